@@ -1,0 +1,46 @@
+// Keys and mouse actions as the real computer delivers them, independent of SDL, and the
+// headless key script that stands in for a person at the keyboard.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+enum class Key : uint16_t {
+    None = 0,
+    Char,  // a printable character: see InputEvent::ch
+    Enter, Esc, Tab, Space, Backspace,
+    Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+enum Modifier : uint8_t { ModNone = 0, ModShift = 1, ModCtrl = 2, ModAlt = 4 };
+
+struct InputEvent {
+    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Quit };
+    Type type = Type::KeyDown;
+    Key key = Key::None;
+    // For Key::Char the character as typed (shift already applied: 'A', '!'); for Key::Space ' ';
+    // for Enter '\r', Tab '\t', Backspace '\b', Esc 0x1b; 0 for keys without a character.
+    char ch = 0;
+    uint8_t mods = ModNone;
+    // Mouse events: position in presented-screen pixels, button 1 left, 2 right, 3 middle.
+    int x = 0, y = 0;
+    int button = 0;
+};
+
+// One step of a key script: the key presses it delivers (a quoted text gives one press per
+// character). Each press is a KeyDown followed by its KeyUp.
+using ScriptStep = std::vector<InputEvent>;
+
+// Parses a key script: steps separated by white space; a step is one character, a key name
+// (enter, esc, tab, space, backspace, up, down, left, right, home, end, pgup, pgdn, f1..f12),
+// optionally with modifiers joined by '+' (alt+f, ctrl+o, shift+tab), or a double-quoted text.
+// On a malformed script returns nothing and describes the fault in *error.
+std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, std::string* error);
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// Shows an emulated screen to the person at the real computer: in an SDL2 window, or headless as
+// numbered PNG screenshots with a key script answering every wait for input.
+//
+// The emulated machines (the DOS PC, the Windows desktop) own their pixels; they hand the
+// presenter a function that renders the current screen on demand, so a headless run that takes
+// no screenshot never renders at all.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/input.h"
+#include "platform/host/settings.h"
+
+namespace host {
+
+// An RGB picture: width × height pixels, 3 bytes each (red, green, blue), rows top down.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    void Resize(int w, int h) {
+        width = w;
+        height = h;
+        rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+    }
+    uint8_t* Row(int y) { return rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3; }
+    const uint8_t* Row(int y) const {
+        return rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    }
+};
+
+// Renders the current screen into the frame (resizing it as needed).
+using RenderFn = std::function<void(Frame&)>;
+
+// Writes a frame as an 8-bit RGB PNG. Returns false (and says why in *error) on failure.
+bool WritePng(const std::string& path, const Frame& frame, std::string* error = nullptr);
+// Reads an 8-bit RGB or RGBA PNG back (tests compare screenshots with it).
+bool ReadPng(const std::string& path, Frame& frame, std::string* error = nullptr);
+
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    virtual bool Headless() const = 0;
+
+    // Called whenever the program polls the keyboard or the retrace, or delays: a window shows
+    // the screen if it changed (never more than a frame behind) and gathers the real computer's
+    // input; headless does nothing.
+    virtual void Refresh(const RenderFn& render) = 0;
+
+    // Takes the next input event gathered so far, if any. Non-blocking.
+    virtual bool PollEvent(InputEvent& event) = 0;
+
+    // The program waits for input and has none. Headless: writes the next screenshot (when a
+    // shots directory is set), then queues the next script step for PollEvent; with the script
+    // used up, prints "key script exhausted" to standard error and ends the process with
+    // status 3. Without a script every wait is answered at once with an Enter press. Window:
+    // shows the screen and blocks until input arrives or a short while has passed.
+    virtual void WaitForInput(const RenderFn& render) = 0;
+
+    // The program is ending: headless writes exit.png (when a shots directory is set).
+    virtual void ProgramEnded(const RenderFn& render) = 0;
+
+    // The window was closed by the person (a Quit event was seen).
+    virtual bool QuitRequested() const = 0;
+};
+
+// Makes the presenter the settings ask for. With PCXKIT_DISPLAY unset it tries a window and
+// falls back to headless when no display can be opened.
+std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::string& title);
+
+// A headless presenter driven directly by tests: the given script, screenshots into shotsDir.
+std::unique_ptr<Presenter> CreateHeadlessPresenter(std::vector<ScriptStep> script, bool haveScript,
+                                                   const std::string& shotsDir);
+
+// Whether time is virtual for these settings once the display is known.
+bool FastTime(const Settings& settings, bool headless);
+
+// Real time, for the real-speed machine: microseconds from an arbitrary start, and a sleep.
+uint64_t MonotonicMicros();
+void SleepMicros(uint64_t micros);
+
+}  // namespace host
