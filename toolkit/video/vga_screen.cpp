@@ -1,0 +1,172 @@
+#include "toolkit/video/vga_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pc/pc.h"
+
+namespace pcxkit {
+
+namespace {
+
+// Interrupt 10h palette services (AH = 10h) and the functionality/state call.
+constexpr uint16_t kSetDacRegister = 0x1010;
+constexpr uint16_t kSetDacBlock = 0x1012;
+constexpr uint16_t kReadDacBlock = 0x1017;
+constexpr uint16_t kSumToGray = 0x101B;
+constexpr uint16_t kFunctionalityState = 0x1B00;
+// The state call reports success by returning these bits in AL.
+constexpr uint8_t kStateCallSignature = 0x1B;
+// The BIOS fills a 64-byte block; the screen keeps the first kBiosStateBytes of it.
+constexpr size_t kStateBlockBytes = 64;
+
+// Scan-line codes of the state block and the last row each gives.
+constexpr int16_t kLastRowByScanLineCode[] = {199, 349, 399, 479};
+// No other code is defined. The fewest rows are the safe answer: a transfer clipped to 200 rows
+// stays on the visible screen of every mode.
+constexpr int16_t kLastRowUnknownCode = 199;
+
+constexpr int kPixelsPerColumn = 8;
+
+// The graphics controller's bit mask, as the VGA presence test uses it.
+constexpr uint16_t kGcIndexPort = 0x3CE;
+constexpr uint16_t kGcDataPort = 0x3CF;
+constexpr uint8_t kGcBitMask = 8;
+constexpr uint8_t kBitMaskTestByte = 0x01;
+constexpr uint8_t kBitMaskAllPass = 0xFF;
+
+// Arithmetic the adapter's word values go through is 16-bit and wraps.
+int16_t Wrap16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+uint8_t LowByte(int16_t value) { return static_cast<uint8_t>(value & 0xFF); }
+
+// The BIOS never touches more than the whole DAC, whatever count it is handed, so the block it
+// sees is at most that long.
+size_t PaletteBlockBytes(int16_t count) {
+    return static_cast<size_t>(std::clamp<int>(count, 0, kDacRegisters)) * kPaletteEntryBytes;
+}
+
+void CallDacBlock(uint16_t function, int16_t first, int16_t count, uint8_t* palette) {
+    pc::Regs regs;
+    regs.ax = function;
+    regs.bx = static_cast<uint16_t>(first);
+    regs.cx = static_cast<uint16_t>(count);
+    regs.buffer = palette;
+    regs.bufferSize = PaletteBlockBytes(count);
+    pc::TheMachine().Int10(regs);
+}
+
+void SetGcReg(uint8_t index, uint8_t value) {
+    pc::Machine& machine = pc::TheMachine();
+    machine.Out(kGcIndexPort, index);
+    machine.Out(kGcDataPort, value);
+}
+
+}  // namespace
+
+int16_t VgaStatus = vgaOk;
+
+bool TVgaScreen::Init() {
+    ReadState();
+    SaveDefaultPalette();
+    return VgaStatus == vgaOk;
+}
+
+TVgaScreen::~TVgaScreen() = default;
+
+int16_t TVgaScreen::MaxX() const { return Wrap16(Columns() * kPixelsPerColumn - 1); }
+
+int16_t TVgaScreen::MaxY() const {
+    const uint8_t code = ScanLineCode();
+    if (code < std::size(kLastRowByScanLineCode)) {
+        return kLastRowByScanLineCode[code];
+    }
+    return kLastRowUnknownCode;
+}
+
+bool TVgaScreen::ModeChanged() { return ReadState(); }
+
+bool TVgaScreen::ReadState() {
+    VgaStatus = vgaStateFailed;
+    uint8_t block[kStateBlockBytes] = {};
+    pc::Regs regs;
+    regs.ax = kFunctionalityState;
+    regs.bx = 0;
+    regs.buffer = block;
+    regs.bufferSize = sizeof block;
+    pc::TheMachine().Int10(regs);
+    if ((regs.al() & kStateCallSignature) != kStateCallSignature) {
+        return false;
+    }
+    std::memcpy(BiosState, block, kBiosStateBytes);
+    VgaStatus = vgaOk;
+    return true;
+}
+
+void TVgaScreen::SaveDefaultPalette() { ReadColorBlock(0, kDacRegisters, SavedPalette); }
+
+void TVgaScreen::SetDefault16Palette() { SetColorBlock(0, 16, Default16Palette); }
+
+void TVgaScreen::SetDacColor(int16_t Index, int16_t Red, int16_t Green, int16_t Blue) {
+    pc::Regs regs;
+    regs.ax = kSetDacRegister;
+    regs.bx = static_cast<uint16_t>(Index);
+    regs.set_dh(LowByte(Red));
+    regs.set_ch(LowByte(Green));
+    regs.set_cl(LowByte(Blue));
+    pc::TheMachine().Int10(regs);
+}
+
+void TVgaScreen::SetColorBlock(int16_t First, int16_t Count, const uint8_t* Palette) {
+    // The BIOS only reads the block for this call.
+    CallDacBlock(kSetDacBlock, First, Count, const_cast<uint8_t*>(Palette));
+}
+
+void TVgaScreen::ReadColorBlock(int16_t First, int16_t Count, uint8_t* Palette) {
+    CallDacBlock(kReadDacBlock, First, Count, Palette);
+}
+
+void TVgaScreen::SumToGray(int16_t First, int16_t Count) {
+    // Summed in full width: First + Count must not wrap past the end test.
+    if (static_cast<int>(First) + Count > kDacRegisters) {
+        Count = Wrap16(kDacRegisters - First);
+    }
+    pc::Regs regs;
+    regs.ax = kSumToGray;
+    regs.bx = static_cast<uint16_t>(First);
+    regs.cx = static_cast<uint16_t>(Count);
+    pc::TheMachine().Int10(regs);
+}
+
+void TVgaScreen::RestorePalette(int16_t First, int16_t Count) {
+    if (First < 0 || First >= kDacRegisters) {
+        return;
+    }
+    const int16_t n = std::min<int16_t>(Wrap16(kDacRegisters - First), Count);
+    if (n <= 0) {
+        return;
+    }
+    TPalette work = {};
+    std::memcpy(work, SavedPalette + First * kPaletteEntryBytes, n * kPaletteEntryBytes);
+    SetColorBlock(First, n, work);
+}
+
+uint8_t TVgaScreen::VideoMode() const { return BiosState[kStateVideoMode]; }
+
+uint16_t TVgaScreen::Columns() const {
+    return static_cast<uint16_t>(BiosState[kStateColumns] | (BiosState[kStateColumns + 1] << 8));
+}
+
+uint8_t TVgaScreen::ScanLineCode() const { return BiosState[kStateScanLines]; }
+
+bool IsVga() {
+    pc::Machine& machine = pc::TheMachine();
+    SetGcReg(kGcBitMask, kBitMaskTestByte);
+    const bool readsBack = (machine.In(kGcDataPort) & kBitMaskTestByte) == kBitMaskTestByte;
+    SetGcReg(kGcBitMask, kBitMaskAllPass);
+    return readsBack;
+}
+
+void VgaScreenStartup() { VgaStatus = vgaOk; }
+
+}  // namespace pcxkit
