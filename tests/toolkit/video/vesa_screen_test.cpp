@@ -106,7 +106,7 @@ TEST_F(VesaScreenTest, FailedVbeCallsStoreTheirStatusCodes) {
     const Case cases[] = {{0x0000, vesaNoVbe, vesaNoModeInfo},
                           {0x014F, vesaVbeFailed, vesaModeInfoFailed},
                           {0x0100, vesaVbeFailed, vesaModeInfoFailed},
-                          {0x4F00, vesaNoVbe, vesaNoModeInfo}};
+                          {0x004E, vesaNoVbe, vesaNoModeInfo}};
     for (const Case& c : cases) {
         InstallModes({0x101});
         auto screen = Make<TVesaScreen>();
@@ -337,7 +337,7 @@ TEST_F(VesaScreenTest, AModeListWithoutAnEndStopsAfterOneSegment) {
     for (uint32_t offset = 0; offset < 0x10000; offset += 2) {
         Machine().PokeWord(0x2000, static_cast<uint16_t>(offset), 0x0101);
     }
-    Machine().SetBiosHook([this](uint8_t, pc::Regs& regs) {
+    Machine().SetBiosHook([](uint8_t, pc::Regs& regs) {
         if (regs.ax == 0x4F00 && regs.buffer) {
             std::memset(regs.buffer, 0, regs.bufferSize);
             std::memcpy(regs.buffer, "VESA", 4);

@@ -19,7 +19,7 @@ TEST(VgaScreenSize, ComesFromColumnsAndScanLineCode) {
         // No other code is defined: the fewest rows keep transfers on any screen.
         {80, 4, 639, 199}, {80, 0xFF, 639, 199},
         // Word arithmetic wraps as the adapter's does.
-        {0, 0, -1, 199}, {0x1000, 0, -1, 199},
+        {0, 0, -1, 199}, {0x2000, 0, -1, 199},
     };
     for (const Case& c : cases) {
         TVgaScreen screen;
