@@ -90,7 +90,9 @@ constexpr int16_t CloseDotFill = 11;
 // with that mode, a negative number when not.
 using DetectRoutine = int16_t (*)();
 
-// The result of the last operation that reported one; reading it resets it to grOk.
+// The result of the last operation that reported one; reading it resets it to grOk. The
+// operations that can fail (installation, registration, InitGraph) store grOk when they
+// succeed, so an earlier error nobody read is not taken for theirs; drawing stores only errors.
 int16_t GraphResult();
 // A sentence describing a result code.
 std::string_view GraphErrorMsg(int16_t code);

@@ -68,6 +68,7 @@ int16_t InstallUserDriver(std::string_view name, DetectRoutine detect) {
     const int existing = FindUserDriver(name);
     if (existing >= 0) {
         s.users[existing].detect = detect;
+        detail::SetResult(grOk);
         return static_cast<int16_t>(FirstUserDriver + existing);
     }
     if (s.userCount >= MaxUserDrivers) {
@@ -80,6 +81,7 @@ int16_t InstallUserDriver(std::string_view name, DetectRoutine detect) {
         entry.name[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
     }
     entry.detect = detect;
+    detail::SetResult(grOk);
     return static_cast<int16_t>(FirstUserDriver + s.userCount++);
 }
 
@@ -119,6 +121,7 @@ int16_t RegisterBGIdriver(std::span<const uint8_t> image) {
     } else {
         s.users[number - FirstUserDriver].bound = true;
     }
+    detail::SetResult(grOk);
     return number;
 }
 
@@ -142,6 +145,7 @@ int16_t RegisterBGIfont(std::span<const uint8_t> image) {
     }
     s.fonts[number] = info;
     s.fontBound[number] = true;
+    detail::SetResult(grOk);
     return number;
 }
 
