@@ -162,7 +162,9 @@ uint8_t TVgaScreen::ScanLineCode() const { return BiosState[kStateScanLines]; }
 bool IsVga() {
     pc::Machine& machine = pc::TheMachine();
     SetGcReg(kGcBitMask, kBitMaskTestByte);
-    const bool readsBack = (machine.In(kGcDataPort) & kBitMaskTestByte) == kBitMaskTestByte;
+    // The whole byte must come back: an EGA's write-only register reads as an open bus, often
+    // FFh, whose low bit alone would pass for the test byte.
+    const bool readsBack = machine.In(kGcDataPort) == kBitMaskTestByte;
     SetGcReg(kGcBitMask, kBitMaskAllPass);
     return readsBack;
 }
