@@ -24,6 +24,28 @@ int32_t MemAvail();  // total of all free heap bytes
 // Tests: start over with a heap of this many free bytes (blocks still out are forgotten).
 void ResetHeap(int32_t freeBytes);
 
+// An owned heap block: taken with its size, given back with the same size when the owner goes.
+// Empty (data() == nullptr) when the heap had no room.
+class Block {
+public:
+    Block() = default;
+    explicit Block(uint32_t size);
+    ~Block();
+    Block(Block&& other) noexcept;
+    Block& operator=(Block&& other) noexcept;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+
+    uint8_t* data() const { return data_; }
+    uint32_t size() const { return size_; }
+    explicit operator bool() const { return data_ != nullptr; }
+    void Reset();  // gives the block back now
+
+private:
+    uint8_t* data_ = nullptr;
+    uint32_t size_ = 0;
+};
+
 // Objects that live on the DOS heap, as the toolkit's objects do: `new` takes the object's size
 // from the heap and gives nullptr when it does not fit; deleting gives it back.
 struct HeapObject {
