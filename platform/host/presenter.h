@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,8 +40,14 @@ using RenderFn = std::function<void(Frame&)>;
 
 // Writes a frame as an 8-bit RGB PNG. Returns false (and says why in *error) on failure.
 bool WritePng(const std::string& path, const Frame& frame, std::string* error = nullptr);
-// Reads an 8-bit RGB or RGBA PNG back (tests compare screenshots with it).
+// Reads a PNG back (tests compare screenshots with it): RGB, RGBA, palette or gray, any bit
+// depth, expanded to 8-bit RGB with alpha dropped.
 bool ReadPng(const std::string& path, Frame& frame, std::string* error = nullptr);
+
+// The same on an open stream (standard input and output of the pcx tool). The stream is left
+// open; reading needs no seeking.
+bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error = nullptr);
+bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error = nullptr);
 
 class Presenter {
 public:

@@ -1,0 +1,65 @@
+// Choosing the presenter and the kind of time for a run.
+#include "platform/host/presenter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/host/window_presenter.h"
+
+namespace host {
+namespace {
+
+constexpr int kExitNoWindow = 2;
+
+static std::unique_ptr<Presenter> HeadlessFromSettings(const Settings& settings) {
+    std::vector<ScriptStep> script;
+    if (settings.keys) {
+        // The script was checked when the settings were read; a test that overrides them
+        // with a broken one is stopped the same way a bad environment is.
+        std::string error;
+        std::optional<std::vector<ScriptStep>> parsed = ParseKeyScript(*settings.keys, &error);
+        if (!parsed) {
+            std::fprintf(stderr, "PCXKIT_KEYS: %s\n", error.c_str());
+            std::fflush(stderr);
+            std::exit(kExitNoWindow);
+        }
+        script = std::move(*parsed);
+    }
+    return CreateHeadlessPresenter(std::move(script), settings.keys.has_value(), settings.shotsDir);
+}
+
+}  // namespace
+
+std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::string& title) {
+    if (settings.display == Display::Headless) return HeadlessFromSettings(settings);
+    std::string error;
+    std::unique_ptr<Presenter> window = CreateWindowPresenter(title, &error);
+    if (window) return window;
+    if (settings.display == Display::Window) {
+        std::fprintf(stderr, "PCXKIT_DISPLAY: a window was asked for but cannot be opened: %s\n",
+                     error.c_str());
+        std::fflush(stderr);
+        std::exit(kExitNoWindow);
+    }
+    // No display was asked for and none is there: run headless without a word.
+    return HeadlessFromSettings(settings);
+}
+
+bool FastTime(const Settings& settings, bool headless) {
+    if (settings.speed) return *settings.speed == Speed::Fast;
+    return headless;
+}
+
+uint64_t MonotonicMicros() {
+    using namespace std::chrono;
+    static const steady_clock::time_point start = steady_clock::now();
+    return static_cast<uint64_t>(duration_cast<microseconds>(steady_clock::now() - start).count());
+}
+
+void SleepMicros(uint64_t micros) {
+    std::this_thread::sleep_for(std::chrono::microseconds(micros));
+}
+
+}  // namespace host

@@ -1,0 +1,388 @@
+// Presentation in an SDL2 window: the emulated monitor scaled into a resizable window, and the
+// real keyboard and mouse turned into the machine's input events.
+#include "platform/host/window_presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+
+namespace host {
+namespace {
+
+// A frame is presented at most this often; the program's own pace decides the rest.
+constexpr uint64_t kFrameMicros = 16000;
+// Events are gathered at most this often while the program polls in a tight loop.
+constexpr uint64_t kPumpMicros = 2000;
+// How long a wait for input blocks on the window before handing control back.
+constexpr int kWaitMillis = 20;
+// The window starts at a whole multiple of the picture that fits this share of the desktop.
+constexpr int kDesktopShareNum = 4;
+constexpr int kDesktopShareDen = 5;
+constexpr int kFallbackWidth = 640;
+constexpr int kFallbackHeight = 480;
+
+struct KeyMapping {
+    SDL_Keycode sym;
+    Key key;
+    char ch;
+};
+
+constexpr KeyMapping kSpecialKeys[] = {
+    {SDLK_RETURN, Key::Enter, '\r'},   {SDLK_KP_ENTER, Key::Enter, '\r'},
+    {SDLK_ESCAPE, Key::Esc, 0x1b},     {SDLK_TAB, Key::Tab, '\t'},
+    {SDLK_SPACE, Key::Space, ' '},     {SDLK_BACKSPACE, Key::Backspace, '\b'},
+    {SDLK_UP, Key::Up, 0},             {SDLK_DOWN, Key::Down, 0},
+    {SDLK_LEFT, Key::Left, 0},         {SDLK_RIGHT, Key::Right, 0},
+    {SDLK_HOME, Key::Home, 0},         {SDLK_END, Key::End, 0},
+    {SDLK_PAGEUP, Key::PgUp, 0},       {SDLK_PAGEDOWN, Key::PgDn, 0},
+    {SDLK_INSERT, Key::Insert, 0},     {SDLK_DELETE, Key::Delete, 0},
+    {SDLK_F1, Key::F1, 0},             {SDLK_F2, Key::F2, 0},
+    {SDLK_F3, Key::F3, 0},             {SDLK_F4, Key::F4, 0},
+    {SDLK_F5, Key::F5, 0},             {SDLK_F6, Key::F6, 0},
+    {SDLK_F7, Key::F7, 0},             {SDLK_F8, Key::F8, 0},
+    {SDLK_F9, Key::F9, 0},             {SDLK_F10, Key::F10, 0},
+    {SDLK_F11, Key::F11, 0},           {SDLK_F12, Key::F12, 0},
+};
+
+// Keypad keys that type a character, whatever the keyboard layout says.
+struct KeypadChar {
+    SDL_Keycode sym;
+    char ch;
+};
+
+constexpr KeypadChar kKeypadChars[] = {
+    {SDLK_KP_0, '0'}, {SDLK_KP_1, '1'}, {SDLK_KP_2, '2'},      {SDLK_KP_3, '3'},
+    {SDLK_KP_4, '4'}, {SDLK_KP_5, '5'}, {SDLK_KP_6, '6'},      {SDLK_KP_7, '7'},
+    {SDLK_KP_8, '8'}, {SDLK_KP_9, '9'}, {SDLK_KP_PERIOD, '.'}, {SDLK_KP_PLUS, '+'},
+    {SDLK_KP_MINUS, '-'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_DIVIDE, '/'},
+};
+
+constexpr const char* kUnshifted = "`1234567890-=[]\\;',./";
+constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
+
+static uint8_t Modifiers(Uint16 mod) {
+    uint8_t m = ModNone;
+    if (mod & KMOD_SHIFT) m |= ModShift;
+    if (mod & KMOD_CTRL) m |= ModCtrl;
+    if (mod & KMOD_ALT) m |= ModAlt;
+    return m;
+}
+
+// The character a printable key makes on a US keyboard, for when no text arrives with it
+// (ctrl and alt combinations, where the system types nothing).
+static char KeyChar(SDL_Keycode sym, uint8_t mods) {
+    for (const KeypadChar& k : kKeypadChars) {
+        if (k.sym == sym) return k.ch;
+    }
+    if (sym <= 0x20 || sym > 0x7E) return 0;
+    char c = static_cast<char>(sym);
+    if ((mods & ModShift) == 0) return c;
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    for (size_t i = 0; kUnshifted[i]; ++i) {
+        if (kUnshifted[i] == c) return kShifted[i];
+    }
+    return c;
+}
+
+static const KeyMapping* SpecialKey(SDL_Keycode sym) {
+    for (const KeyMapping& k : kSpecialKeys) {
+        if (k.sym == sym) return &k;
+    }
+    return nullptr;
+}
+
+static int MouseButton(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 3;
+        default: return 0;
+    }
+}
+
+class WindowPresenter final : public Presenter {
+public:
+    ~WindowPresenter() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool Open(const std::string& title, std::string* error) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            if (error) *error = std::string("SDL could not start its video: ") + SDL_GetError();
+            return false;
+        }
+        videoStarted_ = true;
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kFallbackWidth, kFallbackHeight,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            if (error) *error = std::string("SDL could not create the window: ") + SDL_GetError();
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            if (error) *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
+            return false;
+        }
+        SDL_StartTextInput();
+        return true;
+    }
+
+    bool Headless() const override { return false; }
+
+    void Refresh(const RenderFn& render) override {
+        uint64_t now = MonotonicMicros();
+        if (now - lastPump_ >= kPumpMicros) {
+            lastPump_ = now;
+            Drain();
+        }
+        if (now - lastPresent_ >= kFrameMicros) Present(render);
+    }
+
+    bool PollEvent(InputEvent& event) override {
+        if (events_.empty()) return false;
+        event = events_.front();
+        events_.pop_front();
+        return true;
+    }
+
+    void WaitForInput(const RenderFn& render) override {
+        Present(render);
+        if (!events_.empty()) return;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, kWaitMillis)) Handle(e);
+        Drain();
+        lastPump_ = MonotonicMicros();
+    }
+
+    void ProgramEnded(const RenderFn& render) override { Present(render); }
+
+    bool QuitRequested() const override { return quit_; }
+
+private:
+    void Drain() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+        // A printable key whose text never came (an input method swallowed it) still counts.
+        FlushPendingKey();
+    }
+
+    void Push(InputEvent::Type type, Key key, char ch, uint8_t mods) {
+        InputEvent ev;
+        ev.type = type;
+        ev.key = key;
+        ev.ch = ch;
+        ev.mods = mods;
+        events_.push_back(ev);
+    }
+
+    void FlushPendingKey() {
+        if (!pending_) return;
+        pending_ = false;
+        typed_[pendingScancode_] = pendingCh_;
+        Push(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT:
+                OnQuit();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    OnQuit();
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                           e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    // Shown again at the next chance, from the frame already rendered.
+                    lastPresent_ = 0;
+                }
+                break;
+            case SDL_KEYDOWN:
+                OnKeyDown(e.key);
+                break;
+            case SDL_KEYUP:
+                OnKeyUp(e.key);
+                break;
+            case SDL_TEXTINPUT:
+                OnText(e.text);
+                break;
+            case SDL_MOUSEMOTION:
+                PushMouse(InputEvent::Type::MouseMove, e.motion.x, e.motion.y, 0);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                int button = MouseButton(e.button.button);
+                if (button == 0) break;
+                PushMouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
+                                                        : InputEvent::Type::MouseUp,
+                          e.button.x, e.button.y, button);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void OnQuit() {
+        if (quit_) return;
+        quit_ = true;
+        InputEvent ev;
+        ev.type = InputEvent::Type::Quit;
+        events_.push_back(ev);
+    }
+
+    void OnKeyDown(const SDL_KeyboardEvent& k) {
+        FlushPendingKey();
+        uint8_t mods = Modifiers(k.keysym.mod);
+        if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
+            Push(InputEvent::Type::KeyDown, special->key, special->ch, mods);
+            return;
+        }
+        char ch = KeyChar(k.keysym.sym, mods);
+        if (ch == 0) return;  // shift, caps lock and other keys that type nothing
+        pendingScancode_ = k.keysym.scancode;
+        pendingCh_ = ch;
+        pendingMods_ = mods;
+        pending_ = true;
+        // With ctrl or alt held the system types no text; the key mapping is the character.
+        if (mods & (ModCtrl | ModAlt)) FlushPendingKey();
+    }
+
+    void OnText(const SDL_TextInputEvent& t) {
+        if (!pending_) return;  // text from a key already delivered (space) or an input method
+        unsigned char c = static_cast<unsigned char>(t.text[0]);
+        if (c >= 0x20 && c <= 0x7E && t.text[1] == '\0') pendingCh_ = static_cast<char>(c);
+        FlushPendingKey();
+    }
+
+    void OnKeyUp(const SDL_KeyboardEvent& k) {
+        FlushPendingKey();
+        uint8_t mods = Modifiers(k.keysym.mod);
+        if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
+            Push(InputEvent::Type::KeyUp, special->key, special->ch, mods);
+            return;
+        }
+        auto it = typed_.find(k.keysym.scancode);
+        if (it == typed_.end()) return;
+        Push(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
+        typed_.erase(it);
+    }
+
+    void PushMouse(InputEvent::Type type, int wx, int wy, int button) {
+        if (frame_.width <= 0 || frame_.height <= 0) return;
+        // Window coordinates are in points; the picture rectangle is in output pixels.
+        int winW = 1, winH = 1, outW = 1, outH = 1;
+        SDL_GetWindowSize(window_, &winW, &winH);
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        int64_t px = static_cast<int64_t>(wx) * outW / std::max(winW, 1);
+        int64_t py = static_cast<int64_t>(wy) * outH / std::max(winH, 1);
+        SDL_Rect r = PictureRect(outW, outH);
+        int64_t fx = (px - r.x) * frame_.width / std::max(r.w, 1);
+        int64_t fy = (py - r.y) * frame_.height / std::max(r.h, 1);
+        InputEvent ev;
+        ev.type = type;
+        ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, frame_.width - 1));
+        ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, frame_.height - 1));
+        ev.button = button;
+        ev.mods = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        events_.push_back(ev);
+    }
+
+    // The largest rectangle of the picture's shape that fits the output, centred; the bars
+    // around it stay black.
+    SDL_Rect PictureRect(int outW, int outH) const {
+        SDL_Rect r{0, 0, outW, outH};
+        if (frame_.width <= 0 || frame_.height <= 0) return r;
+        int64_t byWidth = static_cast<int64_t>(outW) * frame_.height;
+        int64_t byHeight = static_cast<int64_t>(outH) * frame_.width;
+        if (byWidth > byHeight) {
+            r.w = static_cast<int>(byHeight / frame_.height);
+        } else {
+            r.h = static_cast<int>(byWidth / frame_.width);
+        }
+        r.x = (outW - r.w) / 2;
+        r.y = (outH - r.h) / 2;
+        return r;
+    }
+
+    // The first picture decides the window's size: the largest whole multiple that fits
+    // comfortably on the desktop, so pixels stay square and sharp.
+    void FitWindowToFirstFrame() {
+        SDL_DisplayMode desktop;
+        int scale = 1;
+        if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
+            int byW = desktop.w * kDesktopShareNum / kDesktopShareDen / frame_.width;
+            int byH = desktop.h * kDesktopShareNum / kDesktopShareDen / frame_.height;
+            scale = std::max(1, std::min(byW, byH));
+        }
+        SDL_SetWindowSize(window_, frame_.width * scale, frame_.height * scale);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_ShowWindow(window_);
+        shown_ = true;
+    }
+
+    bool UploadFrame() {
+        if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+                                         SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
+            if (!texture_) return false;
+            textureW_ = frame_.width;
+            textureH_ = frame_.height;
+        }
+        return SDL_UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 3) == 0;
+    }
+
+    void Present(const RenderFn& render) {
+        lastPresent_ = MonotonicMicros();
+        if (render) render(frame_);
+        if (frame_.width <= 0 || frame_.height <= 0) return;
+        if (!shown_) FitWindowToFirstFrame();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (UploadFrame()) {
+            int outW = 0, outH = 0;
+            SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+            SDL_Rect dst = PictureRect(outW, outH);
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureW_ = 0;
+    int textureH_ = 0;
+    bool videoStarted_ = false;
+    bool shown_ = false;
+    bool quit_ = false;
+    uint64_t lastPresent_ = 0;
+    uint64_t lastPump_ = 0;
+    Frame frame_;
+    std::deque<InputEvent> events_;
+    // A printable key waits for the text the system makes of it (layout, dead keys).
+    bool pending_ = false;
+    SDL_Scancode pendingScancode_ = SDL_SCANCODE_UNKNOWN;
+    char pendingCh_ = 0;
+    uint8_t pendingMods_ = ModNone;
+    // The character each held key typed, so its release reports the same one.
+    std::unordered_map<int, char> typed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error) {
+    auto presenter = std::make_unique<WindowPresenter>();
+    if (!presenter->Open(title, error)) return nullptr;
+    return presenter;
+}
+
+}  // namespace host

@@ -1,0 +1,15 @@
+// The SDL2 window presenter, made by CreatePresenter; separate so headless builds of tests
+// never need to know SDL's types.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/host/presenter.h"
+
+namespace host {
+
+// Opens a window with the given title, or returns none and says why in *error.
+std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error);
+
+}  // namespace host
