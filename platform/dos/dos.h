@@ -96,10 +96,12 @@ int16_t IOResult();
 void Erase(std::string_view name);
 
 // The name as a full DOS path: the current drive (C:) and directory added to a relative name,
-// "." and ".." resolved, upper case, backslashes. Host paths below the current directory map to
-// C:\ plus the path relative to the directory the program started in.
+// "." and ".." resolved, upper case, backslashes. Drive C: is the host's root directory, so the
+// current host directory /work/pics is C:\WORK\PICS.
 std::string FExpand(std::string_view name);
-// The host path for a DOS name (relative or as FExpand made it), for the file operations.
+// The host path for a DOS name (relative or as FExpand made it), for the file operations: each
+// component is matched case-insensitively against the existing entries; a new name keeps its
+// spelling.
 std::string HostPath(std::string_view dosName);
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,237 @@
+// Files of record size 1 on the host file system, with DOS error codes in IOResult.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/path.h"
+
+namespace dos {
+namespace {
+
+// DOS error codes.
+constexpr int16_t kOk = 0;
+constexpr int16_t kFileNotFound = 2;
+constexpr int16_t kPathNotFound = 3;
+constexpr int16_t kAccessDenied = 5;
+constexpr int16_t kReadError = 100;
+constexpr int16_t kWriteError = 101;
+constexpr int16_t kNotOpen = 103;
+
+constexpr mode_t kNewFileMode = 0644;
+
+int16_t gIoResult = kOk;
+
+void SetResult(int16_t code) { gIoResult = code; }
+
+// Maps a failed open or unlink to the DOS code a program expects.
+int16_t OpenErrorCode(int error, const std::string& hostPath) {
+    if (error == ENOENT || error == ENOTDIR) {
+        std::string dir;
+        return HostDirectoryOf(hostPath, &dir) ? kFileNotFound : kPathNotFound;
+    }
+    return kAccessDenied;
+}
+
+}  // namespace
+
+int16_t IOResult() {
+    const int16_t result = gIoResult;
+    gIoResult = kOk;
+    return result;
+}
+
+File::~File() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void File::Assign(std::string_view name) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    name_ = std::string(name);
+}
+
+void File::Reset() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    const std::string path = HostPath(name_);
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        SetResult(OpenErrorCode(errno, path));
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetResult(kAccessDenied);
+        return;
+    }
+    fd_ = fd;
+    SetResult(kOk);
+}
+
+void File::Rewrite() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    const std::string path = HostPath(name_);
+    // O_NOFOLLOW: a symbolic link planted under the name is refused, never written through.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          kNewFileMode);
+    if (fd < 0) {
+        SetResult(errno == ELOOP ? kAccessDenied : OpenErrorCode(errno, path));
+        return;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetResult(kAccessDenied);
+        return;
+    }
+    fd_ = fd;
+    SetResult(kOk);
+}
+
+void File::BlockRead(void* buffer, uint32_t count, uint32_t* got) {
+    if (got != nullptr) {
+        *got = 0;
+    }
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::read(fd_, out + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            SetResult(kReadError);
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    if (got != nullptr) {
+        *got = total;
+    } else if (total < count) {
+        // Without a count to report, a short read is an error, as DOS programs expect.
+        SetResult(kReadError);
+    }
+}
+
+void File::BlockWrite(const void* buffer, uint32_t count, uint32_t* written) {
+    if (written != nullptr) {
+        *written = 0;
+    }
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return;
+    }
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    uint32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::write(fd_, in + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    if (written != nullptr) {
+        *written = total;
+    }
+    if (total < count) {
+        SetResult(kWriteError);
+    }
+}
+
+void File::Seek(int32_t position) {
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return;
+    }
+    if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) {
+        SetResult(kReadError);
+    }
+}
+
+int32_t File::FilePos() {
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return 0;
+    }
+    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    if (pos < 0) {
+        return 0;
+    }
+    return pos > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pos);
+}
+
+int32_t File::FileSize() {
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return 0;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) {
+        return 0;
+    }
+    return st.st_size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(st.st_size);
+}
+
+bool File::Eof() {
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return true;
+    }
+    return FilePos() >= FileSize();
+}
+
+void File::Close() {
+    if (fd_ < 0) {
+        SetResult(kNotOpen);
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool File::IsOpen() const { return fd_ >= 0; }
+
+const std::string& File::Name() const { return name_; }
+
+void Erase(std::string_view name) {
+    const std::string path = HostPath(name);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetResult(kAccessDenied);
+        return;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        SetResult(OpenErrorCode(errno, path));
+    }
+}
+
+}  // namespace dos

@@ -1,0 +1,157 @@
+// DOS names and host paths. Drive C: is the host's root, so the current host directory
+// /work/pics is C:\WORK\PICS. DOS names are case-blind: each component of a host path is
+// matched case-insensitively against the entries that exist, and a new name keeps its spelling.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/path.h"
+
+namespace dos {
+namespace {
+
+constexpr char kDrive[] = "C:";
+constexpr char kDosSeparator = '\\';
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+std::vector<std::string> SplitComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (IsSeparator(c)) {
+            if (!part.empty()) {
+                parts.push_back(part);
+                part.clear();
+            }
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// Drops "." and resolves ".." against what came before; ".." at the root stays at the root.
+std::vector<std::string> Normalise(const std::vector<std::string>& parts) {
+    std::vector<std::string> out;
+    for (const std::string& part : parts) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!out.empty()) {
+                out.pop_back();
+            }
+            continue;
+        }
+        out.push_back(part);
+    }
+    return out;
+}
+
+std::string CurrentHostDirectory() {
+    std::string buffer(4096, '\0');
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return "/";
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entry of dir that DOS would see under name: the exact spelling when it exists, else the
+// first entry equal to it ignoring case, else name itself.
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+    struct stat st {};
+    const std::string exact = (dir == "/" ? "" : dir) + "/" + name;
+    if (lstat(exact.c_str(), &st) == 0) {
+        return name;
+    }
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return name;
+    }
+    std::string found = name;
+    while (const dirent* entry = readdir(d)) {
+        if (SameIgnoringCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// The absolute, normalised components of a DOS or host-style name.
+std::vector<std::string> AbsoluteComponents(std::string_view name) {
+    if (HasDrive(name)) {
+        name.remove_prefix(2);
+    }
+    std::vector<std::string> parts;
+    if (name.empty() || !IsSeparator(name.front())) {
+        parts = SplitComponents(CurrentHostDirectory());
+    }
+    for (std::string& part : SplitComponents(name)) {
+        parts.push_back(std::move(part));
+    }
+    return Normalise(parts);
+}
+
+}  // namespace
+
+std::string FExpand(std::string_view name) {
+    std::string out = kDrive;
+    const std::vector<std::string> parts = AbsoluteComponents(name);
+    if (parts.empty()) {
+        out += kDosSeparator;
+    }
+    for (const std::string& part : parts) {
+        out += kDosSeparator;
+        for (char c : part) {
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return out;
+}
+
+std::string HostPath(std::string_view dosName) {
+    std::string path;
+    for (const std::string& part : AbsoluteComponents(dosName)) {
+        const std::string dir = path.empty() ? "/" : path;
+        path += "/" + MatchEntry(dir, part);
+    }
+    return path.empty() ? "/" : path;
+}
+
+bool HostDirectoryOf(const std::string& hostPath, std::string* dir) {
+    const std::size_t slash = hostPath.find_last_of('/');
+    *dir = (slash == 0 || slash == std::string::npos) ? "/" : hostPath.substr(0, slash);
+    struct stat st {};
+    return stat(dir->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace dos
