@@ -58,8 +58,9 @@ int WidthOf(std::string_view text) {
 }
 
 int HeightOf() {
+    // The rows a glyph can cover: from the cap line down to the lowest descender, both in.
     if (const auto* font = StrokedFont()) {
-        return Scale(font->capHeight + font->descent);
+        return Scale(font->capHeight + font->descent) + 1;
     }
     return kCell * S().text.size;
 }
