@@ -30,6 +30,9 @@ public:
     TScanLine* First() override;
     // `line` refilled with the next record, or nullptr at the end of the file.
     TScanLine* Next(TScanLine* line) override;
+
+private:
+    bool created_ = false;  // the swap file exists and is ours to delete
 };
 
 }  // namespace pcxkit

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace pcxkit {
 
@@ -27,7 +28,7 @@ constexpr std::size_t kPcxTrailerSize = 1 + kPcxPaletteSize;
 // A 16-bit little-endian integer as it lies in the file, whatever the host's byte order. It reads
 // and assigns as a signed 16-bit value (coordinates are signed); Unsigned() gives the raw word.
 struct Le16 {
-    uint8_t bytes[2] = {0, 0};
+    uint8_t bytes[2];
 
     constexpr operator int16_t() const {
         return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
@@ -68,6 +69,7 @@ struct TPcxHeader {
 static_assert(sizeof(Le16) == 2 && alignof(Le16) == 1);
 static_assert(sizeof(TPcxHeader) == kPcxHeaderSize);
 static_assert(alignof(TPcxHeader) == 1);
+static_assert(std::is_trivial_v<TPcxHeader>);  // cleared and copied as raw bytes
 static_assert(offsetof(TPcxHeader, Manufacturer) == 0);
 static_assert(offsetof(TPcxHeader, Version) == 1);
 static_assert(offsetof(TPcxHeader, Encoding) == 2);

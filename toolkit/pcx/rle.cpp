@@ -1,0 +1,124 @@
+#include "toolkit/pcx/rle.h"
+
+#include <array>
+
+namespace pcxkit::rle {
+namespace {
+
+constexpr int kPlanes = 4;
+constexpr int kPixelsPerByte = 8;
+constexpr uint8_t kLeftmostBit = 0x80;
+constexpr int kPlanarColourShift = 4;  // a packed index keeps its high nibble on planes
+
+// Byte j of entry v is bit 7 - j of v (0 or 1): one plane byte spread to eight pixels.
+constexpr std::array<std::array<uint8_t, kPixelsPerByte>, 256> MakeSpreadTable() {
+    std::array<std::array<uint8_t, kPixelsPerByte>, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        for (int j = 0; j < kPixelsPerByte; ++j) {
+            table[v][j] = static_cast<uint8_t>((v >> (7 - j)) & 1);
+        }
+    }
+    return table;
+}
+
+constexpr auto kSpread = MakeSpreadTable();
+
+uint8_t ByteAt(std::span<const uint8_t> bytes, std::size_t index) {
+    return index < bytes.size() ? bytes[index] : 0;
+}
+
+// Walks the segment run by run, handing each run to emit(value, count).
+template <typename Emit>
+void ForEachRun(std::span<const uint8_t> segment, Emit&& emit) {
+    if (segment.empty()) {
+        return;
+    }
+    uint8_t value = segment[0];
+    int count = 1;
+    for (std::size_t i = 1; i < segment.size(); ++i) {
+        const uint8_t b = segment[i];
+        if (b == value) {
+            if (count == kMaxRun) {
+                emit(value, count);
+                count = 1;
+            } else {
+                ++count;
+            }
+        } else {
+            emit(value, count);
+            value = b;
+            count = 1;
+        }
+    }
+    emit(value, count);
+}
+
+}  // namespace
+
+std::size_t EncodeSegment(std::span<const uint8_t> segment, std::span<uint8_t> out) {
+    if (out.size() < MaxEncodedSize(segment.size())) {
+        return 0;
+    }
+    std::size_t written = 0;
+    ForEachRun(segment, [&](uint8_t value, int count) {
+        written += static_cast<std::size_t>(EmitRun(value, count, out.data() + written));
+    });
+    return written;
+}
+
+void EncodeSegment(std::span<const uint8_t> segment, std::vector<uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + MaxEncodedSize(segment.size()));
+    const std::size_t written =
+        EncodeSegment(segment, std::span<uint8_t>(out.data() + start, out.size() - start));
+    out.resize(start + written);
+}
+
+void PlanarToPacked(std::span<const uint8_t> src, int bytesPerLine, std::span<uint8_t> dst) {
+    if (bytesPerLine <= 0) {
+        return;
+    }
+    const auto segment = static_cast<std::size_t>(bytesPerLine);
+    for (std::size_t i = 0; i < segment; ++i) {
+        const std::size_t first = kPixelsPerByte * i;
+        if (first >= dst.size()) {
+            break;
+        }
+        // Each spread byte is 0 or 1 and is shifted by at most 3, so the eight pixels combine
+        // in one 64-bit word without carrying from one byte into the next.
+        uint64_t pixels = 0;
+        for (int k = 0; k < kPlanes; ++k) {
+            uint64_t spread;
+            std::memcpy(&spread, kSpread[ByteAt(src, i + k * segment)].data(), sizeof spread);
+            pixels |= spread << k;
+        }
+        if (first + kPixelsPerByte <= dst.size()) {
+            std::memcpy(dst.data() + first, &pixels, sizeof pixels);
+        } else {
+            uint8_t bytes[kPixelsPerByte];
+            std::memcpy(bytes, &pixels, sizeof pixels);
+            std::memcpy(dst.data() + first, bytes, dst.size() - first);
+        }
+    }
+}
+
+void PackedToPlanar(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+    const std::size_t segment = dst.size() / kPlanes;
+    for (std::size_t b = 0; b < segment; ++b) {
+        uint8_t planes[kPlanes] = {0, 0, 0, 0};
+        for (int j = 0; j < kPixelsPerByte; ++j) {
+            const uint8_t colour = ByteAt(src, kPixelsPerByte * b + j);
+            const auto bit = static_cast<uint8_t>(kLeftmostBit >> j);
+            for (int k = 0; k < kPlanes; ++k) {
+                if (colour & (1u << (kPlanarColourShift + k))) {
+                    planes[k] |= bit;
+                }
+            }
+        }
+        for (int k = 0; k < kPlanes; ++k) {
+            dst[k * segment + b] |= planes[k];
+        }
+    }
+}
+
+}  // namespace pcxkit::rle
