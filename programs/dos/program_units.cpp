@@ -1,0 +1,42 @@
+#include "programs/dos/program_units.h"
+
+#include "platform/dos/dos.h"
+#include "platform/graph/graph.h"
+#include "platform/pc/pc.h"
+#include "toolkit/setup/vesa_mode_table.h"
+#include "toolkit/video/vga_regs.h"
+#include "toolkit/video/vga_screen.h"
+
+namespace programs {
+
+namespace {
+// The BIOS keyboard buffer's pointers in the BIOS data area.
+constexpr uint16_t kBiosDataSegment = 0x0040;
+constexpr uint16_t kKeyboardHead = 0x001A;
+constexpr uint16_t kKeyboardTail = 0x001C;
+}  // namespace
+
+void StartToolkitUnits() {
+    pcxkit::VgaRegsStartup();
+    pcxkit::VgaScreenStartup();
+}
+
+bool EnterLargestVesaMode(pcxkit::TVesaScreen& screen) {
+    const int16_t mode = graph::GetMaxMode();
+    const int16_t index = pcxkit::VesaModeIndex(mode);
+    if (index < 0 || index >= static_cast<int16_t>(pcxkit::VesaModeTable.size())) return false;
+    graph::SetGraphMode(mode);
+    screen.SetMode(pcxkit::VesaModeTable[static_cast<size_t>(index)]);
+    return true;
+}
+
+void WaitKey() {
+    while (!dos::KeyPressed()) {
+    }
+    pc::Machine& machine = pc::TheMachine();
+    machine.PokeWord(kBiosDataSegment, kKeyboardTail, machine.PeekWord(kBiosDataSegment, kKeyboardHead));
+}
+
+std::string IntToStr(int32_t value) { return std::to_string(value); }
+
+}  // namespace programs

@@ -1,0 +1,36 @@
+// VESACOPY: shows COLOR256.PCX in the largest VESA 256-colour mode and writes the shown screen
+// rectangle back into TESTVESA.PCX, which VESASHOW shows.
+#include "platform/dos/dos.h"
+#include "platform/graph/graph.h"
+#include "programs/dos/program_units.h"
+#include "toolkit/setup/setup_bgi256.h"
+#include "toolkit/transfer/vesa_pcx_reader.h"
+#include "toolkit/transfer/vesa_pcx_writer.h"
+#include "toolkit/video/vesa_screen.h"
+
+int main() {
+    return dos::RunProgram([] {
+        programs::StartToolkitUnits();
+        auto screen = pcxkit::Make<pcxkit::TVesaScreen>();
+        if (!screen) return;
+        if (!pcxkit::InitBgi256()) return;
+        if (!programs::EnterLargestVesaMode(*screen)) return;
+        graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
+
+        int16_t shownMaxX = 0, shownMaxY = 0;
+        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX, &shownMaxY)) {
+            graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
+            programs::WaitKey();
+            return;
+        }
+        screen->SetDacColor(255, 255, 255, 255);
+        graph::SetColor(255);
+        graph::OutTextXY(10, 260, "Press any key ...");
+        programs::WaitKey();
+        graph::OutTextXY(10, 280, "Writing PCX file: TESTVESA.PCX");
+        graph::OutTextXY(10, 300, "please wait ...");
+        programs::SavePicture<pcxkit::TVesaPcxWriter>("TESTVESA.PCX", screen.get(), shownMaxX, shownMaxY);
+        screen.reset();
+        graph::CloseGraph();
+    });
+}
