@@ -1,0 +1,92 @@
+// The reader's screen slots on VGA screens: the picture's colours into the DAC, and lines copied
+// into mode 13h or, plane by plane, into the 16-colour planar modes.
+#include <algorithm>
+
+#include "platform/pc/pc.h"
+#include "toolkit/pcx/pcx_reader.h"
+#include "toolkit/transfer/video_memory.h"
+#include "toolkit/video/vga_regs.h"
+
+namespace pcxkit {
+
+namespace {
+
+// A header of version 3 says the file has no palette.
+constexpr uint8_t kVersionWithoutPalette = 3;
+constexpr int16_t kEgaRegisters = 16;
+constexpr int32_t kPixelsPerByte = 8;
+
+}  // namespace
+
+void TPcxReader::ApplyPalette() {
+    if (Header->Version == kVersionWithoutPalette) {
+        return;
+    }
+    if (Layout == kLayoutPlanar) {
+        // A 256-colour picture on a planar screen keeps only each colour index div 16, which
+        // reads as brightness.
+        Screen->SetColorBlock(0, kEgaRegisters, Has256Palette ? GrayScale16 : Palette.get());
+    } else if (Has256Palette) {
+        Screen->SetColorBlock(0, kDacRegisters, Palette.get());
+    } else {
+        Screen->SetColorBlock(0, kEgaRegisters, Palette.get());
+    }
+}
+
+void TPcxReader::DrawPacked() {
+    DetectLayout();
+    if (!Lines) {
+        return;
+    }
+    const TPlacement& p = *Placement;
+    TScanLine* line = FirstShownLine(*Lines, p.Y1);
+    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
+                                           int32_t{Screen->MaxY()} + 1 - p.DestY);
+    const int32_t width = std::min<int32_t>(int32_t{p.X2} - p.X1 + 1,
+                                            int32_t{Screen->MaxX()} + 1 - p.DestX);
+    // A source left of column 0 starts at the line's first byte, as the planar draw does.
+    const int32_t source = std::max<int32_t>(p.X1, 0);
+    const int32_t stride = int32_t{Screen->Columns()} * kPixelsPerByte;
+    int64_t address = int64_t{stride} * p.DestY + p.DestX;
+    pc::Machine& machine = pc::TheMachine();
+    for (int32_t j = 0; j < rows && line != nullptr; ++j) {
+        const std::size_t count = BytesWithin(source, width, line->Size);
+        if (count > 0) {
+            machine.WriteBlock(kVideoSegment, Low16(address), line->Data + source, count);
+        }
+        address += stride;
+        line = Lines->Next(line);
+    }
+}
+
+void TPcxReader::DrawPlanar() {
+    DetectLayout();
+    if (!Lines) {
+        return;
+    }
+    const TPlacement& p = *Placement;
+    const int32_t columns = Screen->Columns();
+    int64_t address = int64_t{columns} * p.DestY + p.DestX / kPixelsPerByte;
+    const int32_t source = p.X1 >= kPixelsPerByte ? p.X1 / kPixelsPerByte : 0;
+    const int32_t count = std::min<int32_t>((int32_t{p.X2} - p.X1) / kPixelsPerByte + 1,
+                                            columns - p.DestX / kPixelsPerByte);
+    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
+                                           int32_t{Screen->MaxY()} + 1 - p.DestY);
+    TScanLine* line = FirstShownLine(*Lines, p.Y1);
+    pc::Machine& machine = pc::TheMachine();
+    for (int32_t j = 0; j < rows && line != nullptr; ++j) {
+        const int32_t segment = line->Size / kPlaneCount;
+        const std::size_t bytes = BytesWithin(source, count, segment);
+        for (int32_t k = 0; k < kPlaneCount; ++k) {
+            SelectWritePlane(static_cast<uint8_t>(k));
+            if (bytes > 0) {
+                machine.WriteBlock(kVideoSegment, Low16(address),
+                                   line->Data + k * segment + source, bytes);
+            }
+        }
+        address += columns;
+        line = Lines->Next(line);
+    }
+}
+
+}  // namespace pcxkit

@@ -1,0 +1,54 @@
+// What the draw and capture slots share: the 64 KB video window at segment A000h, the VESA line
+// address (bank and offset of a byte of a screen row), and the walk over a picture's line list.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "toolkit/pcx/line_list.h"
+#include "toolkit/pcx/scan_line.h"
+
+namespace pcxkit {
+
+constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint32_t kBankBytes = 0x10000;  // banks are counted in 64 KB steps
+constexpr uint32_t kWindowUnit = 1024;    // WinSize is in KB
+constexpr int32_t kPlaneCount = 4;
+
+// Where a byte of a banked screen lies: the bank to show in the window and the offset there.
+struct TBankAddress {
+    uint16_t Bank = 0;
+    uint16_t Offset = 0;
+};
+
+// Row y, byte column x: y * BytesPerScanLine as a 32-bit product of the two 16-bit values, x
+// added with carry; the high word is the bank, the low word the offset.
+inline TBankAddress LineAddress(uint16_t y, uint16_t x, uint16_t bytesPerScanLine) {
+    const uint32_t linear = uint32_t{y} * bytesPerScanLine + x;
+    return {static_cast<uint16_t>(linear >> 16), static_cast<uint16_t>(linear & 0xFFFF)};
+}
+
+// The low 16 bits of a video memory address, as the segment's offsets wrap.
+inline uint16_t Low16(int64_t address) { return static_cast<uint16_t>(address & 0xFFFF); }
+
+// The first line of the list after skipping `skip` lines (none when skip <= 0); nullptr when the
+// list has fewer.
+inline TScanLine* FirstShownLine(TLineList& lines, int32_t skip) {
+    TScanLine* line = lines.First();
+    for (int32_t i = 0; i < skip && line != nullptr; ++i) {
+        line = lines.Next(line);
+    }
+    return line;
+}
+
+// How many of `count` bytes from byte `start` of a span of `size` bytes exist: copies never
+// read or write outside a line.
+inline std::size_t BytesWithin(int32_t start, int32_t count, int32_t size) {
+    if (start < 0 || start >= size || count <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min(count, size - start));
+}
+
+}  // namespace pcxkit
