@@ -1,0 +1,359 @@
+// The DOS programs as a user runs them: each headless in its own process, in a scratch directory
+// holding the sample pictures, answering its key waits from a script and leaving a screenshot at
+// every wait. The tests look at what a user would see: files, screens, exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host/presenter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+constexpr Rgb kWhite{255, 255, 255};
+
+class ProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("pcxkit-programs-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void CopySample(const std::string& name) {
+        fs::copy_file(fs::path(PCXKIT_DEMO_DIR) / name, dir_ / name, fs::copy_options::overwrite_existing);
+    }
+
+    // Runs the program in the scratch directory with the settings given; returns its exit status.
+    int Run(const std::string& program, const std::map<std::string, std::string>& env = {},
+            const std::string& shots = "shots") {
+        std::string command = "cd '" + dir_.string() + "' && env PCXKIT_DISPLAY=headless PCXKIT_SHOTS=" + shots;
+        for (const auto& [key, value] : env) command += " " + key + "='" + value + "'";
+        command += " '" + std::string(PCXKIT_BIN_DIR) + "/" + program + "' > stdout.txt 2> stderr.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> Shots(const std::string& shots = "shots") const {
+        std::vector<std::string> names;
+        if (!fs::exists(dir_ / shots)) return names;
+        for (const auto& entry : fs::directory_iterator(dir_ / shots)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    host::Frame Shot(const std::string& name, const std::string& shots = "shots") const {
+        host::Frame frame;
+        std::string error;
+        EXPECT_TRUE(host::ReadPng((dir_ / shots / name).string(), frame, &error)) << error;
+        return frame;
+    }
+
+    std::vector<uint8_t> FileBytes(const std::string& name) const {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    std::string Text(const std::string& name) const {
+        std::ifstream in(dir_ / name);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    bool SwapFileLeft() const {
+        for (const auto& entry : fs::directory_iterator(dir_))
+            if (entry.path().filename().string().find("ZEB.$$$") != std::string::npos) return true;
+        return false;
+    }
+
+    fs::path dir_;
+};
+
+Rgb Pixel(const host::Frame& frame, int x, int y) {
+    const uint8_t* p = frame.Row(y) + x * 3;
+    return {p[0], p[1], p[2]};
+}
+
+int CountColour(const host::Frame& frame, int x1, int y1, int x2, int y2, Rgb colour) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) n += Pixel(frame, x, y) == colour;
+    return n;
+}
+
+// Rows y1..y2, columns x1..x2 of both frames hold the same pixels.
+bool SameArea(const host::Frame& a, const host::Frame& b, int x1, int y1, int x2, int y2) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+            if (!(Pixel(a, x, y) == Pixel(b, x, y))) return false;
+    return true;
+}
+
+uint16_t Word(const std::vector<uint8_t>& bytes, size_t offset) {
+    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+// --- The copy-and-show pairs ---------------------------------------------------------------------
+
+TEST_F(ProgramsTest, VesaCopyWritesTheShownScreenAndVesaShowShowsItAgain) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    ASSERT_EQ(Shots(), (std::vector<std::string>{"001.png", "exit.png"}));
+    const host::Frame copy = Shot("001.png");
+    ASSERT_EQ(copy.width, 1024);
+    ASSERT_EQ(copy.height, 768);
+    // The prompt in white on top of the picture, the rest of the screen beyond the picture black.
+    EXPECT_GT(CountColour(copy, 10, 260, 200, 276, kWhite), 20);
+    EXPECT_EQ(CountColour(copy, 640, 0, 1023, 767, Rgb{0, 0, 0}), 384 * 768);
+    EXPECT_EQ(Shot("exit.png").width, 640) << "back in text mode at the end";
+
+    const std::vector<uint8_t> file = FileBytes("TESTVESA.PCX");
+    ASSERT_GT(file.size(), 128u + 769u);
+    EXPECT_EQ(file[0], 10);
+    EXPECT_EQ(file[3], 8);
+    EXPECT_EQ(file[65], 1);
+    EXPECT_EQ(Word(file, 8), 639);
+    EXPECT_EQ(Word(file, 10), 479);
+    EXPECT_EQ(Word(file, 12), 1024);
+    EXPECT_EQ(Word(file, 14), 768);
+    EXPECT_EQ(Word(file, 66), 640);
+    EXPECT_EQ(file[file.size() - 769], 12) << "palette trailer";
+
+    fs::rename(dir_ / "shots", dir_ / "copy-shots");
+    ASSERT_EQ(Run("vesashow", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    const host::Frame show = Shot("001.png");
+    // The same picture at the same place, down to the lines the copy wrote after its shot.
+    EXPECT_TRUE(SameArea(copy, show, 0, 0, 1023, 279));
+    EXPECT_GT(CountColour(show, 10, 280, 300, 312, kWhite), 20) << "the captured 'Writing' lines";
+    EXPECT_FALSE(SwapFileLeft());
+}
+
+TEST_F(ProgramsTest, VgaCopyWritesNoTextAndVgaShowShowsTheSameScreen) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vgacopy", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    const std::string out = Text("stdout.txt");
+    EXPECT_NE(out.find("Display PCX file in VGA mode 13h."), std::string::npos);
+    EXPECT_NE(out.find("press any key to proceed..."), std::string::npos);
+    ASSERT_EQ(Shots(), (std::vector<std::string>{"001.png", "exit.png"}));
+    EXPECT_EQ(Shot("001.png").width, 640) << "the notice waits in text mode";
+
+    const std::vector<uint8_t> file = FileBytes("TEST256.PCX");
+    ASSERT_GT(file.size(), 128u + 769u);
+    EXPECT_EQ(Word(file, 8), 319) << "clipped to the 320 x 200 screen";
+    EXPECT_EQ(Word(file, 10), 199);
+    EXPECT_EQ(Word(file, 66), 320);
+
+    fs::remove_all(dir_ / "shots");
+    ASSERT_EQ(Run("vgashow", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    const host::Frame show = Shot("001.png");
+    ASSERT_EQ(show.width, 320);
+    ASSERT_EQ(show.height, 200);
+    // Rewriting what VGASHOW shows must give the very file it read: write it again with VGACOPY.
+    fs::rename(dir_ / "TEST256.PCX", dir_ / "COLOR256.PCX");
+    fs::rename(dir_ / "shots", dir_ / "first");
+    ASSERT_EQ(Run("vgacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
+    ASSERT_EQ(Run("vgashow", {{"PCXKIT_KEYS", "enter"}}, "again"), 0);
+    EXPECT_TRUE(SameArea(show, Shot("001.png", "again"), 0, 0, 319, 199));
+}
+
+TEST_F(ProgramsTest, EgaCopyWritesFourPlanesAndEgaShowShowsThem) {
+    CopySample("COLOR16.PCX");
+    ASSERT_EQ(Run("egacopy", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    const host::Frame copy = Shot("001.png");
+    ASSERT_EQ(copy.width, 640);
+    ASSERT_EQ(copy.height, 480);
+    EXPECT_GT(CountColour(copy, 10, 260, 200, 276, kWhite), 20);
+
+    const std::vector<uint8_t> file = FileBytes("TEST16.PCX");
+    ASSERT_GT(file.size(), 128u);
+    EXPECT_EQ(file[3], 1);
+    EXPECT_EQ(file[65], 4);
+    EXPECT_EQ(Word(file, 66), 80);
+    EXPECT_EQ(Word(file, 8), 639);
+
+    fs::rename(dir_ / "shots", dir_ / "copy-shots");
+    ASSERT_EQ(Run("egashow", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+    EXPECT_TRUE(SameArea(Shot("001.png", "copy-shots"), Shot("001.png"), 0, 0, 639, 279));
+}
+
+// --- Missing and hostile pictures ----------------------------------------------------------------
+
+TEST_F(ProgramsTest, CopyProgramsSayWhenThePictureIsMissingAndWait) {
+    struct Case {
+        const char* program;
+        int width;
+    };
+    for (const Case c : {Case{"vesacopy", 1024}, Case{"vgacopy", 320}, Case{"egacopy", 640}}) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(dir_ / "shots");
+        ASSERT_EQ(Run(c.program), 0) << Text("stderr.txt");
+        const std::vector<std::string> shots = Shots();
+        ASSERT_FALSE(shots.empty());
+        // The last wait before the end shows the message at (10, 15).
+        const host::Frame frame = Shot(shots[shots.size() - 2]);
+        EXPECT_EQ(frame.width, c.width);
+        int lit = 0;
+        for (int y = 15; y < 35; ++y)
+            for (int x = 10; x < 200; ++x) lit += !(Pixel(frame, x, y) == Rgb{0, 0, 0});
+        EXPECT_GT(lit, 20) << "the not-found line";
+    }
+}
+
+TEST_F(ProgramsTest, ShowProgramsEndWithoutAWordWhenThePictureIsMissing) {
+    for (const char* program : {"vesashow", "vgashow", "egashow"}) {
+        SCOPED_TRACE(program);
+        fs::remove_all(dir_ / "shots");
+        ASSERT_EQ(Run(program), 0);
+        EXPECT_EQ(Shots(), (std::vector<std::string>{"exit.png"})) << "no wait";
+        EXPECT_EQ(Text("stdout.txt"), "");
+    }
+}
+
+TEST_F(ProgramsTest, TruncatedAndHostilePicturesEndCleanly) {
+    std::vector<uint8_t> sample;
+    {
+        std::ifstream in(fs::path(PCXKIT_DEMO_DIR) / "COLOR256.PCX", std::ios::binary);
+        sample.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(sample.size(), 2000u);
+    std::vector<std::vector<uint8_t>> files;
+    files.emplace_back(sample.begin(), sample.begin() + 1000);  // cut in the middle of the data
+    files.emplace_back(sample.begin(), sample.begin() + 60);    // not even a whole header
+    std::vector<uint8_t> huge = sample;
+    huge[8] = 0xFF, huge[9] = 0x7F;    // XMax 32767
+    huge[10] = 0xFF, huge[11] = 0x7F;  // YMax 32767
+    huge[66] = 0xFF, huge[67] = 0xFF;  // BytesPerLine 65535
+    files.push_back(huge);
+    std::vector<uint8_t> counts(sample.begin(), sample.begin() + 128);
+    counts.resize(5000, 0xC0);  // nothing but empty runs
+    files.push_back(counts);
+
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        std::ofstream(dir_ / "COLOR256.PCX", std::ios::binary)
+            .write(reinterpret_cast<const char*>(files[i].data()), static_cast<std::streamsize>(files[i].size()));
+        for (const char* program : {"vesacopy", "vgacopy"}) {
+            SCOPED_TRACE(program);
+            EXPECT_EQ(Run(program, {{"PCXKIT_HEAP", "200000"}}), 0) << Text("stderr.txt");
+            EXPECT_FALSE(SwapFileLeft());
+        }
+    }
+}
+
+TEST_F(ProgramsTest, ASmallHeapDecodesThroughTheSwapFileToTheSameResult) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
+    const std::vector<uint8_t> inMemory = FileBytes("TESTVESA.PCX");
+    fs::remove(dir_ / "TESTVESA.PCX");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}}), 0) << Text("stderr.txt");
+    EXPECT_EQ(FileBytes("TESTVESA.PCX"), inMemory);
+    EXPECT_FALSE(SwapFileLeft());
+}
+
+TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesAnEmptyFile) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "1000"}}),
+              0);
+    ASSERT_TRUE(fs::exists(dir_ / "TESTVESA.PCX"));
+    EXPECT_EQ(fs::file_size(dir_ / "TESTVESA.PCX"), 0u);
+}
+
+// --- VESAINFO and PALDEMO ------------------------------------------------------------------------
+
+TEST_F(ProgramsTest, VesaInfoCentresTheCoverFramedAndShowsEachStage) {
+    CopySample("COLOR256.PCX");
+    CopySample("THECOVER.PCX");
+    ASSERT_EQ(Run("vesainfo", {{"PCXKIT_KEYS", "enter enter enter"}}), 0) << Text("stderr.txt");
+    ASSERT_EQ(Shots(), (std::vector<std::string>{"001.png", "002.png", "003.png", "exit.png"}));
+    const host::Frame first = Shot("001.png");
+    ASSERT_EQ(first.width, 1024);
+    // 1024 x 768: the 320 x 200 cover at X = 511 - 159, Y = 383 - 99, framed one pixel outside.
+    const int x = 352, y = 284;
+    EXPECT_EQ(Pixel(first, x - 1, y - 1), kWhite);
+    EXPECT_EQ(Pixel(first, x + 320, y + 200), kWhite);
+    EXPECT_EQ(Pixel(first, x + 100, y - 1), kWhite);
+    EXPECT_GT(CountColour(first, 10, 10, 250, 18, kWhite), 30) << "the mode line";
+    // Every pixel of the gray cover is gray.
+    for (int py = y; py < y + 200; py += 7)
+        for (int px = x; px < x + 320; px += 7) {
+            const Rgb p = Pixel(first, px, py);
+            ASSERT_TRUE(p.r == p.g && p.g == p.b) << px << "," << py;
+        }
+    // After summing to gray every pixel of the colour picture is gray too.
+    const host::Frame last = Shot("003.png");
+    for (int py = y + 50; py < 768; py += 5)
+        for (int px = x + 50; px < 1024; px += 5) {
+            const Rgb p = Pixel(last, px, py);
+            ASSERT_TRUE(p.r == p.g && p.g == p.b) << px << "," << py;
+        }
+}
+
+TEST_F(ProgramsTest, VesaInfoFallsBackToMode13hWithoutVbe) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vesainfo", {{"PCXKIT_ADAPTER", "vga"}, {"PCXKIT_KEYS", "enter enter"}}), 0) << Text("stderr.txt");
+    EXPECT_NE(Text("stdout.txt").find("VESA Bios Extensions not detected."), std::string::npos);
+    ASSERT_EQ(Shots(), (std::vector<std::string>{"001.png", "002.png", "exit.png"}));
+    EXPECT_EQ(Shot("001.png").width, 640);
+    EXPECT_EQ(Shot("002.png").width, 320);
+}
+
+TEST_F(ProgramsTest, WithoutAnEgaClassAdapterVesaInfoAndPalDemoEndAtOnce) {
+    for (const char* program : {"vesainfo", "paldemo"}) {
+        SCOPED_TRACE(program);
+        fs::remove_all(dir_ / "shots");
+        EXPECT_EQ(Run(program, {{"PCXKIT_ADAPTER", "none"}}), 0);
+        EXPECT_EQ(Shots(), (std::vector<std::string>{"exit.png"}));
+    }
+}
+
+TEST_F(ProgramsTest, VesaCopyAndShowEndSilentlyWithoutVbe) {
+    CopySample("COLOR256.PCX");
+    for (const char* program : {"vesacopy", "vesashow"}) {
+        SCOPED_TRACE(program);
+        fs::remove_all(dir_ / "shots");
+        EXPECT_EQ(Run(program, {{"PCXKIT_ADAPTER", "vga"}}), 0);
+        EXPECT_EQ(Shots(), (std::vector<std::string>{"exit.png"}));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "TESTVESA.PCX"));
+}
+
+TEST_F(ProgramsTest, PalDemoDrawsTheGridAndWalksTheStages) {
+    ASSERT_EQ(Run("paldemo", {{"PCXKIT_ADAPTER", "vga"}}), 0) << Text("stderr.txt");
+    const std::vector<std::string> shots = Shots();
+    ASSERT_EQ(shots.size(), 41u) << "40 key waits and the exit";
+    const host::Frame grid = Shot("001.png");
+    ASSERT_EQ(grid.width, 320);
+    // 320 x 200: cells 7 x 7 at a pitch of 11, outlined in colour 8; cell 15 (row 0, column 15)
+    // is white in the default palette, cell 0 black.
+    EXPECT_EQ(Pixel(grid, 15 * 11 + 3, 3), kWhite);
+    EXPECT_EQ(Pixel(grid, 3, 3), (Rgb{0, 0, 0}));
+    EXPECT_EQ(Pixel(grid, 0, 0), Pixel(grid, 6, 6)) << "the frame colour at the corners";
+    EXPECT_FALSE(Pixel(grid, 0, 0) == Pixel(grid, 3, 3));
+    EXPECT_GT(CountColour(grid, 0, 176, 319, 184, kWhite), 50) << "the status line";
+    // Stage 7 (shot 39, after 1 + 16 + 1 + 16 + 1 + 3 waits): registers 0..63 a gray ramp,
+    // 64..127 red, 128..191 green, 192..254 blue.
+    const host::Frame ramps = Shot("039.png");
+    const Rgb red = Pixel(ramps, 15 * 11 + 3, 7 * 11 + 3);  // register 127
+    EXPECT_GT(red.r, 200);
+    EXPECT_EQ(red.g, 0);
+    EXPECT_EQ(red.b, 0);
+    // Stage 8 restores the snapshot of stage 1: the grid looks as it did at the first wait.
+    EXPECT_TRUE(SameArea(grid, Shot("040.png"), 0, 0, 171, 171));
+}
+
+}  // namespace
