@@ -52,6 +52,12 @@ int64_t DiskFree() {
                                                                    : static_cast<int64_t>(bytes);
 }
 
-void SetDiskFree(int64_t bytes) { gDiskFreeOverride = bytes; }
+void SetDiskFree(int64_t bytes) {
+    if (bytes < 0) {
+        gDiskFreeOverride.reset();
+    } else {
+        gDiskFreeOverride = bytes;
+    }
+}
 
 }  // namespace dos

@@ -117,7 +117,8 @@ void SetTime(const Time& time);
 // Free bytes on the current drive: PCXKIT_DISK_FREE, else the host file system's free space
 // capped at 2^31 - 1.
 int64_t DiskFree();
-void SetDiskFree(int64_t bytes);  // tests
+// Tests: report this figure from now on; a negative figure goes back to the setting.
+void SetDiskFree(int64_t bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Program termination. Exit procedures form a chain: ExitProc holds the most recently installed

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "toolkit/pcx/geometry.h"
+#include "toolkit/pcx/line_list.h"
+#include "toolkit/pcx/scan_line.h"
+#include "toolkit/pcx/status.h"
+
+namespace {
+
+using namespace pcxkit;
+
+constexpr int32_t kHeap = 50000;
+
+class LinesTest : public ::testing::Test {
+protected:
+    void SetUp() override { dos::ResetHeap(kHeap); }
+    // Every object made in a test is disposed by its end, so the heap is whole again.
+    void TearDown() override { EXPECT_EQ(dos::MemAvail(), kHeap); }
+
+    static Owner<TScanLine> Line(uint8_t tag) {
+        Owner<TScanLine> line = Make<TScanLine>(int16_t{4});
+        line->Put(0, tag);
+        return line;
+    }
+};
+
+TEST_F(LinesTest, ScanLineIsZeroFilledAndBoundsChecked) {
+    Owner<TScanLine> line = Make<TScanLine>(int16_t{5});
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->Size, 5);
+    for (int16_t i = -1; i <= 5; ++i) {
+        EXPECT_EQ(line->Get(i), 0) << i;
+    }
+    for (int16_t i : {int16_t{-1}, int16_t{5}, int16_t{32767}, int16_t{-32768}}) {
+        line->Put(i, 0x55);
+    }
+    line->Put(4, 0x99);
+    EXPECT_EQ(line->Get(4), 0x99);
+    EXPECT_EQ(line->DataPtr()[4], 0x99);
+    EXPECT_EQ(line->Get(5), 0);
+    EXPECT_EQ(line->NextLine, nullptr);
+    EXPECT_EQ(line->PrevLine, nullptr);
+}
+
+TEST_F(LinesTest, ScanLineFailsWithoutRoomOrWithANegativeSize) {
+    EXPECT_FALSE(Make<TScanLine>(int16_t{-1}));
+    dos::ResetHeap(100);
+    EXPECT_FALSE(Make<TScanLine>(int16_t{200}));
+    EXPECT_EQ(dos::MemAvail(), 100);
+    dos::ResetHeap(kHeap);
+}
+
+TEST_F(LinesTest, PlacementStoresDestinationThenSource) {
+    Owner<TPlacement> p = Make<TPlacement>(int16_t{10}, int16_t{20}, int16_t{0}, int16_t{0},
+                                           int16_t{99}, int16_t{49});
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->DestX, 10);
+    EXPECT_EQ(p->DestY, 20);
+    EXPECT_EQ(p->X1, 0);
+    EXPECT_EQ(p->Y1, 0);
+    EXPECT_EQ(p->X2, 99);
+    EXPECT_EQ(p->Y2, 49);
+    Owner<TBox> box = Make<TBox>(int16_t{-5}, int16_t{1}, int16_t{2}, int16_t{3});
+    EXPECT_EQ(box->X1, -5);
+}
+
+TEST_F(LinesTest, ListWalksInOrderAndMovesCurrent) {
+    Owner<TLineList> list = Make<TLineList>(int16_t{4});
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->First(), nullptr);
+    for (uint8_t tag : {1, 2, 3}) {
+        Owner<TScanLine> line = Line(tag);
+        TScanLine* raw = line.get();
+        list->Add(line);
+        EXPECT_EQ(line, nullptr) << "the list takes the line";
+        EXPECT_EQ(list->Current, raw);
+        EXPECT_EQ(list->Tail, raw);
+    }
+    TScanLine* a = list->First();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(list->Current, list->Tail) << "First leaves Current";
+    TScanLine* b = list->Next(a);
+    TScanLine* c = list->Next(b);
+    EXPECT_EQ(a->Get(0), 1);
+    EXPECT_EQ(b->Get(0), 2);
+    EXPECT_EQ(c->Get(0), 3);
+    EXPECT_EQ(list->Current, c);
+    EXPECT_EQ(c->PrevLine, b);
+    EXPECT_EQ(a->PrevLine, nullptr);
+    EXPECT_EQ(list->First(), a);
+    EXPECT_EQ(list->Current, c);
+    EXPECT_EQ(list->Next(c), nullptr);
+    EXPECT_EQ(list->Current, nullptr);
+}
+
+TEST_F(LinesTest, AddingToAWalkedListKeepsEveryLine) {
+    Owner<TLineList> list = Make<TLineList>(int16_t{4});
+    for (uint8_t tag : {1, 2, 3}) {
+        Owner<TScanLine> line = Line(tag);
+        list->Add(line);
+    }
+    list->Next(list->First());  // Current is now the second line
+    Owner<TScanLine> d = Line(4);
+    list->Add(d);
+    std::vector<int> tags;
+    for (TScanLine* l = list->First(); l != nullptr; l = list->Next(l)) {
+        tags.push_back(l->Get(0));
+    }
+    EXPECT_EQ(tags, (std::vector<int>{1, 2, 3, 4}));
+    // TearDown checks that all four lines were given back.
+}
+
+// Counts disposals, to show that the list disposes each line exactly once.
+struct CountedLine : TScanLine {
+    static int disposed;
+    ~CountedLine() override { ++disposed; }
+};
+int CountedLine::disposed = 0;
+
+TEST_F(LinesTest, DoneDisposesEachLineExactlyOnce) {
+    for (int count : {0, 1, 3}) {
+        CountedLine::disposed = 0;
+        {
+            Owner<TLineList> list = Make<TLineList>(int16_t{2});
+            for (int i = 0; i < count; ++i) {
+                Owner<TScanLine> line(Make<CountedLine>(int16_t{2}).release());
+                list->Add(line);
+            }
+            list->Next(list->First());
+        }
+        EXPECT_EQ(CountedLine::disposed, count);
+        EXPECT_EQ(dos::MemAvail(), kHeap);
+    }
+}
+
+TEST(PcxStatus, StartsAtOk) { EXPECT_EQ(PcxStatus, pcxOk); }
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/pcx/rle.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace pcxkit;
+
+struct EncodeCase {
+    const char* what;
+    Bytes input;
+    Bytes encoded;
+};
+
+class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeTest, EncodesAndDecodesBack) {
+    const EncodeCase& c = GetParam();
+    Bytes out;
+    rle::EncodeSegment(c.input, out);
+    EXPECT_EQ(out, c.encoded);
+
+    Bytes back(c.input.size(), 0xAA);
+    rle::SpanSource src(out);
+    rle::DecodeLine(src, back, back.size());
+    EXPECT_EQ(back, c.input);
+    EXPECT_EQ(src.Remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segments, EncodeTest,
+    ::testing::Values(
+        EncodeCase{"run then high single", {0x05, 0x05, 0x05, 0xC7}, {0xC3, 0x05, 0xC1, 0xC7}},
+        EncodeCase{"100 zeros", Bytes(100, 0), {0xFF, 0x00, 0xE5, 0x00}},
+        EncodeCase{"64 zeros", Bytes(64, 0), {0xFF, 0x00, 0x00}},
+        EncodeCase{"126 high bytes", Bytes(126, 0xC0), {0xFF, 0xC0, 0xFF, 0xC0}},
+        EncodeCase{"low singles", {1, 2, 191}, {1, 2, 191}},
+        EncodeCase{"pair of low", {7, 7}, {0xC2, 7}},
+        EncodeCase{"empty", {}, {}}));
+
+TEST(EmitRun, FollowsTheWriterRules) {
+    struct Case {
+        uint8_t value;
+        int count;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {0x41, 0, {}},          {0x41, 1, {0x41}},       {0xC0, 1, {0xC1, 0xC0}},
+        {0xBF, 1, {0xBF}},      {0x00, 63, {0xFF, 0x00}}, {0x10, 64, {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t out[rle::kMaxRunBytes] = {};
+        const int n = rle::EmitRun(c.value, c.count, out);
+        EXPECT_EQ(Bytes(out, out + n), c.bytes) << int(c.value) << " x " << c.count;
+    }
+}
+
+TEST(EncodeSegment, RefusesAnOutputThatMayBeTooSmall) {
+    const Bytes in = {1, 2, 3};
+    uint8_t out[5];
+    EXPECT_EQ(rle::EncodeSegment(in, std::span<uint8_t>(out, 5)), 0u);
+    uint8_t room[6];
+    EXPECT_EQ(rle::EncodeSegment(in, std::span<uint8_t>(room, 6)), 3u);
+}
+
+struct DecodeCase {
+    const char* what;
+    Bytes file;
+    std::size_t lineSize;
+    std::size_t target;
+    Bytes line;      // decoded line
+    std::size_t consumed;
+};
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeTest, CutsAndSkipsAsTheFileFormatSays) {
+    const DecodeCase& c = GetParam();
+    Bytes line(c.lineSize, 0xAA);
+    rle::SpanSource src(c.file);
+    rle::DecodeLine(src, line, c.target);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(c.file.size() - src.Remaining(), c.consumed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"count 0 stores nothing", {0xC0, 0x41, 0x05}, 1, 1, {0x05}, 3},
+        DecodeCase{"run cut at line end", {0xC5, 0x09, 0x33}, 3, 3, {9, 9, 9}, 2},
+        DecodeCase{"run crosses segments", {0x01, 0xC4, 0x02, 0x03}, 6, 6, {1, 2, 2, 2, 2, 3}, 4},
+        DecodeCase{"target longer than line", {0xC4, 0x07, 0x08}, 2, 4, {7, 7}, 2},
+        DecodeCase{"data run out: zeros", {0xC2, 0x06}, 5, 5, {6, 6, 0, 0, 0}, 2},
+        DecodeCase{"count byte last: value 0", {0x01, 0xC3}, 4, 4, {1, 0, 0, 0}, 2},
+        DecodeCase{"only count-0 pairs left", {0xC0, 0xC0, 0xC0, 0xC0, 0xC0}, 3, 3, {0, 0, 0}, 5},
+        DecodeCase{"empty line", {0x01}, 0, 0, {}, 0}));
+
+TEST(DecodeLine, TheNextLineStartsAfterACutRun) {
+    const Bytes file = {0xC5, 0x09, 0x04, 0x05, 0x06};
+    rle::SpanSource src(file);
+    Bytes first(3), second(3);
+    rle::DecodeLine(src, first, 3);
+    rle::DecodeLine(src, second, 3);
+    EXPECT_EQ(first, (Bytes{9, 9, 9}));
+    EXPECT_EQ(second, (Bytes{4, 5, 6}));
+}
+
+// A source that hands out the file in blocks of a fixed size, as the reader's buffer does.
+TEST(DecodeLine, GivesTheSameLinesWhateverTheBlockSize) {
+    Bytes picture;
+    for (int row = 0; row < 6; ++row) {
+        for (int i = 0; i < 200; ++i) {
+            picture.push_back(static_cast<uint8_t>(i / (row + 3) * 37 + row));
+        }
+    }
+    Bytes file;
+    for (int row = 0; row < 6; ++row) {
+        rle::EncodeSegment(std::span<const uint8_t>(picture).subspan(row * 200, 200), file);
+    }
+    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                              std::size_t{1024}}) {
+        std::size_t offset = 0;
+        auto fill = [&](uint8_t* buffer, std::size_t capacity) {
+            const std::size_t n = std::min({capacity, block, file.size() - offset});
+            std::memcpy(buffer, file.data() + offset, n);
+            offset += n;
+            return n;
+        };
+        std::vector<uint8_t> buffer(1024);
+        rle::RefillSource source(buffer.data(), buffer.size(), fill);
+        Bytes decoded(picture.size());
+        for (int row = 0; row < 6; ++row) {
+            rle::DecodeLine(source, std::span<uint8_t>(decoded).subspan(row * 200, 200), 200);
+        }
+        EXPECT_EQ(decoded, picture) << "blocks of " << block;
+    }
+}
+
+TEST(PlaneConversions, PlanarToPackedSumsPlaneBits) {
+    // Two bytes per plane segment, three planes: the fourth reads as 0.
+    const Bytes planar = {0x80, 0x01, 0x80, 0x00, 0xC0, 0x00};
+    Bytes packed(16, 0xEE);
+    rle::PlanarToPacked(planar, 2, packed);
+    Bytes want(16, 0);
+    want[0] = 1 | 2 | 4;
+    want[1] = 4;
+    want[15] = 1;
+    EXPECT_EQ(packed, want);
+
+    // Plane 3 alone gives 8; a destination shorter than the row takes what fits.
+    const Bytes plane3 = {0, 0, 0, 0xFF};
+    Bytes shortDst(5, 0);
+    rle::PlanarToPacked(plane3, 1, shortDst);
+    EXPECT_EQ(shortDst, Bytes(5, 8));
+    Bytes fourPlanes(3, 0);
+    rle::PlanarToPacked(Bytes{0, 0, 0, 0x80}, 1, fourPlanes);
+    EXPECT_EQ(fourPlanes, (Bytes{8, 0, 0}));
+}
+
+TEST(PlaneConversions, PackedToPlanarKeepsTheHighNibbleAndDropsTheTail) {
+    Bytes packed(10, 0);
+    packed[0] = 0xA7;  // colour 0Ah: planes 1 and 3
+    packed[7] = 0xF0;
+    packed[8] = 0xFF;  // beyond 8 * segment: dropped
+    Bytes planar(4, 0);
+    rle::PackedToPlanar(packed, planar);
+    EXPECT_EQ(planar, (Bytes{0x01, 0x81, 0x01, 0x81}));
+}
+
+TEST(PlaneConversions, PlanarRoundTripKeepsSixteenColours) {
+    Bytes packed(16);
+    for (int i = 0; i < 16; ++i) {
+        packed[i] = static_cast<uint8_t>(i << 4);
+    }
+    Bytes planar(8, 0);
+    rle::PackedToPlanar(packed, planar);
+    Bytes back(16);
+    rle::PlanarToPacked(planar, 2, back);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(back[i], i);
+    }
+}
+
+}  // namespace
