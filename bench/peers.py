@@ -1,0 +1,132 @@
+"""Times `pcx topnm` and `pcx frompng` against netpbm, ImageMagick and Pillow.
+
+Each command runs as its own process; the median of several runs is quoted, with the peak
+resident memory of the process (from wait4). The pictures are made here: 4096 x 4096 with 256
+colours (photographic and flat content) and with 16 colours in four planes.
+"""
+import argparse
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from PIL import Image
+except ImportError:  # pragma: no cover - the script says what to install
+    sys.exit("bench/peers needs Pillow for Debian's python3: make deps")
+
+SIZE = 4096
+
+
+def make_pictures(work, pcx):
+    """Indexed PNGs of the three contents, and the PCX files made from them by pcx frompng."""
+    pictures = {}
+    # Photographic: smooth interference of a few waves plus fine grain, quantised to 256 levels
+    # of a colour ramp, so that runs are short as in a scanned photograph.
+    photo = Image.effect_mandelbrot((SIZE, SIZE), (-2.2, -1.6, 1.0, 1.6), 255)
+    noise = Image.effect_noise((SIZE, SIZE), 40)
+    photo = Image.blend(photo, noise, 0.35).convert("L")
+    palette = []
+    for i in range(256):
+        t = i / 255
+        palette += [int(255 * t), int(255 * (0.5 + 0.5 * math.sin(6.3 * t))), int(255 * (1 - t))]
+    p = photo.convert("P")
+    p.putpalette(palette)
+    pictures["256 photographic"] = p
+    # Flat: large blocks of few colours, long runs.
+    flat = Image.new("P", (SIZE, SIZE))
+    flat.putpalette(palette)
+    for y in range(0, SIZE, 64):
+        for x in range(0, SIZE, 64):
+            c = ((x // 64) * 7 + (y // 64) * 13) % 256
+            flat.paste(c, (x, y, x + 64, y + 64))
+    pictures["256 flat"] = flat
+    # 16 colours in four planes.
+    sixteen = photo.point(lambda v: v >> 4).convert("P")
+    sixteen.putpalette(sum(([i * 17, 255 - i * 17, (i * 40) % 256] for i in range(16)), []))
+    pictures["16 colours, 4 planes"] = sixteen
+
+    files = {}
+    for name, image in pictures.items():
+        stem = os.path.join(work, name.split()[0] + "-" + name.split()[1].strip(","))
+        png = stem + ".png"
+        image.save(png, optimize=False)
+        out = stem + ".pcx"
+        subprocess.run([pcx, "frompng", png, out], check=True)
+        ppm = stem + ".ppm"
+        image.convert("RGB").save(ppm)
+        files[name] = (png, out, ppm)
+    return files
+
+
+def measure(command, runs):
+    times, peaks = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            return None
+        times.append(elapsed)
+        peaks.append(usage.ru_maxrss * 1024)
+    return statistics.median(times), max(peaks)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--build", default="build")
+    args = parser.parse_args()
+    pcx = os.path.abspath(os.path.join(args.build, "bin", "pcx"))
+    if not os.access(pcx, os.X_OK):
+        sys.exit(f"{pcx} is missing: run make first")
+    have = {tool: shutil.which(tool) for tool in ("pcxtoppm", "ppmtopcx", "convert")}
+
+    with tempfile.TemporaryDirectory(prefix="pcxkit-peers-") as work:
+        files = make_pictures(work, pcx)
+        out = os.path.join(work, "out")
+        pillow = ("from PIL import Image; import sys; "
+                  "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')")
+        rows = []
+        for name, (png, pcxfile, ppm) in files.items():
+            decoders = [("pcx topnm", [pcx, "topnm", pcxfile, out + ".ppm"])]
+            if have["pcxtoppm"]:
+                decoders.append(("netpbm pcxtoppm", ["sh", "-c", f"pcxtoppm '{pcxfile}' > '{out}.ppm'"]))
+            if have["convert"]:
+                decoders.append(("ImageMagick convert", ["convert", pcxfile, "ppm:" + out + ".ppm"]))
+            decoders.append(("Pillow", ["/usr/bin/python3", "-c", pillow, pcxfile, out + ".ppm"]))
+            encoders = [("pcx frompng", [pcx, "frompng", png, out + ".pcx"])]
+            if have["ppmtopcx"]:
+                encoders.append(("netpbm ppmtopcx", ["sh", "-c", f"ppmtopcx '{ppm}' > '{out}.pcx'"]))
+            if have["convert"]:
+                encoders.append(("ImageMagick convert", ["convert", png, out + ".pcx"]))
+            for task, commands in (("decode", decoders), ("encode", encoders)):
+                results = [(label, measure(cmd, args.runs)) for label, cmd in commands]
+                ours = results[0][1]
+                peers = [r for label, r in results[1:] if r]
+                fastest = min((r[0] for r in peers), default=None)
+                for label, r in results:
+                    if r is None:
+                        rows.append((name, task, label, "failed", "", "", ""))
+                        continue
+                    ratio = f"{r[0] / fastest:.2f}" if fastest else ""
+                    rows.append((name, task, label, f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio,
+                                 f"{os.path.getsize(pcxfile) / 2**20:.1f}"))
+        header = ("picture", "task", "program", "median ms", "peak MB", "time / fastest peer", "PCX MB")
+        widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
+        line = lambda r: " | ".join(str(c).ljust(w) for c, w in zip(r, widths))
+        print(line(header))
+        print("-|-".join("-" * w for w in widths))
+        for r in rows:
+            print(line(r))
+        print(f"\nOutput of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB;"
+              " goal: peak memory under that plus 16 MB, time at most a third of the fastest peer.")
+
+
+if __name__ == "__main__":
+    main()
