@@ -38,6 +38,7 @@ struct ModeEntry {
     uint16_t width = 0;
     uint16_t height = 0;
     ModeNeeds needs = ModeNeeds::Vga;
+    bool operator==(const ModeEntry&) const = default;
 };
 
 // What a checked driver image offers; a copy, so nothing points into the image.
@@ -50,6 +51,7 @@ struct DriverInfo {
     size_t modeCount = 0;
     std::array<ModeEntry, kMaxModes> modes{};
     std::string_view Name() const { return std::string_view(name.data()); }
+    bool operator==(const DriverInfo&) const = default;
 };
 
 template <size_t ModeCount>

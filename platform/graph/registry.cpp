@@ -110,8 +110,9 @@ int16_t RegisterBGIdriver(std::span<const uint8_t> image) {
         detail::SetResult(grInvalidDriver);
         return grInvalidDriver;
     }
-    // Replacing the driver in force would change the modes under a running screen.
-    if (s.active && target == s.info) {
+    // Replacing the driver in force by a different one would change the modes under a
+    // running screen; the same image again is harmless.
+    if (s.active && target == s.info && !(*target == info)) {
         detail::SetResult(grError);
         return grError;
     }

@@ -19,6 +19,7 @@ constexpr uint16_t kMaxCharSize = 10;
 constexpr uint16_t kDefaultSize = 1;     // what size 0 means for the default font
 constexpr int kUnitSize = 4;             // the size at which a stroke grid step is one pixel
 constexpr uint8_t kFallbackChar = ' ';   // advance of a character the stroked font lacks
+constexpr size_t kMaxString = 255;       // a program's strings hold at most this many characters
 
 uint16_t EffectiveSize(int16_t font, uint16_t size) {
     if (size == 0) {
@@ -164,7 +165,7 @@ void SetTextJustify(int16_t horiz, int16_t vert) {
     S().text.vert = vert;
 }
 
-int16_t TextWidth(std::string_view text) { return ToInt16(WidthOf(text)); }
+int16_t TextWidth(std::string_view text) { return ToInt16(WidthOf(text.substr(0, kMaxString))); }
 
 int16_t TextHeight(std::string_view /*text*/) { return ToInt16(HeightOf()); }
 
@@ -174,6 +175,7 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
         detail::SetResult(grNoInitGraph);
         return;
     }
+    text = text.substr(0, kMaxString);
     const int width = WidthOf(text);
     const int height = HeightOf();
     const int u0 = s.text.horiz == CenterText ? -width / 2 : s.text.horiz == RightText ? -width : 0;

@@ -89,6 +89,17 @@ constexpr auto kSecond = graph::image::BuildDriverImage("SECOND", 3, 0,
 constexpr auto kThird = graph::image::BuildDriverImage("THIRD", 3, 0,
     graph::image::DriverKind::Packed256, 255, kTwoModes);
 
+TEST_F(GraphTest, DriverInForceCannotBeReplacedByADifferentImage) {
+    EnterBgi256(1);
+    EXPECT_GE(graph::RegisterBGIdriver(graph::Bgi256DriverImage()), 0);  // the same again
+    constexpr auto kOther = graph::image::BuildDriverImage("BGI256", 3, 2,
+        graph::image::DriverKind::Packed256, 255, kTwoModes);
+    EXPECT_EQ(graph::RegisterBGIdriver(kOther), graph::grError);
+    EXPECT_EQ(graph::GetMaxMode(), 4);
+    graph::CloseGraph();
+    EXPECT_GE(graph::RegisterBGIdriver(kOther), 0);  // out of graphics it may change
+}
+
 TEST_F(GraphTest, UserDriversAreAskedInInstallationOrder) {
     gAsked.clear();
     graph::InstallUserDriver("FIRST", DeclineFirst);

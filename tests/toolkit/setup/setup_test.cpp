@@ -32,14 +32,16 @@ class SetupTest : public ::testing::Test {
 protected:
     void SetUp() override { Use(host::Adapter::Vesa); }
     void TearDown() override {
+        RunExitChain();
         graph::ResetLibrary();
-        dos::ExitProc = nullptr;
         pc::InstallMachine(nullptr);
     }
 
     // As at program start: text mode, the library started with the small font registered,
-    // ColorBase 0, no exit procedure.
+    // ColorBase 0, no exit procedure. What the previous program left in the chain runs first,
+    // as it would have when that program ended.
     void Use(host::Adapter adapter, uint32_t vramKb = 1024, int32_t heap = 409600) {
+        RunExitChain();
         host::Settings settings;
         settings.display = host::Display::Headless;
         settings.adapter = adapter;
@@ -51,7 +53,6 @@ protected:
         pc::InstallMachine(std::make_unique<pc::Machine>(Config(adapter, vramKb)));
         bgi256::StartUp();
         ColorBase = 0;
-        dos::ExitProc = nullptr;
         dos::DirectVideo = true;
     }
 
