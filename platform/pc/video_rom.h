@@ -1,0 +1,26 @@
+// Where things live in the emulated video BIOS at C000h, for the VBE controller block and the
+// functionality/state call, which hand out far pointers into it.
+#pragma once
+
+#include <cstdint>
+
+namespace pc::rom {
+
+constexpr uint16_t kOemStringOffset = 0x0100;
+constexpr uint16_t kVendorOffset = 0x0140;
+constexpr uint16_t kProductOffset = 0x0160;
+constexpr uint16_t kRevisionOffset = 0x0180;
+constexpr uint16_t kStaticTableOffset = 0x01C0;
+constexpr uint16_t kModeListOffset = 0x0200;
+
+constexpr char kOemString[] = "pcxkit emulated VGA";
+constexpr char kVendor[] = "pcxkit";
+constexpr char kProduct[] = "Emulated VBE adapter";
+constexpr char kRevision[] = "1.0";
+
+// The static functionality table: modes 00h-13h supported (bytes 0-2), 200/350/400 scan lines,
+// one character block pair, and the usual VGA feature bits.
+constexpr uint8_t kStaticFunctionality[16] = {0xFF, 0xE0, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x07,
+                                              0x02, 0x08, 0xFF, 0x0E, 0x00, 0x00, 0x00, 0x00};
+
+}  // namespace pc::rom
