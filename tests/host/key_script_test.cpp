@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/host/input.h"
@@ -20,6 +21,24 @@ struct GoodScript {
     const char* script;
     std::vector<std::vector<Press>> steps;
 };
+
+// Test names show the script with control and non-ASCII bytes escaped, so CTest can list them.
+std::string Shown(const char* script) {
+    std::string out;
+    for (const char* p = script; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c > 0x20 && c < 0x7F) {
+            out += *p;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void PrintTo(const GoodScript& c, std::ostream* os) { *os << "script " << Shown(c.script); }
 
 class KeyScriptGood : public testing::TestWithParam<GoodScript> {};
 
@@ -85,6 +104,8 @@ struct BadScript {
     const char* script;
     const char* says;
 };
+
+void PrintTo(const BadScript& c, std::ostream* os) { *os << "script " << Shown(c.script); }
 
 class KeyScriptBad : public testing::TestWithParam<BadScript> {};
 

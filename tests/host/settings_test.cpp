@@ -81,6 +81,8 @@ struct BadValue {
     const char* accepts;  // part of the message that tells what is accepted
 };
 
+void PrintTo(const BadValue& bad, std::ostream* os) { *os << bad.name << "=" << bad.value; }
+
 class SettingsBadValue : public testing::TestWithParam<BadValue> {};
 
 TEST_P(SettingsBadValue, IsRefusedWithOneLineNamingTheVariable) {
@@ -121,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValue{"PCXKIT_SCREEN", "1024*768", "WIDTHxHEIGHT"},
                     BadValue{"PCXKIT_SCREEN", "100x100", "WIDTHxHEIGHT"},
                     BadValue{"PCXKIT_SCREEN", "1024x", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"}));
+                    BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"}),
+    [](const testing::TestParamInfo<BadValue>& info) {
+        return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
+    });
 
 TEST(Settings, ShotsNamingAnExistingFileIsRefused) {
     std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "host_shots_is_a_file";

@@ -1,0 +1,143 @@
+// The window presenter on SDL's dummy video driver: no display needed, but the real event
+// and scaling paths run.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/window_presenter.h"
+
+namespace {
+
+using host::InputEvent;
+
+class WindowPresenter : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // SDL's software renderer: the GL one would load the system's graphics drivers, which
+        // the leak checker cannot see into.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        std::string error;
+        presenter_ = host::CreateWindowPresenter("pcxkit window test", &error);
+        if (!presenter_) GTEST_SKIP() << "no offscreen SDL video: " << error;
+        // The first frame sizes and shows the window.
+        presenter_->WaitForInput(Render());
+        Drain();
+        window_ = FindWindow();
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override { presenter_.reset(); }
+
+    host::RenderFn Render() {
+        return [](host::Frame& f) { f.Resize(320, 200); };
+    }
+
+    static SDL_Window* FindWindow() {
+        for (Uint32 id = 1; id < 1000; ++id) {
+            SDL_Window* w = SDL_GetWindowFromID(id);
+            if (w && std::strcmp(SDL_GetWindowTitle(w), "pcxkit window test") == 0) return w;
+        }
+        return nullptr;
+    }
+
+    std::vector<InputEvent> Drain() {
+        std::vector<InputEvent> got;
+        InputEvent e;
+        while (presenter_->PollEvent(e)) got.push_back(e);
+        return got;
+    }
+
+    // Pushes SDL events and lets the presenter gather them.
+    std::vector<InputEvent> Deliver(std::vector<SDL_Event> events) {
+        for (SDL_Event& e : events) SDL_PushEvent(&e);
+        presenter_->WaitForInput(Render());
+        return Drain();
+    }
+
+    SDL_Event Button(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(window_);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        return e;
+    }
+
+    SDL_Event KeyEvent(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window_);
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+
+    SDL_Event Text(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(window_);
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        return e;
+    }
+
+    std::unique_ptr<host::Presenter> presenter_;
+    SDL_Window* window_ = nullptr;
+};
+
+TEST_F(WindowPresenter, MouseMapsBackThroughTheLetterbox) {
+    EXPECT_FALSE(presenter_->Headless());
+    // Twice as wide as the picture's shape: bars left and right, the picture at 2x.
+    SDL_SetWindowSize(window_, 1280, 400);
+    presenter_->WaitForInput(Render());
+    Drain();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 400);
+    auto got = Deliver({Button(SDL_MOUSEBUTTONDOWN, 320 + 200, 100), Button(SDL_MOUSEBUTTONUP, 10, 399)});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::MouseDown);
+    EXPECT_EQ(got[0].button, 1);
+    EXPECT_EQ(got[0].x, 100);
+    EXPECT_EQ(got[0].y, 50);
+    // In the bar: held to the picture's edge, so a press and its release stay paired.
+    EXPECT_EQ(got[1].type, InputEvent::Type::MouseUp);
+    EXPECT_EQ(got[1].x, 0);
+    EXPECT_EQ(got[1].y, 199);
+}
+
+TEST_F(WindowPresenter, KeysBecomeInputEvents) {
+    auto got = Deliver({KeyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT), Text("A"),
+                        KeyEvent(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+                        KeyEvent(SDL_KEYDOWN, SDLK_o, SDL_SCANCODE_O, KMOD_LCTRL),
+                        KeyEvent(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE),
+                        KeyEvent(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE), Text(" ")});
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::KeyDown);
+    EXPECT_EQ(got[0].key, host::Key::Char);
+    EXPECT_EQ(got[0].ch, 'A');
+    EXPECT_EQ(got[0].mods, host::ModShift);
+    EXPECT_EQ(got[1].type, InputEvent::Type::KeyUp);
+    EXPECT_EQ(got[1].ch, 'A');
+    EXPECT_EQ(got[2].ch, 'o');
+    EXPECT_EQ(got[2].mods, host::ModCtrl);
+    EXPECT_EQ(got[3].key, host::Key::F1);
+    EXPECT_EQ(got[4].key, host::Key::Space);
+    EXPECT_EQ(got[4].ch, ' ');
+}
+
+TEST_F(WindowPresenter, ClosingTheWindowAsksToQuit) {
+    EXPECT_FALSE(presenter_->QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    auto got = Deliver({quit});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::Quit);
+    EXPECT_TRUE(presenter_->QuitRequested());
+}
+
+}  // namespace
