@@ -7,8 +7,9 @@
 
 namespace host {
 
-// 8 rows of one glyph, bit 7 of each byte the leftmost pixel. Characters without a glyph
-// (control codes, most of 80h..FFh) give a blank or a filled box; never a null pointer.
+// 8 rows of one glyph, bit 7 of each byte the leftmost pixel. Characters without a glyph give
+// a blank (control codes 00h..1Fh and 7Fh) or a hollow box (the rest of 80h..FFh); never a
+// null pointer.
 const uint8_t* Glyph8x8(uint8_t ch);
 
 // 16 rows of one glyph for the text screen, same bit order.
