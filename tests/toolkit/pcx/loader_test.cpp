@@ -1,0 +1,390 @@
+// Load: the estimate that chooses between memory and the swap file, the line forms of the four
+// pairs of image kind and screen layout, and the decoder's behaviour on short and hostile files.
+#include <filesystem>
+#include <random>
+
+#include "tests/toolkit/pcx/reader_fixture.h"
+#include "toolkit/pcx/pcx_reader.h"
+
+namespace pcxkit::readertest {
+namespace {
+
+class LoaderTest : public PcxTest {
+protected:
+    // The screen for a layout: mode 12h (planar) or 13h (packed).
+    void UseScreen(uint8_t layout) {
+        screen_.reset();
+        SetVideoMode(layout == kLayoutPlanar ? 0x12 : 0x13);
+        screen_ = Make<TVgaScreen>();
+        ASSERT_TRUE(screen_);
+    }
+
+    Owner<TPcxReader> Open(const HeaderSpec& spec, const Bytes& data) {
+        WriteHostFile("PIC.PCX", Concat({HeaderBytes(spec), data}));
+        return Make<TPcxReader>("PIC.PCX", screen_.get());
+    }
+
+    void TearDown() override {
+        screen_.reset();
+        PcxTest::TearDown();
+    }
+
+    Owner<TVgaScreen> screen_;
+};
+
+HeaderSpec Picture256(int16_t width, int16_t height, uint16_t bytesPerLine = 0) {
+    HeaderSpec s;
+    s.bitsPerPixel = 8;
+    s.planes = 1;
+    s.xMax = static_cast<int16_t>(width - 1);
+    s.yMax = static_cast<int16_t>(height - 1);
+    s.bytesPerLine = bytesPerLine ? bytesPerLine : static_cast<uint16_t>(width);
+    return s;
+}
+
+HeaderSpec Picture16(int16_t width, int16_t height, uint8_t planes = 4) {
+    HeaderSpec s;
+    s.bitsPerPixel = 1;
+    s.planes = planes;
+    s.xMax = static_cast<int16_t>(width - 1);
+    s.yMax = static_cast<int16_t>(height - 1);
+    s.bytesPerLine = static_cast<uint16_t>((width + 7) / 8);
+    return s;
+}
+
+Bytes RandomBytes(size_t count, uint32_t seed) {
+    std::mt19937 gen(seed);
+    Bytes b(count);
+    for (auto& v : b) v = static_cast<uint8_t>(gen());
+    return b;
+}
+
+TEST_F(LoaderTest, PictureSizeCountsEveryLineAndItsObject) {
+    struct Case {
+        const char* what;
+        HeaderSpec spec;
+        uint8_t layout;
+        int32_t size;
+    };
+    const Case cases[] = {
+        {"256 colours 640x480, packed screen", Picture256(640, 480), kLayoutPacked, 314880},
+        {"16 colours 640x480, packed screen", Picture16(640, 480), kLayoutPacked, 337920},
+        {"16 colours 640x480, planar screen", Picture16(640, 480), kLayoutPlanar, 184320},
+        {"256 colours 320x200, planar screen", Picture256(320, 200), kLayoutPlanar, 35200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScreen(c.layout);
+        auto reader = Open(c.spec, {});
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->PictureSize(), c.size);
+    }
+}
+
+TEST_F(LoaderTest, APictureLargerThanTheFreeHeapGoesToTheSwapFile) {
+    dos::ResetHeap(300000);
+    heapAtStart_ = dos::MemAvail();
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(640, 480), {});
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(reader->UseDisk, 1);
+    EXPECT_TRUE(std::filesystem::exists("57ZEB.$$$"));
+    EXPECT_EQ(std::filesystem::file_size("57ZEB.$$$"), 480u * 640u);
+    ASSERT_TRUE(reader->Lines);
+    EXPECT_EQ(LinesOf(*reader->Lines).size(), 480u);
+    reader.reset();
+    EXPECT_FALSE(std::filesystem::exists("57ZEB.$$$")) << "the swap file goes with the reader";
+}
+
+TEST_F(LoaderTest, AskingForTheDiskStillTestsItsFreeSpace) {
+    dos::SetDiskFree(10000);
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(100, 100), {});
+    ASSERT_TRUE(reader);
+    reader->Load(true);  // 100 * 116 bytes would fit the heap but not the disk
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines);
+}
+
+TEST_F(LoaderTest, NoSwapFileMeansNoRoomAndNoLines) {
+    // Directories where the swap files of the next seconds would go.
+    for (const char* name : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
+        std::filesystem::create_directory(name);
+    }
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    reader->Load(true);
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines);
+}
+
+TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
+    struct Case {
+        int16_t xMin, xMax;
+        uint8_t mask;
+    };
+    const Case cases[] = {{0, 636, 0xF8}, {0, 639, 0xFF}, {0, 640, 0x80}, {4, 640, 0xF8}};
+    UseScreen(kLayoutPlanar);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xMax - c.xMin);
+        HeaderSpec spec = Picture16(1, 2);
+        spec.xMin = c.xMin;
+        spec.xMax = c.xMax;
+        spec.bytesPerLine = static_cast<uint16_t>((c.xMax - c.xMin) / 8 + 1);
+        const size_t lineBytes = 4u * spec.bytesPerLine;
+        auto reader = Open(spec, EncodePlain(Bytes(2 * lineBytes, 0xFF)));
+        ASSERT_TRUE(reader);
+        reader->Load(false);
+        ASSERT_EQ(PcxStatus, pcxOk);
+        EXPECT_EQ(reader->EdgeMask, c.mask);
+        for (const Bytes& line : LinesOf(*reader->Lines)) {
+            ASSERT_EQ(line.size(), lineBytes);
+            for (size_t p = 1; p <= 4; ++p) {
+                EXPECT_EQ(line[p * spec.bytesPerLine - 1], c.mask);
+                EXPECT_EQ(line[p * spec.bytesPerLine - 2], 0xFF);
+            }
+        }
+    }
+}
+
+TEST_F(LoaderTest, ColoursConvertBetweenPlanesAndBytes) {
+    // On a planar screen a 256-colour pixel keeps its index div 16: A7h shows as colour 0Ah.
+    UseScreen(kLayoutPlanar);
+    {
+        auto reader = Open(Picture256(8, 1), EncodePlain(Bytes(8, 0xA7)));
+        ASSERT_TRUE(reader);
+        reader->Load(false);
+        ASSERT_EQ(PcxStatus, pcxOk);
+        EXPECT_EQ(LinesOf(*reader->Lines), (std::vector<Bytes>{{0x00, 0xFF, 0x00, 0xFF}}));
+    }
+    // On a packed screen plane 0 is the least significant bit.
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture16(8, 1), EncodePlain({0x80, 0x00, 0x00, 0x01}));
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    ASSERT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(LinesOf(*reader->Lines), (std::vector<Bytes>{{1, 0, 0, 0, 0, 0, 0, 8}}));
+}
+
+TEST_F(LoaderTest, A322ByteRowOnAPlanarScreenKeeps320Pixels) {
+    UseScreen(kLayoutPlanar);
+    auto reader = Open(Picture256(322, 2), EncodePlain(Bytes(644, 0xF0)));
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    ASSERT_EQ(PcxStatus, pcxOk);
+    const auto lines = LinesOf(*reader->Lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Bytes(160, 0xFF)) << "colour 0Fh in all four planes";
+}
+
+// Each pair of image kind and screen layout, decoded into memory and into the swap file.
+struct FormCase {
+    const char* name;
+    bool sixteen;
+    uint8_t planes;
+    uint8_t layout;
+    size_t lineBytes;  // for a 13 x 5 picture
+};
+
+class LineFormTest : public LoaderTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(LineFormTest, MemoryAndSwapFileHoldTheSameLines) {
+    const FormCase& c = GetParam();
+    UseScreen(c.layout);
+    const HeaderSpec spec = c.sixteen ? Picture16(13, 5, c.planes) : Picture256(13, 5, 14);
+    const size_t encoded = c.sixteen ? size_t{c.planes} * spec.bytesPerLine : spec.bytesPerLine;
+    const Bytes data = EncodePlain(RandomBytes(5 * encoded, 4));
+    std::vector<Bytes> inMemory, onDisk;
+    {
+        auto reader = Open(spec, data);
+        ASSERT_TRUE(reader);
+        reader->Load(false);
+        ASSERT_EQ(PcxStatus, pcxOk);
+        EXPECT_EQ(reader->UseDisk, 0);
+        inMemory = LinesOf(*reader->Lines);
+    }
+    {
+        auto reader = Open(spec, data);
+        ASSERT_TRUE(reader);
+        reader->Load(true);
+        ASSERT_EQ(PcxStatus, pcxOk);
+        EXPECT_EQ(reader->UseDisk, 1);
+        onDisk = LinesOf(*reader->Lines);
+        EXPECT_EQ(LinesOf(*reader->Lines), onDisk) << "a second walk starts at the top again";
+    }
+    ASSERT_EQ(inMemory.size(), 5u);
+    EXPECT_EQ(inMemory[0].size(), c.lineBytes);
+    EXPECT_EQ(inMemory, onDisk);
+    EXPECT_NE(inMemory[0], inMemory[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndLayouts, LineFormTest,
+    ::testing::Values(FormCase{"Packed256", false, 1, kLayoutPacked, 14},
+                      FormCase{"Planar16OnPacked", true, 4, kLayoutPacked, 16},
+                      FormCase{"Planar16", true, 4, kLayoutPlanar, 8},
+                      FormCase{"ThreePlanesGetAnEmptyFourth", true, 3, kLayoutPlanar, 8},
+                      FormCase{"Packed256OnPlanar", false, 1, kLayoutPlanar, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, ThreePlaneLinesHaveAnEmptyFourthPlane) {
+    UseScreen(kLayoutPlanar);
+    auto reader = Open(Picture16(16, 1, 3), EncodePlain({1, 2, 3, 4, 5, 6}));
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    EXPECT_EQ(LinesOf(*reader->Lines), (std::vector<Bytes>{{1, 2, 3, 4, 5, 6, 0, 0}}));
+}
+
+TEST_F(LoaderTest, RunsAreCutAtTheLineEndAndACountOfZeroStoresNothing) {
+    UseScreen(kLayoutPacked);
+    // Row 0: a run of 5 cut to 3. Row 1: a count-0 pair, then 05 02 03.
+    auto reader = Open(Picture256(3, 2), {0xC5, 0x07, 0xC0, 0x41, 0x05, 0x02, 0x03});
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    EXPECT_EQ(LinesOf(*reader->Lines), (std::vector<Bytes>{{7, 7, 7}, {5, 2, 3}}));
+}
+
+TEST_F(LoaderTest, TheReadBufferCarriesOverFromLineToLine) {
+    UseScreen(kLayoutPacked);
+    // Row 0 fills the first 1023 bytes of the buffer; row 1 opens with a count byte whose value
+    // is the first byte of the next block.
+    Bytes data(1023, 0x11);
+    const Bytes row1 = {0xC3, 0x22, 0x33};
+    data.insert(data.end(), row1.begin(), row1.end());
+    data.insert(data.end(), 1019, 0x44);
+    auto reader = Open(Picture256(1023, 2), data);
+    ASSERT_TRUE(reader);
+    reader->Load(false);
+    ASSERT_EQ(PcxStatus, pcxOk);
+    const auto lines = LinesOf(*reader->Lines);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], Bytes(1023, 0x11));
+    Bytes want = {0x22, 0x22, 0x22, 0x33};
+    want.resize(1023, 0x44);
+    EXPECT_EQ(lines[1], want);
+    EXPECT_FALSE(reader->ReadBuf) << "the read buffer exists only while Load runs";
+}
+
+TEST_F(LoaderTest, WhenTheDataRunOutEveryLineIsStillMadeAndCompletedWithZeros) {
+    struct Case {
+        const char* what;
+        Bytes data;
+        Bytes row0, row1;
+    };
+    const Case cases[] = {
+        {"five bytes of data", {1, 2, 3, 4, 5}, {1, 2, 3, 4}, {5, 0, 0, 0}},
+        {"a count byte with no value", {1, 2, 3, 4, 0xC3}, {1, 2, 3, 4}, {0, 0, 0, 0}},
+        {"only count bytes of 0 left", Bytes(2001, 0xC0), {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"no data at all", {}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    UseScreen(kLayoutPacked);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reader = Open(Picture256(4, 40), c.data);
+        ASSERT_TRUE(reader);
+        reader->Load(false);
+        ASSERT_EQ(PcxStatus, pcxOk);
+        const auto lines = LinesOf(*reader->Lines);
+        ASSERT_EQ(lines.size(), 40u);
+        EXPECT_EQ(lines[0], c.row0);
+        EXPECT_EQ(lines[1], c.row1);
+        EXPECT_EQ(lines[39], Bytes(4, 0));
+    }
+}
+
+TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
+    struct Case {
+        const char* what;
+        HeaderSpec spec;
+        uint8_t layout;
+        int16_t status;
+        uint8_t useDisk;
+        size_t lines;
+        size_t lineBytes;
+    };
+    auto with = [](HeaderSpec s, auto change) {
+        change(s);
+        return s;
+    };
+    const Case cases[] = {
+        {"XMax 32767", with(Picture256(4, 2), [](HeaderSpec& s) { s.xMax = 32767; }),
+         kLayoutPacked, pcxOk, 0, 2, 4},
+        {"YMax 32767", with(Picture256(1, 1), [](HeaderSpec& s) { s.yMax = 32767; }),
+         kLayoutPacked, pcxOk, 1, 32768, 1},
+        {"YMin past YMax does not shrink the estimate",
+         with(Picture256(64, 1), [](HeaderSpec& s) { s.yMin = 30000; s.yMax = 30009; }),
+         kLayoutPacked, pcxOk, 1, 30010, 64},
+        {"negative width", with(Picture16(16, 3), [](HeaderSpec& s) { s.xMin = 10; s.xMax = -5; }),
+         kLayoutPlanar, pcxOk, 0, 3, 8},
+        {"negative height", with(Picture256(4, 1), [](HeaderSpec& s) { s.yMax = -3; }),
+         kLayoutPacked, pcxOk, 0, 0, 0},
+        {"BytesPerLine 0", with(Picture256(4, 10), [](HeaderSpec& s) { s.bytesPerLine = 0; }),
+         kLayoutPacked, pcxOk, 0, 10, 0},
+        {"BytesPerLine 65535",
+         with(Picture256(4, 2), [](HeaderSpec& s) { s.bytesPerLine = 65535; }), kLayoutPacked,
+         pcxNoRoom, 0, 0, 0},
+        {"BytesPerLine 65535 on a planar screen",
+         with(Picture256(4, 2), [](HeaderSpec& s) { s.bytesPerLine = 65535; }), kLayoutPlanar,
+         pcxNoRoom, 0, 0, 0},
+        {"planar line past 16 bits on a packed screen",
+         with(Picture16(16, 2), [](HeaderSpec& s) { s.bytesPerLine = 5000; }), kLayoutPacked,
+         pcxNoRoom, 0, 0, 0},
+        {"planar line just within 16 bits on a packed screen",
+         with(Picture16(16, 2), [](HeaderSpec& s) { s.bytesPerLine = 4095; }), kLayoutPacked,
+         pcxOk, 0, 2, 32760},
+        {"an estimate past 32 bits",
+         with(Picture16(16, 2),
+              [](HeaderSpec& s) { s.bytesPerLine = 4095; s.yMin = -32768; s.yMax = 32767; }),
+         kLayoutPacked, pcxNoRoom, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScreen(c.layout);
+        auto reader = Open(c.spec, RandomBytes(3000, 9));
+        ASSERT_TRUE(reader);
+        reader->Load(false);
+        EXPECT_EQ(PcxStatus, c.status);
+        EXPECT_EQ(reader->UseDisk, c.useDisk);
+        if (c.status != pcxOk) {
+            EXPECT_FALSE(reader->Lines);
+            continue;
+        }
+        ASSERT_TRUE(reader->Lines);
+        const auto lines = LinesOf(*reader->Lines);
+        EXPECT_EQ(lines.size(), c.lines);
+        if (!lines.empty()) {
+            EXPECT_EQ(lines.back().size(), c.lineBytes);
+        }
+        // Showing the whole picture stays within the lines and the screen.
+        reader->Display(Make<TPlacement>(0, 0, 0, 0, reader->PicMaxX(), reader->PicMaxY()));
+    }
+}
+
+TEST_F(LoaderTest, AHeapThatRunsShortDuringLoadHandsThePictureToTheSwapFile) {
+    UseScreen(kLayoutPacked);
+    const HeaderSpec spec = Picture256(4, 300);
+    const Bytes raw = RandomBytes(1200, 5);
+    auto reader = Open(spec, EncodePlain(raw));
+    ASSERT_TRUE(reader);
+    // Exactly the estimate and the reserve are free: the heap is chosen, but the line objects
+    // cost more than the estimate allows for.
+    const uint32_t spare = static_cast<uint32_t>(dos::MemAvail() - kLoadReserve - reader->PictureSize());
+    void* filler = dos::GetMem(spare);
+    ASSERT_NE(filler, nullptr);
+    reader->Load(false);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(reader->UseDisk, 1);
+    const auto lines = LinesOf(*reader->Lines);
+    ASSERT_EQ(lines.size(), 300u);
+    for (size_t row = 0; row < lines.size(); ++row) {
+        ASSERT_EQ(lines[row], Bytes(raw.begin() + 4 * row, raw.begin() + 4 * row + 4)) << row;
+    }
+    reader.reset();
+    dos::FreeMem(filler, spare);
+}
+
+}  // namespace
+}  // namespace pcxkit::readertest
