@@ -153,6 +153,51 @@ TEST_F(ImageTest, InconsistentBodiesAreRefused) {
     }
 }
 
+TEST_F(ImageTest, ImagesCutAnywhereAreRefused) {
+    graph::InstallUserDriver("BGI256", DetectNothing);
+    const Bytes driver = Copy(graph::Bgi256DriverImage());
+    for (size_t size = 0; size < driver.size(); ++size) {
+        EXPECT_LT(graph::RegisterBGIdriver(std::span(driver).first(size)), 0) << size;
+    }
+    const Bytes font = Copy(graph::LittFontImage());
+    for (size_t size = 0; size < font.size(); ++size) {
+        EXPECT_LT(graph::RegisterBGIfont(std::span(font).first(size)), 0) << size;
+    }
+}
+
+// Random damage behind a valid checksum: registration refuses it, or what it accepts keeps
+// every glyph inside its image.
+TEST_F(ImageTest, RandomDamageIsRefusedOrHarmless) {
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const Bytes original = Copy(graph::LittFontImage());
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bytes = original;
+        const int changes = 1 + static_cast<int>(next() % 4);
+        for (int i = 0; i < changes; ++i) {
+            const size_t at = graph::image::kHeaderSize + next() % (bytes.size() - graph::image::kHeaderSize);
+            bytes[at] = static_cast<uint8_t>(next());
+        }
+        Reseal(bytes);
+        graph::image::FontInfo font;
+        if (graph::image::ParseFontImage(bytes, font) != graph::image::FontCheck::Ok) {
+            continue;
+        }
+        ++accepted;
+        for (int ch = 0; ch < 256; ++ch) {
+            const auto glyph = graph::image::FindGlyph(font, static_cast<uint8_t>(ch));
+            ASSERT_TRUE(glyph.steps.empty() ||
+                        (glyph.steps.data() >= bytes.data() &&
+                         glyph.steps.data() + glyph.steps.size() <= bytes.data() + bytes.size()));
+        }
+    }
+    EXPECT_GT(accepted, 0);  // stroke coordinates changed within the grid are still a font
+}
+
 TEST(LittFont, EveryPrintableCharacterHasStrokesAndAnAdvance) {
     graph::image::FontInfo font;
     ASSERT_EQ(graph::image::ParseFontImage(graph::LittFontImage(), font),
