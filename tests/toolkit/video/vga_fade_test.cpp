@@ -44,6 +44,20 @@ TEST_F(FadeTest, FadeInReachesTheTargetOfItsRunOnly) {
     EXPECT_EQ(Entries(after, 32, 224), Entries(before, 32, 224));
 }
 
+// The machine's clock moves one frame per retrace (70 a second), so the frames a fade spans
+// count the retraces it waited for.
+TEST_F(FadeTest, EachFadeTakesSixtyFourRetraces) {
+    constexpr uint64_t kFrameMicros = 1000000 / 70;
+    TPalette target = {};
+    const uint64_t start = Machine().Micros();
+    FadeOut(16, 16);
+    const uint64_t middle = Machine().Micros();
+    FadeIn(16, 16, target);
+    const uint64_t end = Machine().Micros();
+    EXPECT_EQ(middle / kFrameMicros - start / kFrameMicros, 64u);
+    EXPECT_EQ(end / kFrameMicros - middle / kFrameMicros, 64u);
+}
+
 TEST_F(FadeTest, OnlyTheFirstReadGoesThroughTheBios) {
     FadeOut(0, 256);
     TPalette target = {};
