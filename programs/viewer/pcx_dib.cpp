@@ -1,0 +1,373 @@
+// Lookit's PCX loader: header check, run-length decoding through a 1024-byte read window, plane
+// conversion for 16-colour pictures, the bottom-up pixel block, the bitmap information with its
+// colour table, the logical palette and the bitmap made from all of them.
+#include "programs/viewer/pcx_dib.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win/bwcc.h"
+
+namespace lookit {
+
+namespace {
+
+constexpr uint8_t kPcxSignature = 10;
+constexpr int32_t kImageOffset = 128;      // the encoded picture starts after the header
+constexpr uint8_t kRunFlags = 0xC0;        // both top bits set: a count byte
+constexpr uint8_t kRunLengthMask = 0x3F;
+constexpr int32_t kTrailerSize = 769;      // marker byte and 256 red, green, blue triples
+constexpr uint8_t kTrailerMarker = 12;
+constexpr int kTrailerColors = 256;
+constexpr int kHeaderColors = 16;
+constexpr int kPlanes16 = 4;
+constexpr int kPixelsPerPlaneByte = 8;
+
+constexpr uint32_t kInfoHeaderSize = sizeof(win::BITMAPINFOHEADER);  // 40
+constexpr int kRgbQuadSize = sizeof(win::RGBQUAD);                    // 4
+constexpr win::WORD kPaletteVersion = 0x300;
+constexpr int kLogPaletteHeader = 4;  // palVersion and palNumEntries before the entries
+
+bool Is256ColorKind(const TPcxDibHeader& h) {
+    return h.BitsPerPixel() == 8 && h.NPlanes() == 1;
+}
+bool Is16ColorKind(const TPcxDibHeader& h) {
+    return h.BitsPerPixel() == 1 && h.NPlanes() == kPlanes16;
+}
+
+// The colour table of an information block: entry i as blue, green, red, reserved.
+uint8_t* ColorTable(std::vector<uint8_t>& info) { return info.data() + kInfoHeaderSize; }
+const uint8_t* ColorTable(const std::vector<uint8_t>& info) {
+    return info.data() + kInfoHeaderSize;
+}
+
+void PutQuad(uint8_t* table, int i, uint8_t red, uint8_t green, uint8_t blue) {
+    uint8_t* quad = table + kRgbQuadSize * i;
+    quad[0] = blue;
+    quad[1] = green;
+    quad[2] = red;
+    quad[3] = 0;
+}
+
+}  // namespace
+
+const char* ErrorText = "";
+
+void ShowError(win::HWND window) {
+    win::BWCCMessageBox(window, ErrorText, kErrorCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+}
+
+int32_t AlignRow(int32_t n) { return ((n + 3) / 4) * 4; }
+
+// ---------------------------------------------------------------------------------------------
+// The file
+
+TPcxDibFile::~TPcxDibFile() {
+    Header.reset();
+    if (FileHandle != win::HFILE_ERROR) win::_lclose(FileHandle);
+}
+
+bool TPcxDibFile::Init(const char* fileName) {
+    ErrorText = kUnableToOpen;
+    if (!fileName) return false;
+    FileHandle = win::_lopen(fileName, win::OF_READ);
+    if (FileHandle == win::HFILE_ERROR) return false;
+
+    ErrorText = kFileReadError;
+    Header = ReadHeaderBlock();
+    if (!Header) return false;  // the destructor closes the file
+
+    ErrorText = kNotPcx;
+    return Header->Manufacturer() == kPcxSignature;
+}
+
+std::unique_ptr<TPcxDibHeader> TPcxDibFile::ReadHeaderBlock() {
+    auto block = std::make_unique<TPcxDibHeader>();
+    if (win::_llseek(FileHandle, 0, win::SEEK_FROM_START) == win::HFILE_ERROR) return nullptr;
+    if (win::_lread(FileHandle, block->Bytes.data(), TPcxDibHeader::kSize) <
+        TPcxDibHeader::kSize)
+        return nullptr;
+    return block;
+}
+
+void TPcxDibFile::MakeBitmap(win::HBITMAP& bitmap, win::HPALETTE& palette) {
+    ErrorText = kFileReadError;
+    std::unique_ptr<TDibDecoder> decoder;
+    if (Is256ColorKind(*Header)) {
+        decoder = MakeObject<TDib256Decoder>(FileHandle, Header.get());
+    } else if (Is16ColorKind(*Header)) {
+        decoder = MakeObject<TDib16Decoder>(FileHandle, Header.get());
+    } else {
+        ErrorText = kNotPcx;
+        return;
+    }
+    if (!decoder) return;
+
+    ErrorText = kDibCreationError;
+    win::HBITMAP made = decoder->MakeDib(palette);
+    if (made) bitmap = made;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decoder both kinds share
+
+TDibDecoder::~TDibDecoder() = default;
+
+bool TDibDecoder::Init(win::HFILE fileHandle, const TPcxDibHeader* header) {
+    if (!header) return false;
+    FileHandle = fileHandle;
+    Header = header;
+    win::_llseek(FileHandle, kImageOffset, win::SEEK_FROM_START);
+    Palette = 0;
+    BufPos = 0;
+    BufLen = 0;
+    AtEnd = false;
+    PlaneBytes = header->BytesPerLine();
+    Width = int32_t{header->XMax()} - header->XMin() + 1;
+    Height = int32_t{header->YMax()} - header->YMin() + 1;
+    return true;
+}
+
+int32_t TDibDecoder::LineBytes() const {
+    // A hostile header may give a negative segment length: such a line has no bytes at all.
+    return std::max<int32_t>(0, int32_t{Header->NPlanes()} * PlaneBytes);
+}
+
+std::vector<uint8_t> TDibDecoder::NewLineBuffer(int32_t rowBytes) const {
+    int32_t converted = kPlanes16 * std::max<int32_t>(0, PlaneBytes);
+    int32_t size = std::max({LineBytes(), rowBytes, converted});
+    return std::vector<uint8_t>(static_cast<size_t>(size), 0);
+}
+
+bool TDibDecoder::FillReadBuf() {
+    win::LONG got = win::_lread(FileHandle, ReadBuf.data(), kReadBufSize);
+    BufPos = 0;
+    BufLen = got > 0 ? got : 0;
+    if (BufLen == 0) AtEnd = true;
+    return BufLen > 0;
+}
+
+bool TDibDecoder::NextByte(uint8_t& byte) {
+    if (BufPos >= BufLen) {
+        if (AtEnd || !FillReadBuf()) return false;
+    }
+    byte = ReadBuf[BufPos++];
+    return true;
+}
+
+void TDibDecoder::UnpackLine(std::vector<uint8_t>& line) {
+    const int32_t count = LineBytes();
+    if (line.size() < static_cast<size_t>(count)) line.resize(static_cast<size_t>(count));
+    int32_t pos = 0;
+    while (pos < count) {
+        uint8_t b = 0;
+        if (!NextByte(b)) break;
+        if ((b & kRunFlags) == kRunFlags) {
+            int32_t run = b & kRunLengthMask;
+            uint8_t value = 0;
+            if (!NextByte(value)) break;
+            // A run never carries into the next line: what passes the end is dropped.
+            run = std::min(run, count - pos);
+            std::fill_n(line.begin() + pos, run, value);
+            pos += run;
+        } else {
+            line[static_cast<size_t>(pos++)] = b;
+        }
+    }
+    // A file that ends early leaves the rest of its picture blank rather than showing what an
+    // earlier line left in the buffer.
+    std::fill(line.begin() + pos, line.begin() + count, uint8_t{0});
+}
+
+void TDibDecoder::ReadRows(win::HGLOBAL bits, int32_t rowBytes,
+                           void (*convert)(TDibDecoder&, std::vector<uint8_t>&)) {
+    auto* block = static_cast<uint8_t*>(win::GlobalLock(bits));
+    if (!block) return;
+    std::vector<uint8_t> line = NewLineBuffer(rowBytes);
+    if (win::_llseek(FileHandle, kImageOffset, win::SEEK_FROM_START) != win::HFILE_ERROR) {
+        BufPos = 0;
+        BufLen = 0;
+        AtEnd = false;
+        // Rows are counted in 16 bits: a picture of more than 32768 lines decodes nothing and
+        // stays in colour 0.
+        for (int16_t row = static_cast<int16_t>(Height - 1); row >= 0; --row) {
+            UnpackLine(line);
+            if (convert) convert(*this, line);
+            std::memcpy(block + static_cast<size_t>(row) * static_cast<size_t>(rowBytes),
+                        line.data(), static_cast<size_t>(rowBytes));
+        }
+    }
+    win::GlobalUnlock(bits);
+}
+
+std::vector<uint8_t> TDibDecoder::NewBitmapInfo(int bitCount, int entries,
+                                                uint16_t& infoSize) const {
+    infoSize = static_cast<uint16_t>(kInfoHeaderSize + kRgbQuadSize * entries);
+    std::vector<uint8_t> info(infoSize, 0);
+    win::BITMAPINFOHEADER h{};
+    h.biSize = kInfoHeaderSize;
+    h.biWidth = Width;
+    h.biHeight = Height;  // positive: rows bottom up
+    h.biPlanes = 1;
+    h.biBitCount = static_cast<win::WORD>(bitCount);
+    h.biCompression = win::BI_RGB;
+    h.biSizeImage = 0;
+    h.biXPelsPerMeter = 0;
+    h.biYPelsPerMeter = 0;
+    h.biClrUsed = static_cast<win::DWORD>(entries);
+    h.biClrImportant = 0;
+    std::memcpy(info.data(), &h, sizeof h);
+    return info;
+}
+
+void TDibDecoder::MakePaletteOf(const std::vector<uint8_t>& info, int entries) {
+    if (Palette != 0) {
+        win::DeleteObject(Palette);
+        Palette = 0;
+    }
+    std::vector<uint8_t> block(kLogPaletteHeader + sizeof(win::PALETTEENTRY) * entries);
+    win::WORD version = kPaletteVersion;
+    win::WORD count = static_cast<win::WORD>(entries);
+    std::memcpy(block.data(), &version, 2);
+    std::memcpy(block.data() + 2, &count, 2);
+    const uint8_t* table = ColorTable(info);
+    for (int i = 0; i < entries; ++i) {
+        const uint8_t* quad = table + kRgbQuadSize * i;
+        uint8_t* entry = block.data() + kLogPaletteHeader + sizeof(win::PALETTEENTRY) * i;
+        entry[0] = quad[2];  // red
+        entry[1] = quad[1];  // green
+        entry[2] = quad[0];  // blue
+        entry[3] = 0;        // flags
+    }
+    Palette = win::CreatePalette(reinterpret_cast<const win::LOGPALETTE*>(block.data()));
+}
+
+win::HBITMAP TDibDecoder::MakeDib(win::HPALETTE& palette) {
+    const int32_t rowBytes = RowBytes();
+    // An empty or inverted picture has nothing a bitmap could be made of.
+    if (Width <= 0 || Height <= 0) return 0;
+    const uint64_t size = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(Height);
+    if (size > UINT32_MAX) return 0;
+
+    win::GlobalCompact(static_cast<win::DWORD>(size));
+    win::HGLOBAL block =
+        win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(size));
+    if (!block) return 0;
+
+    ReadImage(block, rowBytes);
+    uint16_t infoSize = 0;
+    std::vector<uint8_t> info = BuildBitmapInfo(infoSize);
+    MakePalette(info);
+
+    win::HDC dc = win::GetDC(0);
+    const void* bits = win::GlobalLock(block);
+    win::HPALETTE old = win::SelectPalette(dc, Palette, win::FALSE);
+    win::UnrealizeObject(Palette);
+    win::RealizePalette(dc);
+
+    const auto* bitmapInfo = reinterpret_cast<const win::BITMAPINFO*>(info.data());
+    win::HBITMAP result = win::CreateDIBitmap(dc, &bitmapInfo->bmiHeader, win::CBM_INIT, bits,
+                                              bitmapInfo, win::DIB_RGB_COLORS);
+
+    win::SelectPalette(dc, old, win::FALSE);
+    win::ReleaseDC(0, dc);
+    win::GlobalUnlock(block);
+    win::GlobalFree(block);
+
+    palette = Palette;
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// 256 colours: one byte per pixel, the colours in the trailer
+
+int32_t TDib256Decoder::RowBytes() const { return AlignRow(Width); }
+
+void TDib256Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
+    ReadRows(bits, rowBytes, nullptr);
+}
+
+std::unique_ptr<std::array<uint8_t, 768>> TDib256Decoder::ReadTrailerPalette() {
+    if (win::_llseek(FileHandle, -kTrailerSize, win::SEEK_FROM_END) == win::HFILE_ERROR)
+        return nullptr;
+    uint8_t marker = 0;
+    if (win::_lread(FileHandle, &marker, 1) != 1 || marker != kTrailerMarker) return nullptr;
+    auto colors = std::make_unique<std::array<uint8_t, 768>>();
+    if (win::_lread(FileHandle, colors->data(), 768) != 768) return nullptr;
+    return colors;
+}
+
+std::vector<uint8_t> TDib256Decoder::BuildBitmapInfo(uint16_t& infoSize) {
+    std::vector<uint8_t> info = NewBitmapInfo(8, kTrailerColors, infoSize);
+    uint8_t* table = ColorTable(info);
+    if (auto p = ReadTrailerPalette()) {
+        for (int i = 0; i < kTrailerColors; ++i)
+            PutQuad(table, i, (*p)[3 * i], (*p)[3 * i + 1], (*p)[3 * i + 2]);
+    } else {
+        // No trailer: a gray ramp, so that the picture's shapes can still be seen.
+        for (int i = 0; i < kTrailerColors; ++i) {
+            auto v = static_cast<uint8_t>(i);
+            PutQuad(table, i, v, v, v);
+        }
+    }
+    return info;
+}
+
+void TDib256Decoder::MakePalette(const std::vector<uint8_t>& info) {
+    MakePaletteOf(info, kTrailerColors);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 16 colours: four bit planes, the colours in the header
+
+int32_t TDib16Decoder::RowBytes() const { return AlignRow((Width + 1) / 2); }
+
+void TDib16Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
+    ReadRows(bits, rowBytes, [](TDibDecoder& self, std::vector<uint8_t>& line) {
+        static_cast<TDib16Decoder&>(self).ConvertPlanes(line);
+    });
+}
+
+std::unique_ptr<std::array<uint8_t, 768>> TDib16Decoder::ReadTrailerPalette() {
+    return nullptr;
+}
+
+std::vector<uint8_t> TDib16Decoder::BuildBitmapInfo(uint16_t& infoSize) {
+    std::vector<uint8_t> info = NewBitmapInfo(4, kHeaderColors, infoSize);
+    uint8_t* table = ColorTable(info);
+    for (int i = 0; i < kHeaderColors; ++i) {
+        const uint8_t* rgb = Header->ColorMap(i);
+        PutQuad(table, i, rgb[0], rgb[1], rgb[2]);
+    }
+    return info;
+}
+
+void TDib16Decoder::MakePalette(const std::vector<uint8_t>& info) {
+    MakePaletteOf(info, kHeaderColors);
+}
+
+void TDib16Decoder::ConvertPlanes(std::vector<uint8_t>& source) {
+    if (PlaneBytes <= 0) return;
+    const size_t planeBytes = static_cast<size_t>(PlaneBytes);
+    const size_t outBytes = kPlanes16 * planeBytes;
+    if (source.size() < outBytes) source.resize(outBytes, 0);
+    std::vector<uint8_t> packed(outBytes, 0);
+    for (size_t j = 0; j < planeBytes; ++j) {
+        uint8_t p[kPlanes16];
+        for (int k = 0; k < kPlanes16; ++k) p[k] = source[j + k * planeBytes];
+        // Eight pixels of one plane byte become four bytes of two pixels each.
+        for (int m = 0; m < kPixelsPerPlaneByte / 2; ++m) {
+            int highBit = 7 - 2 * m;
+            int lowBit = 6 - 2 * m;
+            uint8_t high = 0, low = 0;
+            for (int k = 0; k < kPlanes16; ++k) {
+                high |= static_cast<uint8_t>(((p[k] >> highBit) & 1) << k);
+                low |= static_cast<uint8_t>(((p[k] >> lowBit) & 1) << k);
+            }
+            packed[4 * j + m] = static_cast<uint8_t>((high << 4) | low);
+        }
+    }
+    std::copy(packed.begin(), packed.end(), source.begin());
+}
+
+}  // namespace lookit

@@ -1,0 +1,446 @@
+// The viewer's PCX loader on its own: what it refuses and why, the DIB geometry, the decoding
+// corner cases, the colours, and that it gives back everything it took.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win/windows.h"
+#include "programs/viewer/pcx_dib.h"
+#include "tests/viewer/pcx_fixture.h"
+
+namespace {
+
+using namespace lookit;
+using namespace lookit_test;
+namespace fs = std::filesystem;
+
+struct LoadResult {
+    bool opened = false;
+    win::HBITMAP bitmap = 0;
+    win::HPALETTE palette = 0;
+    std::string error;
+};
+
+LoadResult Load(const fs::path& path) {
+    LoadResult r;
+    auto file = MakeObject<TPcxDibFile>(path.string().c_str());
+    r.opened = file != nullptr;
+    if (file) file->MakeBitmap(r.bitmap, r.palette);
+    r.error = ErrorText;
+    return r;
+}
+
+void Release(LoadResult& r) {
+    if (r.bitmap) win::DeleteObject(r.bitmap);
+    if (r.palette) win::DeleteObject(r.palette);
+    r.bitmap = r.palette = 0;
+}
+
+// The bitmap's pixels as a screen would show them, rows top down.
+std::vector<std::vector<win::COLORREF>> Pixels(win::HBITMAP bitmap) {
+    win::BITMAP bm{};
+    win::GetObject(bitmap, sizeof bm, &bm);
+    win::HDC dc = win::CreateCompatibleDC(0);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    std::vector<std::vector<win::COLORREF>> rows(bm.bmHeight);
+    for (int y = 0; y < bm.bmHeight; ++y)
+        for (int x = 0; x < bm.bmWidth; ++x) rows[y].push_back(win::GetPixel(dc, x, y));
+    win::SelectObject(dc, old);
+    win::DeleteDC(dc);
+    return rows;
+}
+
+win::COLORREF Ref(const Rgb& c) { return win::RGB(c.r, c.g, c.b); }
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        gdiAtStart = win::LiveGdiObjects();
+        blocksAtStart = win::LiveGlobalBlocks();
+        limitAtStart = win::GlobalMemoryLimit();
+    }
+    void TearDown() override {
+        win::SetGlobalMemoryLimit(limitAtStart);
+        EXPECT_EQ(win::LiveGdiObjects(), gdiAtStart) << "a GDI object was left behind";
+        EXPECT_EQ(win::LiveGlobalBlocks(), blocksAtStart) << "a global block was left behind";
+        fs::remove_all(dir);
+    }
+    fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        fs::path p = dir / name;
+        WriteFile(p, bytes);
+        return p;
+    }
+    // A decoder over the encoded bytes of a picture with the given header fields.
+    template <class Decoder>
+    std::unique_ptr<Decoder> DecoderOver(const PcxSpec& spec) {
+        fs::path p = Write("decode.pcx", PcxBytes(spec));
+        file = MakeObject<TPcxDibFile>(p.string().c_str());
+        if (!file) return nullptr;
+        return MakeObject<Decoder>(file->FileHandle, file->Header.get());
+    }
+
+    fs::path dir;
+    int gdiAtStart = 0;
+    int blocksAtStart = 0;
+    win::DWORD limitAtStart = 0;
+    std::unique_ptr<TPcxDibFile> file;
+};
+
+// ---------------------------------------------------------------------------------------------
+// What the loader refuses, and the words it finds for it
+
+struct FailureCase {
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: the file does not exist
+    const char* expected;
+    bool opens;  // the file passes the constructor and fails in MakeBitmap
+};
+
+PcxSpec Plain256(int width, int height) {
+    std::vector<std::vector<uint8_t>> lines(height, std::vector<uint8_t>(width, 1));
+    return Picture256(lines, TestPalette());
+}
+
+std::vector<FailureCase> FailureCases() {
+    std::vector<FailureCase> cases;
+    cases.push_back({"missing file", {}, kUnableToOpen, false});
+    cases.push_back({"40-byte file", std::vector<uint8_t>(40, 10), kFileReadError, false});
+    PcxSpec s = Plain256(4, 2);
+    s.manufacturer = 5;
+    cases.push_back({"first byte 5", PcxBytes(s), kNotPcx, false});
+    s = Plain256(4, 2);
+    s.planes = 3;
+    cases.push_back({"24-bit picture", PcxBytes(s), kNotPcx, true});
+    s = Picture16({{1, 0, 1, 0}}, TestColors16());
+    s.planes = 1;
+    cases.push_back({"2-colour picture", PcxBytes(s), kNotPcx, true});
+    s = Picture16({{1, 0, 1, 0}}, TestColors16());
+    s.planes = 3;
+    cases.push_back({"three-plane picture", PcxBytes(s), kNotPcx, true});
+    s = Plain256(4, 2);
+    s.xMax = -1;  // width 0
+    cases.push_back({"no columns", PcxBytes(s), kDibCreationError, true});
+    s = Plain256(4, 2);
+    s.yMin = 5;  // height below 1
+    cases.push_back({"rows upside down", PcxBytes(s), kDibCreationError, true});
+    return cases;
+}
+
+TEST_F(LoaderTest, EachFailureNamesItsStepAndKeepsNothing) {
+    for (const FailureCase& c : FailureCases()) {
+        SCOPED_TRACE(c.name);
+        fs::path p = dir / "case.pcx";
+        fs::remove(p);
+        if (!c.bytes.empty()) WriteFile(p, c.bytes);
+        LoadResult r = Load(p);
+        EXPECT_EQ(r.opened, c.opens);
+        EXPECT_EQ(r.bitmap, 0);
+        EXPECT_STREQ(r.error.c_str(), c.expected);
+        Release(r);
+    }
+}
+
+TEST_F(LoaderTest, PictureLargerThanGlobalMemoryIsADibCreationError) {
+    // 4000 x 4000 at one byte a pixel cannot have its pixel block in 8 MB.
+    PcxSpec s = Plain256(4, 2);
+    s.xMax = 3999;
+    s.yMax = 3999;
+    s.bytesPerLine = 4000;
+    fs::path p = Write("huge.pcx", PcxBytes(s));
+    win::SetGlobalMemoryLimit(8u * 1024 * 1024);
+    LoadResult r = Load(p);
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.bitmap, 0);
+    EXPECT_EQ(r.palette, 0) << "no palette is made before the pixel block";
+    EXPECT_STREQ(r.error.c_str(), kDibCreationError);
+}
+
+TEST_F(LoaderTest, BitmapThatDoesNotFitHandsOverThePaletteOnly) {
+    // The 1.5 MB pixel block fits, the screen-compatible bitmap of three bytes a pixel does not.
+    PcxSpec s = Plain256(4, 2);
+    s.xMax = 1199;
+    s.yMax = 1199;
+    s.bytesPerLine = 1200;
+    fs::path p = Write("wide.pcx", PcxBytes(s));
+    win::SetGlobalMemoryLimit(3u * 1024 * 1024);
+    LoadResult r = Load(p);
+    EXPECT_EQ(r.bitmap, 0);
+    EXPECT_NE(r.palette, 0);
+    EXPECT_STREQ(r.error.c_str(), kDibCreationError);
+    Release(r);
+}
+
+TEST_F(LoaderTest, LoadingAndReleasingManyTimesLeavesNothingBehind) {
+    fs::path good = Write("good.pcx", PcxBytes(Plain256(5, 3)));
+    PcxSpec bad = Plain256(4, 2);
+    bad.planes = 3;
+    fs::path wrong = Write("wrong.pcx", PcxBytes(bad));
+    for (int i = 0; i < 50; ++i) {
+        LoadResult a = Load(good);
+        ASSERT_NE(a.bitmap, 0);
+        Release(a);
+        LoadResult b = Load(wrong);
+        Release(b);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+TEST_F(LoaderTest, RowBytesFollowTheBitCount) {
+    struct Case {
+        bool sixteen;
+        int16_t xMin, xMax;
+        int32_t width, rowBytes;
+    };
+    const Case cases[] = {
+        {true, 0, 8, 9, 8},        {true, 0, 640, 641, 324}, {false, 0, 640, 641, 644},
+        {false, 10, 19, 10, 12},   {true, 10, 19, 10, 8},    {false, 0, 3, 4, 4},
+        {true, 0, 0, 1, 4},        {false, 0, 0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.sixteen ? "16" : "256") << " colours, width "
+                                        << c.width);
+        PcxSpec s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
+        s.xMin = c.xMin;
+        s.xMax = c.xMax;
+        std::unique_ptr<TDibDecoder> d;
+        if (c.sixteen)
+            d = DecoderOver<TDib16Decoder>(s);
+        else
+            d = DecoderOver<TDib256Decoder>(s);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->Width, c.width);
+        EXPECT_EQ(d->RowBytes(), c.rowBytes);
+        d.reset();
+        file.reset();
+    }
+    EXPECT_EQ(AlignRow(0), 0);
+    EXPECT_EQ(AlignRow(5), 8);
+}
+
+TEST_F(LoaderTest, FirstFileLineIsTheTopOfThe256ColourBitmap) {
+    auto pal = TestPalette();
+    std::vector<std::vector<uint8_t>> lines = {{1, 2, 3, 4, 5}, {200, 201, 202, 203, 204}};
+    fs::path p = Write("p256.pcx", PcxBytes(Picture256(lines, pal)));
+    LoadResult r = Load(p);
+    ASSERT_NE(r.bitmap, 0) << r.error;
+    auto px = Pixels(r.bitmap);
+    ASSERT_EQ(px.size(), 2u);
+    for (int y = 0; y < 2; ++y) {
+        ASSERT_EQ(px[y].size(), 5u);
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(px[y][x], Ref(pal[lines[y][x]])) << x << "," << y;
+    }
+    Release(r);
+}
+
+TEST_F(LoaderTest, SixteenColourPlanesBecomeTheHeaderColours) {
+    auto colors = TestColors16();
+    // Nine columns cross a plane byte; every index appears, the top line first.
+    std::vector<std::vector<uint8_t>> lines = {{0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                               {15, 14, 13, 12, 11, 10, 9, 8, 15},
+                                               {9, 9, 0, 15, 5, 10, 3, 12, 6}};
+    PcxSpec s = Picture16(lines, colors);
+    s.version = 3;  // neither the version nor the palette information matters here
+    s.paletteInfo = 2;
+    fs::path p = Write("p16.pcx", PcxBytes(s));
+    LoadResult r = Load(p);
+    ASSERT_NE(r.bitmap, 0) << r.error;
+    auto px = Pixels(r.bitmap);
+    ASSERT_EQ(px.size(), 3u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(px[y][x], Ref(colors[lines[y][x]])) << x << "," << y;
+    Release(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run-length decoding
+
+struct RunCase {
+    const char* name;
+    int16_t bytesPerLine;
+    std::vector<uint8_t> data;
+    std::vector<std::vector<uint8_t>> lines;  // what the first lines decode to
+};
+
+TEST_F(LoaderTest, RunLengthCornerCases) {
+    const RunCase cases[] = {
+        {"count 0 writes nothing", 1, {0xC0, 0x41, 0x05}, {{0x05}}},
+        {"C1 00 writes one zero", 2, {0xC1, 0x00, 0x07}, {{0x00, 0x07}}},
+        {"a run is cut at the line's end", 3, {0xC5, 0x22, 0x09, 0x0A, 0x0B},
+         {{0x22, 0x22, 0x22}, {0x09, 0x0A, 0x0B}}},
+        {"63-long runs and a rest", 70, {0xFF, 0x33, 0xC7, 0x33},
+         {std::vector<uint8_t>(70, 0x33)}},
+        {"a byte of 192 or more travels as a pair", 2, {0xC1, 0xC7, 0xC1, 0xFF}, {{0xC7, 0xFF}}},
+        {"a file ending early leaves the rest blank", 4, {0x01, 0x02}, {{1, 2, 0, 0}, {0, 0, 0, 0}}},
+        {"a run missing its value byte at the end", 2, {0x03, 0xC4}, {{3, 0}}},
+    };
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxSpec s = Plain256(1, 1);
+        s.bytesPerLine = c.bytesPerLine;
+        s.data = c.data;
+        s.trailer = false;
+        auto d = DecoderOver<TDib256Decoder>(s);
+        ASSERT_TRUE(d);
+        std::vector<uint8_t> line(static_cast<size_t>(c.bytesPerLine), 0xEE);
+        for (const auto& expected : c.lines) {
+            d->UnpackLine(line);
+            EXPECT_EQ(line, expected);
+        }
+        d.reset();
+        file.reset();
+    }
+}
+
+TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
+    // 1023 single bytes fill the window but one; the count byte is its last byte and the
+    // value byte the first of the next fill.
+    PcxSpec s = Plain256(1, 1);
+    s.bytesPerLine = 1023 + 5;
+    s.data.assign(1023, 0x11);
+    s.data.push_back(0xC5);
+    s.data.push_back(0x44);
+    s.trailer = false;
+    auto d = DecoderOver<TDib256Decoder>(s);
+    ASSERT_TRUE(d);
+    std::vector<uint8_t> line;
+    d->UnpackLine(line);
+    std::vector<uint8_t> expected(1023, 0x11);
+    expected.insert(expected.end(), 5, 0x44);
+    EXPECT_EQ(line, expected);
+}
+
+TEST_F(LoaderTest, EncodingZeroIsStillRunLengthData) {
+    auto pal = TestPalette();
+    PcxSpec s = Picture256({{7, 7, 7, 7}}, pal);
+    s.encoding = 0;
+    fs::path p = Write("enc0.pcx", PcxBytes(s));
+    LoadResult r = Load(p);
+    ASSERT_NE(r.bitmap, 0);
+    auto px = Pixels(r.bitmap);
+    for (win::COLORREF c : px[0]) EXPECT_EQ(c, Ref(pal[7]));
+    Release(r);
+}
+
+TEST_F(LoaderTest, HostileDataEndsWithoutHangingOrOverrunning) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        int16_t bytesPerLine;
+    };
+    const Case cases[] = {
+        {"nothing but count-0 pairs", std::vector<uint8_t>(5000, 0xC0), 8},
+        {"runs far longer than a line", std::vector<uint8_t>(3000, 0xFF), 3},
+        {"a negative segment length", std::vector<uint8_t>(100, 0x05), -8},
+        {"a segment shorter than the row", std::vector<uint8_t>(100, 0x05), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PcxSpec s = Plain256(1, 1);
+        s.xMax = 15;
+        s.yMax = 40;
+        s.bytesPerLine = c.bytesPerLine;
+        s.data = c.data;
+        fs::path p = Write("hostile.pcx", PcxBytes(s));
+        LoadResult r = Load(p);
+        EXPECT_NE(r.bitmap, 0) << r.error;
+        Release(r);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colours
+
+TEST_F(LoaderTest, TrailerEntryBecomesQuadAndPaletteEntry) {
+    auto pal = TestPalette();
+    pal[9] = Rgb{255, 128, 0};
+    PcxSpec s = Picture256({{9, 9}}, pal);
+    auto d = DecoderOver<TDib256Decoder>(s);
+    ASSERT_TRUE(d);
+    uint16_t size = 0;
+    std::vector<uint8_t> info = d->BuildBitmapInfo(size);
+    ASSERT_EQ(size, 1064);
+    ASSERT_EQ(info.size(), 1064u);
+    win::BITMAPINFOHEADER h{};
+    std::memcpy(&h, info.data(), sizeof h);
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 2);
+    EXPECT_EQ(h.biHeight, 1);
+    EXPECT_EQ(h.biBitCount, 8);
+    EXPECT_EQ(h.biClrUsed, 256u);
+    const uint8_t* quad = info.data() + 40 + 4 * 9;
+    EXPECT_EQ(std::vector<uint8_t>(quad, quad + 4), (std::vector<uint8_t>{0, 128, 255, 0}));
+
+    d->MakePalette(info);
+    ASSERT_NE(d->Palette, 0);
+    win::PALETTEENTRY e{};
+    ASSERT_EQ(win::GetPaletteEntries(d->Palette, 9, 1, &e), 1);
+    EXPECT_EQ(e.peRed, 255);
+    EXPECT_EQ(e.peGreen, 128);
+    EXPECT_EQ(e.peBlue, 0);
+    EXPECT_EQ(e.peFlags, 0);
+    win::DeleteObject(d->Palette);  // the decoder hands its palette out, never deletes it
+}
+
+TEST_F(LoaderTest, SixteenColourInfoTakesTheColorMap) {
+    auto colors = TestColors16();
+    colors[3] = Rgb{255, 128, 0};
+    auto d = DecoderOver<TDib16Decoder>(Picture16({{3, 3, 3}}, colors));
+    ASSERT_TRUE(d);
+    uint16_t size = 0;
+    std::vector<uint8_t> info = d->BuildBitmapInfo(size);
+    ASSERT_EQ(size, 104);
+    win::BITMAPINFOHEADER h{};
+    std::memcpy(&h, info.data(), sizeof h);
+    EXPECT_EQ(h.biBitCount, 4);
+    EXPECT_EQ(h.biClrUsed, 16u);
+    const uint8_t* quad = info.data() + 40 + 4 * 3;
+    EXPECT_EQ(std::vector<uint8_t>(quad, quad + 4), (std::vector<uint8_t>{0, 128, 255, 0}));
+}
+
+TEST_F(LoaderTest, PictureWithoutTrailerIsShownInGrays) {
+    PcxSpec s = Picture256({{0, 100, 255}}, TestPalette());
+    s.trailer = false;
+    fs::path p = Write("gray.pcx", PcxBytes(s));
+    LoadResult r = Load(p);
+    ASSERT_NE(r.bitmap, 0);
+    auto px = Pixels(r.bitmap);
+    EXPECT_EQ(px[0][0], win::RGB(0, 0, 0));
+    EXPECT_EQ(px[0][1], win::RGB(100, 100, 100));
+    EXPECT_EQ(px[0][2], win::RGB(255, 255, 255));
+    Release(r);
+}
+
+TEST_F(LoaderTest, PlaneBytesBecomeNibblePixels) {
+    struct Case {
+        std::vector<uint8_t> planes;  // one byte per plane, planes 0 to 3
+        std::vector<uint8_t> packed;
+    };
+    const Case cases[] = {
+        {{0x80, 0x00, 0x00, 0x80}, {0x90, 0x00, 0x00, 0x00}},
+        {{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {{0x01, 0x00, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x01}},
+        {{0x00, 0x40, 0x00, 0x00}, {0x02, 0x00, 0x00, 0x00}},
+        {{0x00, 0x00, 0x20, 0x00}, {0x00, 0x40, 0x00, 0x00}},
+    };
+    PcxSpec s = Picture16({{0}}, TestColors16());
+    s.bytesPerLine = 1;
+    auto d = DecoderOver<TDib16Decoder>(s);
+    ASSERT_TRUE(d);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = c.planes;
+        d->ConvertPlanes(line);
+        EXPECT_EQ(line, c.packed);
+    }
+    // Two bytes a plane: each position takes its byte from every plane.
+    d->PlaneBytes = 2;
+    std::vector<uint8_t> line = {0x80, 0x01, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00};
+    d->ConvertPlanes(line);
+    EXPECT_EQ(line, (std::vector<uint8_t>{0x90, 0, 0, 0, 0, 0, 0, 0x01}));
+}
+
+}  // namespace
