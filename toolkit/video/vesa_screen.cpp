@@ -1,5 +1,7 @@
 #include "toolkit/video/vesa_screen.h"
 
+#include <cstring>
+
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 
@@ -58,7 +60,15 @@ uint16_t BlockWord(const TVbeBlock& block, size_t offset) {
 
 uint8_t BlockByte(const TVbeBlock& block, size_t offset) { return block ? block.get()[offset] : 0; }
 
-TVbeBlock TakeBlock() { return TVbeBlock(static_cast<uint8_t*>(dos::GetMem(kVbeBlockBytes))); }
+// Cleared, so that no stale "VBE2" left on the heap asks the BIOS for the 512-byte controller
+// block: the signature is deliberately not preset, and the 256-byte form is what fits.
+TVbeBlock TakeBlock() {
+    TVbeBlock block(static_cast<uint8_t*>(dos::GetMem(kVbeBlockBytes)));
+    if (block) {
+        std::memset(block.get(), 0, kVbeBlockBytes);
+    }
+    return block;
+}
 
 // Calls a VBE function that fills a block and gives back the AX it returned.
 uint16_t CallIntoBlock(uint16_t function, uint16_t cx, uint8_t* block) {
