@@ -8,8 +8,9 @@
 // modes; a user driver). Neither is usable until its image has been registered: nothing is ever
 // read from disk.
 //
-// Units: graph_result, registry, detect, modes, video_bios, surface_packed, surface_planar,
-// primitives, text, default_font, stroke_font, images (driver_image, font_image and the data).
+// Units: graph_state, graph_result, registry (user drivers, registration), detect, modes,
+// video_bios, surface (surface_packed, surface_planar), primitives, text; the image formats
+// image_format, driver_image, font_image; the images themselves image_drivers, image_litt.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@ struct ModeCase {
 };
 
 std::string Name(const ::testing::TestParamInfo<ModeCase>& info) { return info.param.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 pc::MachineConfig SplitWindows() {
     auto config = Config(host::Adapter::Vesa);

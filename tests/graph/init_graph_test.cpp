@@ -164,6 +164,10 @@ struct MaxModeCase {
     int16_t maxMode;
 };
 
+void PrintTo(const MaxModeCase& c, std::ostream* os) {
+    *os << c.vramKb << " KB, " << c.listed.size() << " modes listed";
+}
+
 class MaxModeTest : public GraphTest, public ::testing::WithParamInterface<MaxModeCase> {};
 
 TEST_P(MaxModeTest, IsTheHighestListedModeThatFits) {

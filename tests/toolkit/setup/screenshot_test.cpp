@@ -31,6 +31,7 @@ struct ShotCase {
 };
 
 std::string Name(const ::testing::TestParamInfo<ShotCase>& info) { return info.param.name; }
+void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenshotTest : public ::testing::TestWithParam<ShotCase> {
 protected:
