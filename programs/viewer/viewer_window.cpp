@@ -1,0 +1,160 @@
+// Lookit's main window and application object.
+#include "programs/viewer/viewer_window.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/win/bwcc.h"
+#include "programs/viewer/pcx_dib.h"
+#include "programs/viewer/resources.h"
+
+namespace lookit {
+
+namespace {
+
+constexpr int16_t kWindowWidth = 640;
+constexpr int16_t kWindowHeight = 480;
+constexpr int16_t kPictureMargin = 10;  // gray border left round the picture window
+constexpr win::COLORREF kBackground = win::RGB(130, 130, 130);
+inline constexpr char kFilePattern[] = "*.pcx";
+
+const win::UINT kZoomCommands[] = {CM_ZOOMIN, CM_ZOOMOUT, CM_ACTUALSIZE};
+
+// Centred on a screen of the given size, but never off its top-left corner.
+int16_t CentredOrigin(int screen, int16_t size) {
+    const int16_t origin =
+        static_cast<int16_t>(static_cast<int16_t>(screen) / 2 - static_cast<int16_t>(size / 2));
+    return origin < 0 ? int16_t{0} : origin;
+}
+
+}  // namespace
+
+TViewerWindow::TViewerWindow(win::TWindowsObject* parent, win::LPCSTR title)
+    : win::TWindow(parent, title) {
+    const int cx = win::GetSystemMetrics(win::SM_CXSCREEN);
+    const int cy = win::GetSystemMetrics(win::SM_CYSCREEN);
+    Attr.Menu = win::LoadMenu(win::ProgramInstance(), kMenuName);
+    Attr.W = kWindowWidth;
+    Attr.H = kWindowHeight;
+    Attr.X = CentredOrigin(cx, kWindowWidth);
+    Attr.Y = CentredOrigin(cy, kWindowHeight);
+    Picture = nullptr;
+
+    RespondToCommand(CM_OPEN, &TViewerWindow::CmOpen);
+    RespondToCommand(CM_ABOUT, &TViewerWindow::CmAbout);
+    RespondToCommand(CM_ZOOMIN, &TViewerWindow::CmZoomIn);
+    RespondToCommand(CM_ZOOMOUT, &TViewerWindow::CmZoomOut);
+    RespondToCommand(CM_ACTUALSIZE, &TViewerWindow::CmActualSize);
+    RespondTo(win::WM_USER, &TViewerWindow::WmStartup);
+    RespondTo(win::WM_SIZE, &TViewerWindow::WmResize);
+}
+
+win::LPCSTR TViewerWindow::GetClassName() { return kProgramName; }
+
+void TViewerWindow::GetWindowClass(win::WNDCLASS& wc) {
+    win::TWindow::GetWindowClass(wc);
+    // The class owns its brush from here on; it is only asked for when the class is registered.
+    wc.hbrBackground = win::CreateSolidBrush(kBackground);
+    wc.hIcon = win::LoadIcon(win::ProgramInstance(), kIconName);
+}
+
+void TViewerWindow::SetupWindow() {
+    win::TWindow::SetupWindow();
+    Sizes.Zoomed = false;
+    GrayZoomCommands();
+}
+
+void TViewerWindow::SetZoomCommands(win::UINT state) {
+    win::HMENU menu = HWindow ? win::GetMenu(HWindow) : Attr.Menu;
+    for (win::UINT id : kZoomCommands) win::EnableMenuItem(menu, id, win::MF_BYCOMMAND | state);
+}
+
+void TViewerWindow::GrayZoomCommands() { SetZoomCommands(win::MF_GRAYED); }
+void TViewerWindow::EnableZoomCommands() { SetZoomCommands(win::MF_ENABLED); }
+
+void TViewerWindow::FitPictureToClient() {
+    if (!Picture || !HWindow) return;
+    win::RECT r;
+    win::GetClientRect(HWindow, &r);
+    Picture->FitToArea(static_cast<int16_t>(r.left + kPictureMargin),
+                       static_cast<int16_t>(r.top + kPictureMargin),
+                       static_cast<int16_t>(r.right - r.left - 2 * kPictureMargin),
+                       static_cast<int16_t>(r.bottom - r.top - 2 * kPictureMargin), true);
+}
+
+void TViewerWindow::ClosePicture() {
+    if (!Picture) return;
+    TPictureWindow* closing = Picture;
+    Picture = nullptr;
+    closing->CloseWindow();
+}
+
+void TViewerWindow::CmOpen(win::TMessage& /*msg*/) {
+    char path[win::MAXPATH] = {};
+    std::copy(std::begin(kFilePattern), std::end(kFilePattern), path);
+    win::TApplication* app = GetApplication();
+    if (!app) return;
+    if (app->ExecDialog(new win::TFileDialog(this, win::SD_FILEOPEN, path)) != win::IDOK) return;
+
+    win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+    GrayZoomCommands();
+    ClosePicture();
+
+    // The framework reports a window it could not make in its own box; without a window there
+    // is nothing to load into, and the command ends with no picture.
+    Picture = static_cast<TPictureWindow*>(app->MakeWindow(new TPictureWindow(this, &Sizes)));
+    if (Picture) {
+        if (Picture->LoadPicture(path) == 1) {
+            FitPictureToClient();
+            EnableZoomCommands();
+        } else {
+            ShowError(HWindow);
+            ClosePicture();
+        }
+    }
+    win::SetCursor(previous);
+}
+
+void TViewerWindow::CmAbout(win::TMessage& /*msg*/) {
+    if (win::TApplication* app = GetApplication())
+        app->ExecDialog(new win::TDialog(this, kAboutDialogName));
+}
+
+void TViewerWindow::WmStartup(win::TMessage& msg) { CmAbout(msg); }
+
+void TViewerWindow::Zoom(void (TPictureSizes::*rule)()) {
+    if (!Picture) return;
+    (Sizes.*rule)();
+    FitPictureToClient();
+}
+
+void TViewerWindow::CmZoomIn(win::TMessage&) { Zoom(&TPictureSizes::ZoomIn); }
+void TViewerWindow::CmZoomOut(win::TMessage&) { Zoom(&TPictureSizes::ZoomOut); }
+void TViewerWindow::CmActualSize(win::TMessage&) { Zoom(&TPictureSizes::ActualSize); }
+
+void TViewerWindow::WmResize(win::TMessage& msg) {
+    win::TWindow::WMSize(msg);
+    // Minimised there is no area to fit into; the next restore fits the picture again.
+    if (msg.WParam == win::SIZE_MINIMIZED) return;
+    FitPictureToClient();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TViewerApp::InitMainWindow() { MainWindow = new TViewerWindow(nullptr, kProgramName); }
+
+void TViewerApp::InitInstance() {
+    win::TApplication::InitInstance();
+    if (MainWindow && MainWindow->HWindow)
+        win::PostMessage(MainWindow->HWindow, win::WM_USER, 0, 0);
+}
+
+int RunLookit() {
+    win::InstallResources(Resources());
+    win::BWCCStartup();
+    TViewerApp app(kProgramName, win::ProgramInstance(), 0, "", win::ProgramCmdShow());
+    app.Run();
+    return 0;
+}
+
+}  // namespace lookit
