@@ -148,6 +148,8 @@ protected:
     bool RunResponse(TMessage& msg);
     // Window procedure shared by every window this framework makes.
     static LRESULT StdWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The object whose window is being made: the first message binds it.
+    static TWindowsObject*& Creating();
     friend class TModule;
     friend class TApplication;
 
@@ -286,6 +288,7 @@ protected:
     LPCSTR TemplateRef() const;
     static BOOL StdDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     int Result = 0;
+    bool DefaultUsed = false;  // the message went on to the dialog manager's default
 };
 
 // The file-open (and save-as) dialog: an edit line for the name or pattern, the current

@@ -485,12 +485,15 @@ void ReleaseCapture();
 HWND GetCapture();
 void SetWindowText(HWND window, LPCSTR text);
 int GetWindowText(HWND window, LPSTR buffer, int size);
-LONG GetWindowLong(HWND window, int index);
+LONG GetWindowLong(HWND window, int index);  // GWL_STYLE or GWL_ID
+constexpr int GWL_STYLE = -16, GWL_ID = -12, GWL_EXSTYLE = -20;
 int GetSystemMetrics(int index);
 DWORD GetSysColor(int index);
 int GetKeyState(int virtualKey);
 
-// USER: messages
+// USER: messages. LPARAM is 32 bits as it was, so messages that carried a far pointer to a
+// string (WM_SETTEXT, LB_ADDSTRING, ...) cannot carry a pointer of the real computer; use
+// SetWindowText, SetDlgItemText, GetDlgItemText and the list-box functions below instead.
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
@@ -539,6 +542,9 @@ void SetDlgItemText(HWND dialog, int id, LPCSTR text);
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
+// List boxes (what LB_ADDSTRING, LB_GETTEXT and LB_DIR did with string pointers).
+int ListBoxAddString(HWND listBox, LPCSTR text);
+int ListBoxGetText(HWND listBox, int index, LPSTR buffer, int size);
 void MapDialogRect(HWND dialog, RECT* rect);
 DWORD GetDialogBaseUnits();  // horizontal low word, vertical high word
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

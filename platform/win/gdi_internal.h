@@ -1,0 +1,62 @@
+// GDI's objects and device contexts as the GDI units share them.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "platform/win/internal.h"
+
+namespace win::detail {
+
+constexpr int kMaxBitmapSide = 32767;
+
+enum class GdiKind { Bitmap, Palette, Brush, Pen, Font };
+
+struct GdiObject {
+    GdiKind kind = GdiKind::Brush;
+    bool stock = false;
+    Surface bitmap;
+    DWORD charged = 0;
+    std::vector<PALETTEENTRY> palette;
+    Pixel color = 0;
+    bool hollow = false;
+    int penStyle = PS_SOLID;
+    int penWidth = 1;
+    HDC selectedIn = 0;  // bitmaps: the memory DC holding it
+};
+
+enum class DcKind { Screen, Window, Memory };
+
+struct DeviceContext {
+    DcKind kind = DcKind::Screen;
+    HWND hwnd = 0;
+    HBITMAP bitmap = 0;
+    HBRUSH brush = 0;
+    HPEN pen = 0;
+    HPALETTE palette = 0;
+    HFONT font = 0;
+    Pixel textColor = colors::kBlack;
+    Pixel bkColor = colors::kWhite;
+    int bkMode = OPAQUE;
+    int stretchMode = BLACKONWHITE;
+    int vpX = 0, vpY = 0, winX = 0, winY = 0;
+    int curX = 0, curY = 0;
+    Region clip;  // surface pixels (screen DCs)
+    int devX = 0, devY = 0;
+};
+
+struct Gdi {
+    std::map<HGDIOBJ, GdiObject> objects;
+    std::map<HDC, DeviceContext> dcs;
+    std::map<int, HGDIOBJ> stock;
+    HBITMAP stockBitmap = 0;
+};
+
+Gdi& TheGdi();
+DeviceContext* DCForDrawing(HDC h);
+GdiObject* ObjectForDrawing(HGDIOBJ h);
+// The DC's surface and a canvas mapping its logical coordinates onto it.
+Surface* TargetOf(DeviceContext& dc);
+Canvas CanvasOf(DeviceContext& dc);
+
+}  // namespace win::detail

@@ -1,0 +1,332 @@
+// What the units of the Windows layer share among themselves: the handle table, the desktop's
+// pixels, windows, menus, device contexts and the drawing helpers the window frames and
+// controls are painted with. Programs never include this.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/resource.h"
+#include "platform/win/windows.h"
+
+namespace host {
+class Presenter;
+struct InputEvent;
+}
+
+namespace win::detail {
+
+// ---------------------------------------------------------------------------------------------
+// Geometry: rectangles with exclusive right and bottom edges, in int.
+struct Box {
+    int l = 0, t = 0, r = 0, b = 0;
+    int W() const { return r - l; }
+    int H() const { return b - t; }
+    bool Empty() const { return r <= l || b <= t; }
+    bool Contains(int x, int y) const { return x >= l && x < r && y >= t && y < b; }
+    Box Offset(int dx, int dy) const { return {l + dx, t + dy, r + dx, b + dy}; }
+    Box Inset(int d) const { return {l + d, t + d, r - d, b - d}; }
+};
+Box Intersect(const Box& a, const Box& b);
+Box Union(const Box& a, const Box& b);
+// The parts of a not covered by b, appended to out.
+void Subtract(const Box& a, const Box& b, std::vector<Box>& out);
+using Region = std::vector<Box>;
+Region SubtractFromRegion(const Region& region, const Box& cut);
+Region IntersectRegion(const Region& region, const Box& clip);
+inline Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const Box& b);
+
+// ---------------------------------------------------------------------------------------------
+// Handles: one 16-bit number space for every kind of object, so a handle of one kind is never
+// mistaken for another. Numbers below kFirstHandle stay free for the system-colour brushes.
+constexpr HANDLE kFirstHandle = 0x0100;
+HANDLE AllocHandle();
+void FreeHandle(HANDLE handle);
+
+// ---------------------------------------------------------------------------------------------
+// Pixels: 0x00RRGGBB.
+using Pixel = uint32_t;
+constexpr Pixel ToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+constexpr COLORREF ToColorRef(Pixel p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+constexpr Pixel Rgb(int r, int g, int b) {
+    return (static_cast<Pixel>(r) << 16) | (static_cast<Pixel>(g) << 8) | static_cast<Pixel>(b);
+}
+
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<Pixel> px;
+    void Resize(int w, int h, Pixel fill = 0);
+    Pixel* Row(int y) { return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+    const Pixel* Row(int y) const {
+        return px.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    }
+};
+
+// The palette of Windows 3.1's default colour scheme.
+namespace colors {
+constexpr Pixel kBlack = Rgb(0, 0, 0);
+constexpr Pixel kWhite = Rgb(255, 255, 255);
+constexpr Pixel kLightGray = Rgb(192, 192, 192);
+constexpr Pixel kDarkGray = Rgb(128, 128, 128);
+constexpr Pixel kNavy = Rgb(0, 0, 128);
+constexpr Pixel kTeal = Rgb(0, 128, 128);
+constexpr Pixel kDesktop = kTeal;
+}  // namespace colors
+Pixel SysColor(int index);
+
+// A drawing target with a clip region: every helper below clips to it.
+struct Canvas {
+    Surface* surface = nullptr;
+    Region clip;  // in surface pixels
+    int ox = 0, oy = 0;  // offset added to every coordinate
+};
+void FillBox(Canvas& c, Box b, Pixel p);
+void PutPixel(Canvas& c, int x, int y, Pixel p);
+void HLine(Canvas& c, int x1, int x2, int y, Pixel p);  // x2 exclusive
+void VLine(Canvas& c, int x, int y1, int y2, Pixel p);  // y2 exclusive
+void FrameBox(Canvas& c, Box b, Pixel p);
+// A 3-D edge: light on the top and left, dark on the bottom and right, `depth` pixels deep.
+void Bevel(Canvas& c, Box b, Pixel light, Pixel dark, int depth);
+void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p);
+
+// ---------------------------------------------------------------------------------------------
+// Text.
+constexpr int kFontHeight = 13;  // one line of the dialog and menu font
+int TextWidth(const std::string& text, bool bold = false);
+// Draws text with its top at y; returns the width drawn. '&' marks a mnemonic that is
+// underlined when mnemonics is true ("&&" a plain '&').
+int DrawString(Canvas& c, int x, int y, const std::string& text, Pixel color, bool bold = false,
+               bool mnemonics = false);
+std::string StripMnemonic(const std::string& text);
+char MnemonicOf(const std::string& text);  // lower-case letter after '&', or 0
+// Greyed text as Windows 3.x drew it: the text in the given gray, with a white copy one pixel
+// down and right when etched.
+void DrawGrayString(Canvas& c, int x, int y, const std::string& text, bool mnemonics, bool etched);
+
+// ---------------------------------------------------------------------------------------------
+// The desktop: the screen surface and the presenter it is shown through.
+struct Desktop;
+Desktop& TheDesktop();
+Surface& Screen();
+int ScreenWidth();
+int ScreenHeight();
+// Pixels of the whole screen rendered with the cursor, as the presenter gets them.
+void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height);
+// The message loop finds its queue empty: paints, then waits for input (headless: screenshot
+// and next script step). Returns false when the run must end (window closed, script rules).
+bool WaitForInputAndTranslate();
+// Translates one input event into posted messages (or hands it to the active modal tracker).
+void TranslateInput(const host::InputEvent& ev);
+// Whether the run is being ended (window closed, no script and nothing happening).
+bool RunEnding();
+void NoteProgress();  // something changed: idle waits without a script count from 0 again
+void EndProgram();    // presenter told the program ended
+DWORD TickCount();
+POINT MousePos();
+bool MouseSeen();
+bool LeftButtonDown();
+
+// A modal tracker (menu loop, scroll-thumb drag) takes the raw input while it runs.
+struct InputHook {
+    virtual ~InputHook() = default;
+    virtual void OnInput(const host::InputEvent& ev) = 0;
+};
+void SetInputHook(InputHook* hook);
+
+// ---------------------------------------------------------------------------------------------
+// Menus.
+struct MenuItem {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;
+    HMENU popup = 0;
+    bool Separator() const { return (flags & MF_SEPARATOR) != 0; }
+    bool Grayed() const { return (flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+};
+struct Menu {
+    std::vector<MenuItem> items;
+    bool isPopup = false;
+};
+Menu* FindMenu(HMENU menu);
+void DestroyMenuTree(HMENU menu);
+// Menu bar geometry and drawing for a top-level window.
+void DrawMenuBar(Canvas& c, HWND window, Box bar);
+// Opens the menu bar of a window: with a mnemonic letter (keyboard) or at a bar position
+// (mouse); runs until an item is chosen or the menu is closed.
+void TrackMenuBarKey(HWND window, char letter);
+void TrackMenuBarMouse(HWND window, int screenX, int screenY);
+void DestroyAllMenus();
+
+// ---------------------------------------------------------------------------------------------
+// Windows.
+struct ScrollBarState {
+    int minPos = 0, maxPos = 0, pos = 0;
+    bool Shown() const { return maxPos > minPos; }
+};
+
+struct WindowClass {
+    std::string name;
+    WNDCLASS wc;
+    std::string menuName;
+    bool system = false;  // the layer's own classes: never unregistered by a program
+};
+WindowClass* FindClass(const std::string& name);
+
+struct Window {
+    HWND hwnd = 0;
+    WindowClass* cls = nullptr;
+    std::string className;
+    std::string text;
+    DWORD style = 0;
+    HWND parent = 0;  // child windows: the parent; popups: the owner
+    int id = 0;
+    HMENU menu = 0;
+    Box rect;  // top-level: screen; child: parent's client coordinates
+    Box normalRect;  // where a minimised or maximised window returns to
+    bool minimized = false, maximized = false;
+    std::vector<HWND> children;  // back to front
+    WNDPROC proc = nullptr;
+    ScrollBarState hbar, vbar;
+    bool hasInvalid = false;
+    bool erase = false;
+    Box invalid;  // client coordinates
+    bool frameDirty = true;
+    bool destroying = false;
+    // Dialogs.
+    bool isDialog = false;
+    DLGPROC dlgProc = nullptr;
+    bool dlgEnded = false;
+    int dlgResult = 0;
+    LPARAM dlgParam = 0;
+    HWND lastFocus = 0;
+    // Controls.
+    std::string editText;
+    bool selectAll = false;
+    std::vector<std::string> items;
+    int sel = -1, top = 0;
+    bool pressed = false;
+    bool tracking = false;
+    HBITMAP face = 0;  // bitmap button face, owned by the control
+    HICON icon = 0;    // SS_ICON
+};
+Window* FindWindow(HWND hwnd);
+inline bool IsChild(const Window& w) { return (w.style & WS_CHILD) != 0; }
+std::vector<HWND>& TopLevelWindows();
+// Geometry on the screen.
+Box WindowScreenBox(const Window& w);
+Box ClientScreenBox(const Window& w);
+Box ClientBoxInWindow(const Window& w);  // client area relative to the window's own corner
+int CaptionHeight(const Window& w);
+int FrameWidth(const Window& w);
+int MenuBarHeight(const Window& w);
+Box MenuBarScreenBox(const Window& w);
+// Where a window may draw its client area (screen pixels), and its frame.
+Region ClientVisibleRegion(const Window& w);
+Region WindowVisibleRegion(const Window& w);
+HWND TopLevelOf(HWND hwnd);
+bool IsDescendant(HWND ancestor, HWND hwnd);
+// Invalidates whatever lies under a screen rectangle (the desktop and every window there).
+void InvalidateScreenBox(const Box& b);
+// Paints frames, the desktop and erases: everything but the WM_PAINT of clients.
+void UpdateNonClient();
+// A window whose client needs WM_PAINT, or 0.
+HWND NextWindowToPaint();
+bool WindowEnabledChain(HWND hwnd);
+HWND WindowAtScreen(int x, int y);
+void DestroyAllWindows();
+void UnregisterProgramClasses();
+void RegisterSystemClasses();
+LRESULT SendMsg(HWND hwnd, UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+// Which part of a window a screen point hits.
+enum class Hit { Nowhere, Client, Caption, SysMenu, MinBox, MaxBox, Menu, HScroll, VScroll, Frame };
+Hit HitTest(const Window& w, int x, int y);
+// Paints a window's frame: border, caption, menu bar, scroll bars (or its icon when minimised).
+void DrawFrame(Canvas& c, Window& w);
+void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, bool enabled);
+void HandleScrollBarClick(HWND hwnd, bool horizontal, int screenX, int screenY);
+// The active top-level window gets the keyboard when nothing has the focus.
+HWND ActiveWindow();
+void ActivateWindow(HWND hwnd);
+void ShowAsActive(HWND hwnd);
+
+// ---------------------------------------------------------------------------------------------
+// Device contexts and GDI objects.
+// A canvas for a DC (clip, origin), for drawing by controls and frames.
+Canvas CanvasForClient(const Window& w);
+Canvas CanvasForWindow(const Window& w);
+// A DC drawing into a window's client area, for paint code of the layer's own controls.
+Pixel BrushPixel(HBRUSH brush, bool* hollow);
+// A bitmap's pixels (for drawing faces and icons), or nullptr.
+const Surface* BitmapSurface(HBITMAP bitmap);
+HBITMAP BitmapFromResource(const BitmapResource& res);
+void DeleteStrayGdiState();
+void ResetGdi();
+
+// Cursors and icons.
+struct IconImage {
+    Surface image;
+    std::vector<uint8_t> mask;  // 1 where the image shows
+    int hotX = 0, hotY = 0;
+};
+const IconImage* FindIcon(HANDLE icon);  // icons and cursors
+void DrawIconImage(Canvas& c, int x, int y, const IconImage& img);
+HCURSOR CurrentCursor();
+void ResetCursorsAndIcons();
+// Stock icon images drawn by the layer.
+IconImage MakeStockIcon(WORD id);
+IconImage MakeStockCursor(WORD id);
+
+// Dialogs.
+int DialogDefaultId(HWND dialog);
+bool DialogKey(HWND dialog, const MSG& msg);  // IsDialogMessage for key messages
+// A dialog window with its client area of the given size in pixels, at a position relative to
+// the owner's client area; controls are added afterwards.
+HWND CreateDialogWindow(const std::string& className, const std::string& caption, DWORD style,
+                        int x, int y, int clientW, int clientH, HWND owner, DLGPROC proc,
+                        LPARAM param);
+HWND CreateDialogFromTemplate(const DialogResource& t, HWND owner, DLGPROC proc, LPARAM param);
+int RunModalDialog(HWND dialog, HWND owner);
+// Dialog units to pixels.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+int DuX(int v);
+int DuY(int v);
+
+// Controls.
+LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void PaintControl(HWND hwnd, Canvas& c);
+bool IsBwccClass(const std::string& cls);
+void PaintBwccControl(Window& w, Canvas& c);
+void PaintBwccDialog(Window& w, Canvas& c);
+int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc);
+void NotifyParent(Window& w, UINT code);
+
+// Messages.
+void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void PurgeMessagesFor(HWND hwnd);
+bool QuitPosted();
+
+// Host files and global blocks.
+std::string ResolveHostPath(const std::string& path);
+int64_t GlobalBytesFrom(const void* p);
+// Device bitmaps live in global memory as they did: their bytes count against the limit.
+bool ChargeGlobal(DWORD bytes);
+void ReleaseGlobal(DWORD bytes);
+// Device contexts the window manager makes for a window's client area.
+HDC MakeWindowDC(HWND hwnd, const Region& clip, const Box& clientScreen);
+void FreeDC(HDC dc);
+bool IsDC(HDC dc);
+
+// Case-insensitive compare.
+bool EqualNoCase(const std::string& a, const std::string& b);
+std::string LowerCase(std::string s);
+// A name as a resource look-up gets it.
+std::string ResName(LPCSTR name);
+
+}  // namespace win::detail

@@ -1,0 +1,123 @@
+// KERNEL's global memory: an emulated global heap with a limit of its own, so an oversized
+// request fails with 0 the way it did on a 16 MB machine instead of taking the real one's.
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <map>
+
+#include "platform/win/internal.h"
+#include "platform/win/windows.h"
+
+namespace win {
+namespace {
+
+struct GlobalBlock {
+    uint8_t* data = nullptr;
+    DWORD size = 0;
+    int locks = 0;
+};
+
+struct GlobalHeap {
+    std::map<HGLOBAL, GlobalBlock> blocks;
+    DWORD inUse = 0;
+    DWORD limit = kDefaultGlobalMemoryLimit;
+};
+
+GlobalHeap& Heap() {
+    static GlobalHeap heap;
+    return heap;
+}
+
+GlobalBlock* Find(HGLOBAL mem) {
+    auto it = Heap().blocks.find(mem);
+    return it == Heap().blocks.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    GlobalHeap& heap = Heap();
+    if (bytes == 0 || bytes > heap.limit - heap.inUse) return 0;
+    void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
+    if (!data) return 0;
+    HGLOBAL h = detail::AllocHandle();
+    if (!h) {
+        std::free(data);
+        return 0;
+    }
+    heap.blocks[h] = GlobalBlock{static_cast<uint8_t*>(data), bytes, 0};
+    heap.inUse += bytes;
+    return h;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
+    GlobalBlock* b = Find(mem);
+    GlobalHeap& heap = Heap();
+    if (!b || bytes == 0) return 0;
+    if (bytes > b->size && bytes - b->size > heap.limit - heap.inUse) return 0;
+    void* data = std::realloc(b->data, bytes);
+    if (!data) return 0;
+    b->data = static_cast<uint8_t*>(data);
+    if (bytes > b->size && (flags & GMEM_ZEROINIT)) std::memset(b->data + b->size, 0, bytes - b->size);
+    heap.inUse = heap.inUse - b->size + bytes;
+    b->size = bytes;
+    return mem;
+}
+
+void* GlobalLock(HGLOBAL mem) {
+    GlobalBlock* b = Find(mem);
+    if (!b) return nullptr;
+    ++b->locks;
+    return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+    GlobalBlock* b = Find(mem);
+    if (!b || b->locks == 0) return FALSE;
+    --b->locks;
+    return b->locks > 0 ? TRUE : FALSE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+    auto it = Heap().blocks.find(mem);
+    if (it == Heap().blocks.end()) return mem;
+    Heap().inUse -= it->second.size;
+    std::free(it->second.data);
+    Heap().blocks.erase(it);
+    detail::FreeHandle(mem);
+    return 0;
+}
+
+DWORD GlobalSize(HGLOBAL mem) {
+    GlobalBlock* b = Find(mem);
+    return b ? b->size : 0;
+}
+
+DWORD GlobalCompact(DWORD /*minFree*/) { return Heap().limit - Heap().inUse; }
+DWORD GetFreeSpace(UINT /*flags*/) { return Heap().limit - Heap().inUse; }
+
+int LiveGlobalBlocks() { return static_cast<int>(Heap().blocks.size()); }
+DWORD GlobalMemoryInUse() { return Heap().inUse; }
+void SetGlobalMemoryLimit(DWORD bytes) { Heap().limit = bytes; }
+DWORD GlobalMemoryLimit() { return Heap().limit; }
+
+namespace detail {
+// Bytes from p to the end of the global block holding it; -1 when p lies in no block (memory
+// of the program's own, whose size the caller vouches for).
+int64_t GlobalBytesFrom(const void* p) {
+    auto* q = static_cast<const uint8_t*>(p);
+    for (const auto& [h, b] : Heap().blocks) {
+        if (q >= b.data && q < b.data + b.size) return static_cast<int64_t>(b.data + b.size - q);
+    }
+    return -1;
+}
+bool ChargeGlobal(DWORD bytes) {
+    GlobalHeap& heap = Heap();
+    if (bytes > heap.limit - heap.inUse) return false;
+    heap.inUse += bytes;
+    return true;
+}
+void ReleaseGlobal(DWORD bytes) { Heap().inUse -= std::min(bytes, Heap().inUse); }
+}  // namespace detail
+
+}  // namespace win

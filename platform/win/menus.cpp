@@ -1,0 +1,524 @@
+// Menus: menu bars and popups loaded from the program's resources, their state (grayed,
+// checked), their drawing, and the menu loop worked with the keyboard (Alt and the underlined
+// letter, arrows, Enter, Esc) and the mouse.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+
+#include "platform/host/input.h"
+#include "platform/win/internal.h"
+#include "platform/win/windows.h"
+
+namespace win {
+namespace detail {
+
+constexpr int kBarItemPad = 8;       // left and right of a bar item's text
+constexpr int kPopupItemHeight = 17;
+constexpr int kPopupSeparatorHeight = 8;
+constexpr int kPopupTextLeft = 16;  // room for the check mark
+constexpr int kPopupTextRight = 16;
+
+namespace {
+
+std::map<HMENU, Menu>& Menus() {
+    static std::map<HMENU, Menu> menus;
+    return menus;
+}
+
+HMENU NewMenu(bool popup) {
+    HMENU h = AllocHandle();
+    if (!h) return 0;
+    Menu m;
+    m.isPopup = popup;
+    Menus()[h] = m;
+    return h;
+}
+
+HMENU Build(const std::vector<MenuItemTemplate>& items, bool popup) {
+    HMENU h = NewMenu(popup);
+    if (!h) return 0;
+    for (const MenuItemTemplate& t : items) {
+        MenuItem it;
+        if (t.IsSeparator()) {
+            it.flags = MF_SEPARATOR;
+        } else {
+            it.text = t.text;
+            it.id = t.id;
+            it.flags = t.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HELP);
+            if (!t.popup.empty()) {
+                it.popup = Build(t.popup, true);
+                it.flags |= MF_POPUP;
+            }
+        }
+        Menus()[h].items.push_back(it);
+    }
+    return h;
+}
+
+// Finds an item by command (searching popups) or by position.
+MenuItem* FindItem(HMENU menu, UINT item, UINT flags) {
+    Menu* m = FindMenu(menu);
+    if (!m) return nullptr;
+    if (flags & MF_BYPOSITION) return item < m->items.size() ? &m->items[item] : nullptr;
+    for (MenuItem& it : m->items) {
+        if (!(it.flags & MF_POPUP) && !it.Separator() && it.id == item) return &it;
+        if (it.popup)
+            if (MenuItem* inner = FindItem(it.popup, item, flags)) return inner;
+    }
+    return nullptr;
+}
+
+std::string ItemLabel(const MenuItem& it) {
+    auto tab = it.text.find('\t');
+    return tab == std::string::npos ? it.text : it.text.substr(0, tab);
+}
+std::string ItemAccel(const MenuItem& it) {
+    auto tab = it.text.find('\t');
+    return tab == std::string::npos ? std::string() : it.text.substr(tab + 1);
+}
+
+// Screen boxes of the bar items.
+std::vector<Box> BarItemBoxes(const Window& w) {
+    std::vector<Box> out;
+    Menu* m = FindMenu(w.menu);
+    if (!m) return out;
+    Box bar = MenuBarScreenBox(w);
+    int x = bar.l;
+    for (const MenuItem& it : m->items) {
+        int width = TextWidth(StripMnemonic(ItemLabel(it))) + 2 * kBarItemPad;
+        out.push_back({x, bar.t, x + width, bar.b});
+        x += width;
+    }
+    return out;
+}
+
+struct PopupLayout {
+    Box box;  // screen
+    std::vector<Box> items;
+};
+
+PopupLayout LayoutPopup(HMENU popup, int x, int y) {
+    PopupLayout p;
+    Menu* m = FindMenu(popup);
+    if (!m) return p;
+    int width = 0, accel = 0;
+    for (const MenuItem& it : m->items) {
+        width = std::max(width, TextWidth(StripMnemonic(ItemLabel(it))));
+        accel = std::max(accel, TextWidth(ItemAccel(it)));
+    }
+    width += kPopupTextLeft + kPopupTextRight + (accel ? accel + kPopupTextRight : 0);
+    int h = 2;
+    for (const MenuItem& it : m->items) h += it.Separator() ? kPopupSeparatorHeight : kPopupItemHeight;
+    h += 2;
+    x = std::clamp(x, 0, std::max(0, ScreenWidth() - width - 2));
+    y = std::clamp(y, 0, std::max(0, ScreenHeight() - h - 2));
+    p.box = {x, y, x + width + 2, y + h};
+    int cy = y + 2;
+    for (const MenuItem& it : m->items) {
+        int ih = it.Separator() ? kPopupSeparatorHeight : kPopupItemHeight;
+        p.items.push_back({x + 1, cy, x + width + 1, cy + ih});
+        cy += ih;
+    }
+    return p;
+}
+
+void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
+    Menu* m = FindMenu(popup);
+    if (!m) return;
+    Canvas c;
+    c.surface = &Screen();
+    c.clip = {Box{0, 0, ScreenWidth(), ScreenHeight()}};
+    FillBox(c, lay.box, colors::kWhite);
+    FrameBox(c, lay.box, colors::kBlack);
+    // The drop shadow of Windows 3.1 popups.
+    FillBox(c, {lay.box.r, lay.box.t + 2, lay.box.r + 2, lay.box.b + 2}, colors::kDarkGray);
+    FillBox(c, {lay.box.l + 2, lay.box.b, lay.box.r, lay.box.b + 2}, colors::kDarkGray);
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        const Box& b = lay.items[i];
+        if (it.Separator()) {
+            HLine(c, b.l, b.r, b.t + b.H() / 2, colors::kBlack);
+            continue;
+        }
+        bool hi = static_cast<int>(i) == highlight;
+        if (hi) FillBox(c, b, colors::kNavy);
+        Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
+        int ty = b.t + (b.H() - kFontHeight) / 2;
+        DrawString(c, b.l + kPopupTextLeft, ty, ItemLabel(it), fg, false, true);
+        std::string acc = ItemAccel(it);
+        if (!acc.empty()) DrawString(c, b.r - kPopupTextRight - TextWidth(acc), ty, acc, fg);
+        if (it.flags & MF_CHECKED) {
+            int cx = b.l + 5, cy = b.t + b.H() / 2;
+            Line(c, cx, cy, cx + 2, cy + 2, fg);
+            Line(c, cx + 2, cy + 2, cx + 7, cy - 3, fg);
+        }
+        if (it.flags & MF_POPUP) {
+            int ax = b.r - 8, ay = b.t + b.H() / 2;
+            for (int k = 0; k < 4; ++k) VLine(c, ax + k, ay - 3 + k, ay + 4 - k, fg);
+        }
+    }
+}
+
+// The menu loop: one open popup under one bar item at a time.
+struct MenuLoop : InputHook {
+    HWND window = 0;
+    int barItem = -1;
+    int highlight = -1;
+    bool done = false;
+    UINT chosen = 0;
+    bool haveChoice = false;
+    Surface saved;
+    Box savedBox;
+    PopupLayout layout;
+
+    Menu* Bar() {
+        Window* w = FindWindow(window);
+        return w ? FindMenu(w->menu) : nullptr;
+    }
+    HMENU OpenPopup() {
+        Menu* bar = Bar();
+        if (!bar || barItem < 0 || barItem >= static_cast<int>(bar->items.size())) return 0;
+        return bar->items[static_cast<size_t>(barItem)].popup;
+    }
+    void Restore() {
+        if (savedBox.Empty()) return;
+        Surface& s = Screen();
+        for (int y = savedBox.t; y < savedBox.b; ++y)
+            std::copy(saved.Row(y - savedBox.t), saved.Row(y - savedBox.t) + savedBox.W(), s.Row(y) + savedBox.l);
+        savedBox = {};
+    }
+    void Save(Box b) {
+        Surface& s = Screen();
+        b = Intersect(b, {0, 0, s.width, s.height});
+        savedBox = b;
+        saved.Resize(b.W(), b.H());
+        for (int y = b.t; y < b.b; ++y)
+            std::copy(s.Row(y) + b.l, s.Row(y) + b.r, saved.Row(y - b.t));
+    }
+    void DrawBar() {
+        Window* w = FindWindow(window);
+        if (!w) return;
+        Canvas c = CanvasForWindow(*w);
+        Box wb = WindowScreenBox(*w);
+        Box bar = MenuBarScreenBox(*w).Offset(-wb.l, -wb.t);
+        DrawMenuBar(c, window, bar);
+    }
+    void Show() {
+        Restore();
+        DrawBar();
+        HMENU popup = OpenPopup();
+        Window* w = FindWindow(window);
+        if (!popup || !w) return;
+        std::vector<Box> boxes = BarItemBoxes(*w);
+        Box anchor = boxes[static_cast<size_t>(barItem)];
+        layout = LayoutPopup(popup, anchor.l, anchor.b + 1);
+        Save({layout.box.l, layout.box.t, layout.box.r + 2, layout.box.b + 2});
+        DrawPopup(popup, layout, highlight);
+    }
+    void Open(int item) {
+        Menu* bar = Bar();
+        if (!bar || bar->items.empty()) return;
+        int n = static_cast<int>(bar->items.size());
+        barItem = ((item % n) + n) % n;
+        highlight = -1;
+        SendMsg(window, WM_INITMENUPOPUP, OpenPopup(), MAKELPARAM(static_cast<WORD>(barItem), 0));
+        Show();
+    }
+    void MoveHighlight(int dir) {
+        Menu* m = FindMenu(OpenPopup());
+        if (!m || m->items.empty()) return;
+        int n = static_cast<int>(m->items.size());
+        int i = highlight;
+        for (int k = 0; k < n; ++k) {
+            i = i < 0 ? (dir > 0 ? 0 : n - 1) : ((i + dir) % n + n) % n;
+            if (!m->items[static_cast<size_t>(i)].Separator()) break;
+        }
+        highlight = i;
+        DrawPopup(OpenPopup(), layout, highlight);
+    }
+    // Chooses an item: a grayed one is not chosen and the menu stays open.
+    void Choose(int index) {
+        Menu* m = FindMenu(OpenPopup());
+        if (!m || index < 0 || index >= static_cast<int>(m->items.size())) return;
+        const MenuItem& it = m->items[static_cast<size_t>(index)];
+        highlight = index;
+        if (it.Separator() || it.Grayed() || (it.flags & MF_POPUP)) {
+            MessageBeep(0);
+            DrawPopup(OpenPopup(), layout, highlight);
+            return;
+        }
+        chosen = it.id;
+        haveChoice = true;
+        done = true;
+    }
+    void Letter(char ch) {
+        Menu* m = FindMenu(OpenPopup());
+        if (!m) return;
+        for (size_t i = 0; i < m->items.size(); ++i)
+            if (MnemonicOf(m->items[i].text) == ch) {
+                Choose(static_cast<int>(i));
+                return;
+            }
+        MessageBeep(0);
+    }
+    bool OpenByLetter(char ch) {
+        Menu* bar = Bar();
+        if (!bar) return false;
+        for (size_t i = 0; i < bar->items.size(); ++i)
+            if (MnemonicOf(bar->items[i].text) == ch) {
+                Open(static_cast<int>(i));
+                return true;
+            }
+        return false;
+    }
+    void OnKey(const host::InputEvent& ev) {
+        using host::Key;
+        switch (ev.key) {
+        case Key::Esc: done = true; break;
+        case Key::Enter:
+            if (highlight >= 0) Choose(highlight);
+            else MoveHighlight(1);
+            break;
+        case Key::Up: MoveHighlight(-1); break;
+        case Key::Down: MoveHighlight(1); break;
+        case Key::Left: Open(barItem - 1); break;
+        case Key::Right: Open(barItem + 1); break;
+        case Key::Char: {
+            char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch)));
+            if (ev.mods & host::ModAlt) {
+                if (!OpenByLetter(ch)) done = true;
+            } else {
+                Letter(ch);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+    void OnMouse(const host::InputEvent& ev) {
+        Window* w = FindWindow(window);
+        if (!w) {
+            done = true;
+            return;
+        }
+        std::vector<Box> bar = BarItemBoxes(*w);
+        for (size_t i = 0; i < bar.size(); ++i)
+            if (bar[i].Contains(ev.x, ev.y)) {
+                if (ev.type == host::InputEvent::Type::MouseDown && static_cast<int>(i) != barItem) Open(static_cast<int>(i));
+                return;
+            }
+        for (size_t i = 0; i < layout.items.size(); ++i)
+            if (layout.items[i].Contains(ev.x, ev.y)) {
+                if (ev.type == host::InputEvent::Type::MouseUp) {
+                    Choose(static_cast<int>(i));
+                } else if (highlight != static_cast<int>(i)) {
+                    highlight = static_cast<int>(i);
+                    DrawPopup(OpenPopup(), layout, highlight);
+                }
+                return;
+            }
+        if (ev.type == host::InputEvent::Type::MouseDown) done = true;
+    }
+    void OnInput(const host::InputEvent& ev) override {
+        switch (ev.type) {
+        case host::InputEvent::Type::KeyDown: OnKey(ev); break;
+        case host::InputEvent::Type::MouseDown:
+        case host::InputEvent::Type::MouseUp:
+        case host::InputEvent::Type::MouseMove: OnMouse(ev); break;
+        case host::InputEvent::Type::Quit: done = true; break;
+        default: break;
+        }
+    }
+    void Run() {
+        SendMsg(window, WM_INITMENU, Bar() ? FindWindow(window)->menu : 0, 0);
+        SetInputHook(this);
+        while (!done && WaitForInputAndTranslate()) {
+        }
+        SetInputHook(nullptr);
+        Restore();
+        barItem = -1;
+        DrawBar();
+        if (haveChoice && FindWindow(window)) PostMsg(window, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+    }
+};
+
+MenuLoop* g_activeLoop = nullptr;
+
+}  // namespace
+
+Menu* FindMenu(HMENU menu) {
+    auto it = Menus().find(menu);
+    return it == Menus().end() ? nullptr : &it->second;
+}
+
+void DestroyMenuTree(HMENU menu) {
+    Menu* m = FindMenu(menu);
+    if (!m) return;
+    std::vector<HMENU> popups;
+    for (const MenuItem& it : m->items)
+        if (it.popup) popups.push_back(it.popup);
+    Menus().erase(menu);
+    FreeHandle(menu);
+    for (HMENU p : popups) DestroyMenuTree(p);
+}
+
+void DestroyAllMenus() {
+    for (auto& [h, m] : Menus()) FreeHandle(h);
+    Menus().clear();
+}
+
+void DrawMenuBar(Canvas& c, HWND window, Box bar) {
+    Window* w = FindWindow(window);
+    Menu* m = w ? FindMenu(w->menu) : nullptr;
+    FillBox(c, bar, SysColor(COLOR_MENU));
+    if (!m) return;
+    int open = g_activeLoop && g_activeLoop->window == window ? g_activeLoop->barItem : -1;
+    int x = bar.l;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem& it = m->items[i];
+        std::string label = ItemLabel(it);
+        int width = TextWidth(StripMnemonic(label)) + 2 * kBarItemPad;
+        Box b{x, bar.t, x + width, bar.b};
+        bool hi = static_cast<int>(i) == open;
+        if (hi) FillBox(c, b, colors::kNavy);
+        Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
+        DrawString(c, x + kBarItemPad, bar.t + (bar.H() - kFontHeight) / 2, label, fg, false, true);
+        x += width;
+    }
+}
+
+void TrackMenuBarKey(HWND window, char letter) {
+    Window* w = FindWindow(window);
+    if (!w || !FindMenu(w->menu) || g_activeLoop) return;
+    MenuLoop loop;
+    loop.window = window;
+    g_activeLoop = &loop;
+    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    if (loop.OpenByLetter(ch)) loop.Run();
+    else MessageBeep(0);
+    g_activeLoop = nullptr;
+}
+
+void TrackMenuBarMouse(HWND window, int x, int y) {
+    Window* w = FindWindow(window);
+    if (!w || !FindMenu(w->menu) || g_activeLoop) return;
+    std::vector<Box> bar = BarItemBoxes(*w);
+    for (size_t i = 0; i < bar.size(); ++i) {
+        if (!bar[i].Contains(x, y)) continue;
+        MenuLoop loop;
+        loop.window = window;
+        g_activeLoop = &loop;
+        loop.Open(static_cast<int>(i));
+        loop.Run();
+        g_activeLoop = nullptr;
+        return;
+    }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+HMENU LoadMenu(HINSTANCE /*instance*/, LPCSTR name) {
+    const MenuResource* r = FindMenuResource(name);
+    return r ? Build(r->items, false) : 0;
+}
+
+HMENU CreateMenu() { return NewMenu(false); }
+HMENU CreatePopupMenu() { return NewMenu(true); }
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
+    Menu* m = FindMenu(menu);
+    if (!m) return FALSE;
+    MenuItem it;
+    it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_HELP);
+    if (!(flags & MF_SEPARATOR)) it.text = text ? text : "";
+    if (flags & MF_POPUP) {
+        if (!FindMenu(idOrPopup)) return FALSE;
+        it.popup = idOrPopup;
+    } else {
+        it.id = idOrPopup;
+    }
+    m->items.push_back(it);
+    return TRUE;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    if (!FindMenu(menu)) return FALSE;
+    DestroyMenuTree(menu);
+    return TRUE;
+}
+
+HMENU GetMenu(HWND window) {
+    Window* w = FindWindow(window);
+    return w ? w->menu : 0;
+}
+
+BOOL SetMenu(HWND window, HMENU menu) {
+    Window* w = FindWindow(window);
+    if (!w || IsChild(*w) || (menu && !FindMenu(menu))) return FALSE;
+    w->menu = menu;
+    InvalidateScreenBox(WindowScreenBox(*w));
+    Box c = ClientBoxInWindow(*w);
+    SendMsg(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
+    return TRUE;
+}
+
+void DrawMenuBar(HWND window) {
+    if (Window* w = FindWindow(window)) w->frameDirty = true;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    Menu* m = FindMenu(menu);
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return 0;
+    return m->items[static_cast<size_t>(position)].popup;
+}
+
+int GetMenuItemCount(HMENU menu) {
+    Menu* m = FindMenu(menu);
+    return m ? static_cast<int>(m->items.size()) : -1;
+}
+
+UINT GetMenuItemID(HMENU menu, int position) {
+    Menu* m = FindMenu(menu);
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
+    const MenuItem& it = m->items[static_cast<size_t>(position)];
+    return it.popup ? static_cast<UINT>(-1) : it.id;
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    MenuItem* it = FindItem(menu, item, flags);
+    if (!it) return static_cast<UINT>(-1);
+    return static_cast<UINT>(it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR));
+}
+
+int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
+    MenuItem* it = FindItem(menu, item, flags);
+    if (!it || !buffer || size <= 0) return 0;
+    size_t n = std::min(it->text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, it->text.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
+    MenuItem* it = FindItem(menu, item, enable);
+    if (!it) return -1;
+    BOOL old = static_cast<BOOL>(it->flags & (MF_GRAYED | MF_DISABLED));
+    it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    // A bar item's state shows at once; popups are drawn when they open.
+    for (HWND top : TopLevelWindows())
+        if (Window* w = FindWindow(top); w && w->menu == menu) w->frameDirty = true;
+    return old;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
+    MenuItem* it = FindItem(menu, item, check);
+    if (!it) return static_cast<DWORD>(-1);
+    DWORD old = it->flags & MF_CHECKED;
+    it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return old;
+}
+
+}  // namespace win
