@@ -93,18 +93,25 @@ private:
 
 namespace detail {
 
+constexpr std::size_t kShortRun = 8;  // runs this short are stored byte by byte, not by memset
+
+inline void Fill(uint8_t* at, std::size_t count, uint8_t value) {
+    if (count <= kShortRun) {
+        for (std::size_t i = 0; i < count; ++i) {
+            at[i] = value;
+        }
+    } else {
+        std::memset(at, value, count);
+    }
+}
+
 // Stores `count` copies of value from position n, skipping positions at or past size.
 inline void StoreRun(uint8_t* line, std::size_t size, std::size_t n, std::size_t count,
                      uint8_t value) {
     if (n >= size) {
         return;
     }
-    const std::size_t stop = (count > size - n) ? size : n + count;
-    if (stop - n == 1) {
-        line[n] = value;
-    } else {
-        std::memset(line + n, value, stop - n);
-    }
+    Fill(line + n, (count > size - n) ? size - n : count, value);
 }
 
 // Next byte of the source, or 0 once its data have run out.
@@ -114,6 +121,64 @@ inline uint8_t NextByte(Source& src) {
         return 0;
     }
     return *src.cur++;
+}
+
+// Decodes from [p, e) while a whole run lies in the window, with every position below `size`
+// stored: the common case, where the line is as long as the data it is decoded from.
+inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out,
+                                   std::size_t& n, std::size_t target) {
+    std::size_t pos = n;
+    while (pos < target && p < e) {
+        const uint8_t b = *p;
+        if (!IsCountByte(b)) {
+            out[pos++] = b;
+            ++p;
+            continue;
+        }
+        if (p + 1 == e) {
+            break;  // the value lies in the next block
+        }
+        std::size_t count = b & kCountMask;
+        if (count > target - pos) {
+            count = target - pos;
+        }
+        if (count == 1) {
+            out[pos] = p[1];  // photographic pictures are mostly single high bytes
+        } else {
+            std::memset(out + pos, p[1], count);
+        }
+        pos += count;
+        p += 2;
+    }
+    n = pos;
+    return p;
+}
+
+// The same where the target runs past the line: positions at or past size are not stored.
+inline const uint8_t* DecodeWindowClipped(const uint8_t* p, const uint8_t* e, uint8_t* out,
+                                          std::size_t size, std::size_t& n, std::size_t target) {
+    while (n < target && p < e) {
+        const uint8_t b = *p;
+        if (!IsCountByte(b)) {
+            if (n < size) {
+                out[n] = b;
+            }
+            ++n;
+            ++p;
+            continue;
+        }
+        if (p + 1 == e) {
+            break;
+        }
+        std::size_t count = b & kCountMask;
+        if (count > target - n) {
+            count = target - n;
+        }
+        StoreRun(out, size, n, count, p[1]);
+        n += count;
+        p += 2;
+    }
+    return p;
 }
 
 }  // namespace detail
@@ -127,41 +192,19 @@ template <typename Source>
 void DecodeLine(Source& src, std::span<uint8_t> line, std::size_t target) {
     uint8_t* const out = line.data();
     const std::size_t size = line.size();
+    const bool clipped = target > size;
     std::size_t n = 0;
     while (n < target) {
         if (src.cur == src.end && !src.Refill()) {
             // Out of data: the rest of the line reads as zeros.
             if (n < size) {
-                std::memset(out + n, 0, (target < size ? target : size) - n);
+                std::memset(out + n, 0, (clipped ? size : target) - n);
             }
             return;
         }
-        // Fast path: walk the window while a whole run (count and value) is inside it.
-        const uint8_t* p = src.cur;
-        const uint8_t* const e = src.end;
-        while (n < target && p < e) {
-            const uint8_t b = *p;
-            if (!IsCountByte(b)) {
-                if (n < size) {
-                    out[n] = b;
-                }
-                ++n;
-                ++p;
-                continue;
-            }
-            if (p + 1 == e) {
-                break;  // the value lies in the next block
-            }
-            std::size_t count = b & kCountMask;
-            if (count > target - n) {
-                count = target - n;
-            }
-            detail::StoreRun(out, size, n, count, p[1]);
-            n += count;
-            p += 2;
-        }
-        src.cur = p;
-        if (n < target && p + 1 == e && IsCountByte(*p)) {
+        src.cur = clipped ? detail::DecodeWindowClipped(src.cur, src.end, out, size, n, target)
+                          : detail::DecodeWindow(src.cur, src.end, out, n, target);
+        if (n < target && src.cur + 1 == src.end && IsCountByte(*src.cur)) {
             // A count byte at the end of the block: take its value from the next one.
             std::size_t count = *src.cur++ & kCountMask;
             const uint8_t value = detail::NextByte(src);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "toolkit/pcx/rle.h"
@@ -137,6 +140,61 @@ TEST(DecodeLine, GivesTheSameLinesWhateverTheBlockSize) {
             rle::DecodeLine(source, std::span<uint8_t>(decoded).subspan(row * 200, 200), 200);
         }
         EXPECT_EQ(decoded, picture) << "blocks of " << block;
+    }
+}
+
+// The decoding rules written out plainly, byte by byte, to check the buffered decoder against.
+std::vector<Bytes> ReferenceDecode(const Bytes& file, std::size_t lines, std::size_t size,
+                                   std::size_t target) {
+    std::size_t at = 0;
+    auto next = [&]() -> uint8_t { return at < file.size() ? file[at++] : 0; };
+    std::vector<Bytes> out;
+    for (std::size_t l = 0; l < lines; ++l) {
+        Bytes line(size, 0xAA);
+        std::size_t n = 0;
+        while (n < target) {
+            const uint8_t b = next();
+            if (b >= 0xC0) {
+                const uint8_t v = next();
+                for (int i = 0; i < b - 0xC0 && n < target; ++i, ++n) {
+                    if (n < size) line[n] = v;
+                }
+            } else {
+                if (n < size) line[n] = b;
+                ++n;
+            }
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(DecodeLine, AgreesWithThePlainRulesOnArbitraryBytes) {
+    std::mt19937 rng(12345);
+    for (int trial = 0; trial < 300; ++trial) {
+        Bytes file(rng() % 200);
+        for (uint8_t& b : file) {
+            b = static_cast<uint8_t>(rng() % 3 == 0 ? 0xC0 + rng() % 64 : rng());
+        }
+        const std::size_t size = rng() % 40;
+        const std::size_t target = rng() % 2 ? size : rng() % 50;
+        const std::size_t lines = 1 + rng() % 6;
+        const std::size_t block = 1 + rng() % 17;
+        std::size_t offset = 0;
+        auto fill = [&](uint8_t* buffer, std::size_t capacity) {
+            const std::size_t n = std::min({capacity, block, file.size() - offset});
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+            offset += n;
+            return n;
+        };
+        std::vector<uint8_t> buffer(block);
+        rle::RefillSource source(buffer.data(), buffer.size(), fill);
+        const std::vector<Bytes> want = ReferenceDecode(file, lines, size, target);
+        for (std::size_t l = 0; l < lines; ++l) {
+            Bytes line(size, 0xAA);
+            rle::DecodeLine(source, line, target);
+            ASSERT_EQ(line, want[l]) << "trial " << trial << " line " << l;
+        }
     }
 }
 
