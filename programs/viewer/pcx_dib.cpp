@@ -52,9 +52,10 @@ void PutQuad(uint8_t* table, int i, uint8_t red, uint8_t green, uint8_t blue) {
 }  // namespace
 
 const char* ErrorText = "";
+ErrorBoxFn ErrorBox = win::BWCCMessageBox;
 
 void ShowError(win::HWND window) {
-    win::BWCCMessageBox(window, ErrorText, kErrorCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+    ErrorBox(window, ErrorText, kErrorCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 int32_t AlignRow(int32_t n) { return ((n + 3) / 4) * 4; }

@@ -29,6 +29,11 @@ extern const char* ErrorText;
 // Shows ErrorText in the "Error" box owned by the window; the answer is of no interest.
 void ShowError(win::HWND window);
 
+// The message box ShowError uses: BWCC's. Tests that need the words of a failure without a
+// box on the screen put a function of their own here.
+using ErrorBoxFn = int (*)(win::HWND owner, win::LPCSTR text, win::LPCSTR caption, win::UINT type);
+extern ErrorBoxFn ErrorBox;
+
 // The DIB row length: N bytes raised to the next multiple of 4.
 int32_t AlignRow(int32_t n);
 
