@@ -96,8 +96,9 @@ int16_t IOResult();
 void Erase(std::string_view name);
 
 // The name as a full DOS path: the current drive (C:) and directory added to a relative name,
-// "." and ".." resolved, upper case, backslashes. Drive C: is the host's root directory, so the
-// current host directory /work/pics is C:\WORK\PICS.
+// "." and ".." resolved, upper case, backslashes. The program's current host directory is the
+// root of drive C:, so COLOR256.PCX is C:\COLOR256.PCX wherever the program runs: full names stay
+// short enough for the 79 characters the toolkit keeps.
 std::string FExpand(std::string_view name);
 // The host path for a DOS name (relative or as FExpand made it), for the file operations: each
 // component is matched case-insensitively against the existing entries; a new name keeps its

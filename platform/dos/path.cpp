@@ -1,6 +1,9 @@
-// DOS names and host paths. Drive C: is the host's root, so the current host directory
-// /work/pics is C:\WORK\PICS. DOS names are case-blind: each component of a host path is
-// matched case-insensitively against the entries that exist, and a new name keeps its spelling.
+// DOS names and host paths. The program's current host directory is the root of drive C:, so
+// COLOR256.PCX expands to C:\COLOR256.PCX however deep the host directory lies: full names stay
+// within the 79 characters the toolkit keeps, and a program never reaches above its directory
+// (".." at the root stays at the root, as in DOS). DOS names are case-blind: each component of a
+// host path is matched case-insensitively against the entries that exist, and a new name keeps
+// its spelling.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,19 +109,13 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
     return found;
 }
 
-// The absolute, normalised components of a DOS or host-style name.
+// The normalised components of a DOS name below the root of drive C:. The current directory is
+// the root, so a relative name and one starting at the root name the same file.
 std::vector<std::string> AbsoluteComponents(std::string_view name) {
     if (HasDrive(name)) {
         name.remove_prefix(2);
     }
-    std::vector<std::string> parts;
-    if (name.empty() || !IsSeparator(name.front())) {
-        parts = SplitComponents(CurrentHostDirectory());
-    }
-    for (std::string& part : SplitComponents(name)) {
-        parts.push_back(std::move(part));
-    }
-    return Normalise(parts);
+    return Normalise(SplitComponents(name));
 }
 
 }  // namespace
@@ -139,12 +136,11 @@ std::string FExpand(std::string_view name) {
 }
 
 std::string HostPath(std::string_view dosName) {
-    std::string path;
+    std::string path = CurrentHostDirectory();
     for (const std::string& part : AbsoluteComponents(dosName)) {
-        const std::string dir = path.empty() ? "/" : path;
-        path += "/" + MatchEntry(dir, part);
+        path = (path == "/" ? "" : path) + "/" + MatchEntry(path, part);
     }
-    return path.empty() ? "/" : path;
+    return path;
 }
 
 bool HostDirectoryOf(const std::string& hostPath, std::string* dir) {

@@ -111,20 +111,19 @@ TEST_F(FileTest, AShortReadWithoutACountIsAReadError) {
 }
 
 TEST_F(FileTest, FExpandAddsDriveAndDirectoryAndHostPathMapsBack) {
+    // The current directory is the root of drive C:, however deep it lies on the host.
     const std::string cwd = std::filesystem::current_path().string();
-    std::string dosCwd = "C:";
-    for (char c : cwd) {
-        dosCwd += c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
     struct Case {
         const char* name;
         std::string expanded;
     };
     const Case cases[] = {
-        {"color256.pcx", dosCwd + "\\COLOR256.PCX"},
-        {".\\a\\..\\b.pcx", dosCwd + "\\B.PCX"},
+        {"color256.pcx", "C:\\COLOR256.PCX"},
+        {".\\a\\..\\b.pcx", "C:\\B.PCX"},
+        {"pics\\x.pcx", "C:\\PICS\\X.PCX"},
         {"C:\\tmp\\x.pcx", "C:\\TMP\\X.PCX"},
         {"\\..\\y.pcx", "C:\\Y.PCX"},
+        {"..\\..\\z.pcx", "C:\\Z.PCX"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dos::FExpand(c.name), c.expanded) << c.name;
@@ -132,6 +131,7 @@ TEST_F(FileTest, FExpandAddsDriveAndDirectoryAndHostPathMapsBack) {
     WriteHostFile("Mixed.Pcx", "m");
     EXPECT_EQ(dos::HostPath(dos::FExpand("mixed.pcx")), cwd + "/Mixed.Pcx");
     EXPECT_EQ(dos::HostPath("NEW.PCX"), cwd + "/NEW.PCX");
+    EXPECT_EQ(dos::HostPath("C:\\SUB\\A.PCX"), cwd + "/SUB/A.PCX");
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (!::testing::Test::HasFailure()) fs::remove_all(dir_);
+    }
 
     void CopySample(const std::string& name) {
         fs::copy_file(fs::path(PCXKIT_DEMO_DIR) / name, dir_ / name, fs::copy_options::overwrite_existing);
