@@ -38,6 +38,26 @@ TEST(VbeController, DescribesTheAdapterAndPointsAtTheModeList) {
     EXPECT_FALSE(oem.empty());
 }
 
+TEST(VbeController, AListLongerThanTheRomIsCutAndStillEnded) {
+    MachineConfig config;
+    config.vesaModes.clear();
+    for (uint16_t mode = 0x1000; mode < 0x1000 + 20000; ++mode) config.vesaModes.push_back(mode);
+    Machine m(config);
+    std::vector<uint8_t> ci(256);
+    ASSERT_EQ(CallWithBuffer(m, 0x4F00, ci).ax, 0x004F);
+    const uint16_t segment = Word(ci, 0x10);
+    uint32_t at = Word(ci, 0x0E);
+    size_t count = 0;
+    while (m.PeekWord(segment, static_cast<uint16_t>(at)) != 0xFFFF && at < 0x10000) {
+        ASSERT_EQ(m.PeekWord(segment, static_cast<uint16_t>(at)), 0x1000 + count);
+        ++count;
+        at += 2;
+    }
+    EXPECT_GT(count, 1000u);
+    EXPECT_LT(count, 20000u);
+    EXPECT_TRUE(m.VbeModes().empty()) << "none of these modes is one the BIOS knows";
+}
+
 TEST(VbeController, ATooSmallBlockIsRefused) {
     auto m = MakeMachine();
     std::vector<uint8_t> ci(64);
