@@ -157,6 +157,7 @@ LPARAM PointParam(int x, int y) {
 
 // Moves a top-level window by its caption while the button is held.
 struct CaptionDrag : InputHook {
+    bool Finished() const override { return done; }
     HWND hwnd = 0;
     int startX = 0, startY = 0;
     Box startBox;
@@ -258,7 +259,7 @@ void TranslateInput(const host::InputEvent& ev) {
         d.ending = true;
         return;
     }
-    if (d.hook) {
+    if (d.hook && !d.hook->Finished()) {
         d.hook->OnInput(ev);
         return;
     }

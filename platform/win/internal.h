@@ -135,6 +135,8 @@ bool LeftButtonDown();
 struct InputHook {
     virtual ~InputHook() = default;
     virtual void OnInput(const host::InputEvent& ev) = 0;
+    // A finished tracker lets the rest of a script step through to the windows.
+    virtual bool Finished() const = 0;
 };
 void SetInputHook(InputHook* hook);
 

@@ -162,6 +162,7 @@ void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
 
 // The menu loop: one open popup under one bar item at a time.
 struct MenuLoop : InputHook {
+    bool Finished() const override { return done; }
     HWND window = 0;
     int barItem = -1;
     int highlight = -1;

@@ -118,6 +118,7 @@ void ThumbSpan(int length, const ScrollBarState& s, int& start, int& size) {
 }
 
 struct ThumbDrag : InputHook {
+    bool Finished() const override { return done; }
     HWND hwnd = 0;
     bool horizontal = false;
     Box bar;

@@ -1,0 +1,96 @@
+// The test application driven through key scripts, as a person at the keyboard would.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/presenter.h"
+#include "platform/win/windows.h"
+#include "tests/win/test_app.h"
+
+namespace {
+
+using testapp::RunApp;
+
+std::string ShotsDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("pcxkit_win_" + name);
+    std::filesystem::remove_all(dir);
+    return dir.string();
+}
+
+host::Frame Shot(const std::string& dir, int n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.png", n);
+    host::Frame f;
+    std::string error;
+    EXPECT_TRUE(host::ReadPng((std::filesystem::path(dir) / name).string(), f, &error)) << error;
+    return f;
+}
+
+win::COLORREF At(const host::Frame& f, int x, int y) {
+    const uint8_t* p = f.Row(y) + 3 * x;
+    return win::RGB(p[0], p[1], p[2]);
+}
+
+TEST(App, ExitFromTheKeyboardMenuEndsTheProgram) {
+    testapp::Record r = RunApp("alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    EXPECT_TRUE(r.commands.empty());
+}
+
+TEST(App, GrayedItemIsNotChosenByLetterOrEnter) {
+    // g is the grayed item's letter; down down enter lands on it too.
+    testapp::Record r = RunApp("alt+f g esc alt+f down down enter esc alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), testapp::kCmGrayed), 0);
+}
+
+TEST(App, DialogClosesWithEnterAndWithEsc) {
+    testapp::Record r = RunApp("alt+f d enter alt+f d esc alt+f d tab enter alt+f x");
+    ASSERT_EQ(r.dialogResults.size(), 3u);
+    EXPECT_EQ(r.dialogResults[0], win::IDOK);
+    EXPECT_EQ(r.dialogResults[1], win::IDCANCEL);
+    EXPECT_EQ(r.dialogResults[2], win::IDCANCEL);  // tab moved to Cancel
+}
+
+TEST(App, MenuOpenedFromTheKeyboardIsDrawn) {
+    std::string dir = ShotsDir("menu");
+    RunApp("alt+f esc alt+f x", dir);
+    host::Frame closed = Shot(dir, 1), open = Shot(dir, 2);
+    // The popup hangs below the File item, under the menu bar (frame 4, caption 20, bar 19).
+    const int left = testapp::kMainX + 4, top = testapp::kMainY + 4 + 20 + 19;
+    int changed = 0;
+    for (int y = top; y < top + 80; ++y)
+        for (int x = left; x < left + 80; ++x) changed += At(closed, x, y) != At(open, x, y);
+    EXPECT_GT(changed, 300);
+    // The second item (17 pixels a row, after the popup's 2-pixel edge) is the grayed one: its
+    // text is gray, never black, while the first item's is black.
+    auto count = [&](int row, win::COLORREF c) {
+        int n = 0;
+        for (int y = top + 2 + 17 * row; y < top + 2 + 17 * (row + 1); ++y)
+            for (int x = left + 16; x < left + 70; ++x) n += At(open, x, y) == c;
+        return n;
+    };
+    EXPECT_GT(count(0, win::RGB(0, 0, 0)), 10);
+    EXPECT_EQ(count(1, win::RGB(0, 0, 0)), 0);
+    EXPECT_GT(count(1, win::RGB(128, 128, 128)), 10);
+}
+
+TEST(App, DialogLooksChiselledAndBitmapButtonShowsItsFace) {
+    std::string dir = ShotsDir("dialog");
+    testapp::Record r = RunApp("alt+f d esc alt+f x", dir);
+    ASSERT_EQ(r.dialogResults.size(), 1u);
+    host::Frame f = Shot(dir, 3);  // 1: start, 2: popup open, 3: the dialog
+    // The face of button 10 is bitmap 1010: blue and yellow squares of 4 pixels, shown at its
+    // own size inside the button. Its colours appear on the screen.
+    int blue = 0, yellow = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            blue += At(f, x, y) == win::RGB(255, 0, 0);  // RGBQUAD {0,0,255} is red 255
+            yellow += At(f, x, y) == win::RGB(0, 255, 255);
+        }
+    EXPECT_EQ(blue + yellow, 32 * 16);
+}
+
+}  // namespace
