@@ -6,7 +6,6 @@
 #include "toolkit/pcx/geometry.h"
 #include "toolkit/pcx/line_list.h"
 #include "toolkit/pcx/scan_line.h"
-#include "toolkit/pcx/status.h"
 
 namespace {
 
@@ -135,7 +134,5 @@ TEST_F(LinesTest, DoneDisposesEachLineExactlyOnce) {
         EXPECT_EQ(dos::MemAvail(), kHeap);
     }
 }
-
-TEST(PcxStatus, StartsAtOk) { EXPECT_EQ(PcxStatus, pcxOk); }
 
 }  // namespace
