@@ -232,7 +232,7 @@ void DrawFrame(Canvas& c, Window& w) {
     if (hs) DrawScrollBar(c, BarBox(w, true).Offset(-wb.l, -wb.t), true, w.hbar, enabled);
     if (hs && vs) {
         Box cb = ClientScreenBox(w).Offset(-wb.l, -wb.t);
-        FillBox(c, {cb.r + 1, cb.b + 1, cb.r + kBar, cb.b + kBar}, colors::kLightGray);
+        FillBox(c, {cb.r + 1, cb.b + 1, cb.r + kBar - 1, cb.b + kBar - 1}, colors::kLightGray);
     }
 }
 

@@ -94,3 +94,80 @@ TEST(App, DialogLooksChiselledAndBitmapButtonShowsItsFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory with pictures in a subdirectory whose names are in capitals, as DOS left them.
+class FileDialogTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / "pcxkit_win_files";
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "Sub");
+        std::ofstream(root / "top.pcx") << "x";
+        std::ofstream(root / "Sub" / "PIC.PCX") << "x";
+        std::ofstream(root / "Sub" / "notes.txt") << "x";
+    }
+    std::filesystem::path root;
+};
+
+TEST_P(FileDialogTest, ChoosesAFileInASubdirectory) {
+    testapp::Record r = RunApp(std::string("alt+f o ") + GetParam() + " alt+f x", "", root.string());
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    std::string expected = root.string() + "/sub/pic.pcx";
+    std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(r.filePath, expected);
+    // The returned path opens although the file's real name is in capitals.
+    win::HFILE f = win::_lopen(r.filePath.c_str(), win::OF_READ);
+    EXPECT_NE(f, win::HFILE_ERROR);
+    win::_lclose(f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedOrChosen, FileDialogTest,
+    ::testing::Values(
+        // The directory typed, then the name typed without its extension.
+        "\"sub\" enter \"pic\" enter",
+        // The directory chosen in its list ([..] first, then [sub]), the file chosen in its.
+        "tab tab down down enter tab down enter",
+        // The whole relative path typed, with the extension in capitals.
+        "\"sub/PIC.PCX\" enter"));
+
+TEST_F(FileDialogTest, CancelLeavesThePathAsItWas) {
+    testapp::Record r = RunApp("alt+f o \"sub\" enter esc alt+f x", "", root.string());
+    EXPECT_EQ(r.fileResult, win::IDCANCEL);
+    EXPECT_EQ(r.filePath, "*.pcx");
+}
+
+TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
+    std::string dir = ShotsDir("scroll");
+    RunApp("alt+v p alt+v s alt+f x", dir);
+    // Shot 3: the child made and scrolled to (30, 20); shot 5: stretched twice the size.
+    host::Frame plain = Shot(dir, 3), stretched = Shot(dir, 5);
+    // The child's client area starts inside its 1-pixel border.
+    const int cx = testapp::kMainX + 4 + testapp::kChildX + 1;
+    const int cy = testapp::kMainY + 4 + 20 + 19 + testapp::kChildY + 1;
+    for (int y = 0; y < 100; y += 7)
+        for (int x = 0; x < 150; x += 11) {
+            ASSERT_EQ(At(plain, cx + x, cy + y), testapp::PicturePixel(x + testapp::kScrollX, y + testapp::kScrollY))
+                << "at " << x << "," << y;
+            ASSERT_EQ(At(stretched, cx + x, cy + y),
+                      testapp::PicturePixel((x + testapp::kScrollX) / 2, (y + testapp::kScrollY) / 2))
+                << "stretched at " << x << "," << y;
+        }
+}
+
+TEST(App, MessageBoxAnswersOkToEnter) {
+    testapp::Record r = RunApp("alt+v m enter alt+f x");
+    EXPECT_EQ(r.messageResult, win::IDOK);
+}
+
+TEST(App, GdiObjectsAndGlobalBlocksAreBackWhereTheyStarted) {
+    int gdi = win::LiveGdiObjects();
+    int blocks = win::LiveGlobalBlocks();
+    RunApp("alt+v p alt+v s alt+v p alt+f d enter alt+f x");
+    EXPECT_EQ(win::LiveGdiObjects(), gdi);
+    EXPECT_EQ(win::LiveGlobalBlocks(), blocks);
+}
+
+}  // namespace

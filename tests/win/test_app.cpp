@@ -172,7 +172,7 @@ const ResourceScript& Resources() {
     return script;
 }
 
-Record RunApp(const std::string& keys, const std::string& shotsDir) {
+Record RunApp(const std::string& keys, const std::string& shotsDir, const std::string& startDir) {
     host::Settings s = host::GetSettings();
     s.screenWidth = 640;
     s.screenHeight = 480;
@@ -184,6 +184,7 @@ Record RunApp(const std::string& keys, const std::string& shotsDir) {
     if (!steps) throw std::runtime_error("bad key script: " + error);
     win::UsePresenter(host::CreateHeadlessPresenter(*steps, true, shotsDir), true);
     win::InstallResources(Resources());
+    if (!startDir.empty()) win::TFileDialog::LastDirectory() = startDir;
     win::BWCCStartup();
     Record record;
     g_record = &record;

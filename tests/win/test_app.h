@@ -42,7 +42,8 @@ const win::ResourceScript& Resources();
 win::COLORREF PicturePixel(int x, int y);
 
 // Sets a 640 x 480 headless desktop, installs the resources and runs the application with the
-// script (a PCXKIT_KEYS-style text); screenshots go to shotsDir when it is not empty.
-Record RunApp(const std::string& keys, const std::string& shotsDir = "");
+// script (a PCXKIT_KEYS-style text); screenshots go to shotsDir when it is not empty, and the
+// file dialog starts in startDir when that is given.
+Record RunApp(const std::string& keys, const std::string& shotsDir = "", const std::string& startDir = "");
 
 }  // namespace testapp
