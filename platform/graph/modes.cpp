@@ -18,9 +18,14 @@ constexpr uint32_t kMaxWindow = 64 * 1024;
 constexpr uint8_t kWindowUsable = 0x05;  // exists and writeable
 constexpr uint8_t kPackedPixel = 4;
 
+// The drawing colour a mode starts with: white in both drivers' standard palettes. The highest
+// colour would be white in the 16 colours but black in the standard 256-colour palette, and a
+// program's first text (a "not found" message, say) must be visible.
+constexpr uint16_t kDefaultColor = 15;
+
 void SetDefaults() {
     auto& s = S();
-    s.color = s.info->maxColor;
+    s.color = kDefaultColor;
     s.fillPattern = SolidFill;
     s.fillColor = s.info->maxColor;
     s.text = detail::TextSettings{};

@@ -159,8 +159,9 @@ void Machine::WriteBlock(uint16_t segment, uint16_t offset, const uint8_t* src, 
 uint8_t Machine::In(uint16_t port) {
     Impl& m = *impl_;
     // The EGA's registers are write-only: a read gives whatever the bus holds, never reliably
-    // the value written, so here always its complement.
-    const bool writeOnly = m.config.adapter == host::Adapter::Ega;
+    // the value written, so here always its complement. Without an EGA-class adapter nothing
+    // answers at those ports at all, which reads the same way.
+    const bool writeOnly = m.config.adapter == host::Adapter::Ega || m.config.adapter == host::Adapter::None;
     switch (port) {
     case kPortSeqIndex:
         return m.seq.Index();

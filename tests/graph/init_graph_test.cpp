@@ -213,7 +213,7 @@ TEST_F(GraphTest, SetGraphModeClearsTheScreenAndResetsSettings) {
     graph::Bar(0, 0, 639, 479);
     graph::SetColor(3);
     graph::SetGraphMode(1);
-    EXPECT_EQ(graph::GetColor(), 255);
+    EXPECT_EQ(graph::GetColor(), 15) << "back to the white a mode starts with";
     for (size_t i = 0; i < 640 * 400; i += 997) {
         ASSERT_EQ(M().Vram()[i], 0) << "byte " << i;
     }

@@ -190,7 +190,8 @@ TEST_F(ProgramsTest, EgaCopyWritesFourPlanesAndEgaShowShowsThem) {
 
     fs::rename(dir_ / "shots", dir_ / "copy-shots");
     ASSERT_EQ(Run("egashow", {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
-    EXPECT_TRUE(SameArea(Shot("001.png", "copy-shots"), Shot("001.png"), 0, 0, 639, 279));
+    // The same picture at the same place, above the prompt (the copy wrote it smaller).
+    EXPECT_TRUE(SameArea(Shot("001.png", "copy-shots"), Shot("001.png"), 0, 0, 639, 259));
 }
 
 // --- Missing and hostile pictures ----------------------------------------------------------------
