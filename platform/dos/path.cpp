@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,14 @@ std::vector<std::string> Normalise(const std::vector<std::string>& parts) {
 }
 
 std::string CurrentHostDirectory() {
-    std::string buffer(4096, '\0');
-    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        return "/";
+    // getcwd with no buffer allocates one as long as the path needs.
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) {
+        return ".";
     }
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
+    std::string path(cwd);
+    std::free(cwd);
+    return path;
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
