@@ -23,17 +23,14 @@ bool OpenOutput(const std::string& out, Output& output) {
     return true;
 }
 
-int WriteFailed(const std::string& out, Output& output) {
-    std::string error;
-    // Commit flushes and reports the system's reason; the output is dropped either way.
-    if (output.Commit(&error)) error = "writing failed";
+int WriteFailed(const std::string& out, Output& output, const std::string& why) {
     output.Abort();
-    ReportError(OutputName(out), error);
+    ReportError(OutputName(out), why);
     return kExitBadFile;
 }
 
 int ConvertRows(const std::string& in, const Picture& picture, const std::string& out,
-                Output& output, const std::function<bool(const uint8_t* row)>& write) {
+                Output& output, RowSink& sink) {
     RowDecoder rows(picture);
     for (int y = 0; y < picture.height; ++y) {
         const uint8_t* row = rows.Next();
@@ -43,8 +40,9 @@ int ConvertRows(const std::string& in, const Picture& picture, const std::string
                                            " of " + std::to_string(picture.height));
             return kExitBadFile;
         }
-        if (!write(row)) return WriteFailed(out, output);
+        if (!sink.Row(row)) return WriteFailed(out, output, sink.Error());
     }
+    if (!sink.Finish()) return WriteFailed(out, output, sink.Error());
     std::string error;
     if (!output.Commit(&error)) {
         ReportError(OutputName(out), error);

@@ -1,6 +1,8 @@
 // pcx frompng: an indexed PNG as a PCX file, encoded by the toolkit writer's rules and keeping
 // the PNG's own 8-bit palette.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <span>
 
 #include "tools/pcx/commands.h"
@@ -19,7 +21,9 @@ constexpr int kPixelsPerByte = 8;
 // moved there first.
 constexpr int kNibbleShift = 4;
 
-static pcxkit::TPcxHeader MakeHeader(const IndexedImage& image, bool planar) {
+// The header as the toolkit's writer fills it, with the picture as the whole screen.
+static pcxkit::TPcxHeader MakeHeader(int width, int height, const std::vector<uint8_t>& palette,
+                                     bool planar) {
     pcxkit::TPcxHeader h{};
     h.Manufacturer = pcxkit::kPcxManufacturer;
     h.Version = pcxkit::kPcxVersion;
@@ -27,30 +31,26 @@ static pcxkit::TPcxHeader MakeHeader(const IndexedImage& image, bool planar) {
     h.BitsPerPixel = planar ? 1 : 8;
     h.XMin = 0;
     h.YMin = 0;
-    h.XMax = static_cast<int16_t>(image.width - 1);
-    h.YMax = static_cast<int16_t>(image.height - 1);
-    // The writer records the screen's size here; the picture is this tool's whole screen.
-    h.HDpi = static_cast<int16_t>(image.width);
-    h.VDpi = static_cast<int16_t>(image.height);
-    size_t mapBytes = std::min(image.palette.size(), pcxkit::kPcxColorMapSize);
-    std::copy(image.palette.begin(), image.palette.begin() + static_cast<long>(mapBytes), h.ColorMap);
+    h.XMax = static_cast<int16_t>(width - 1);
+    h.YMax = static_cast<int16_t>(height - 1);
+    h.HDpi = static_cast<int16_t>(width);
+    h.VDpi = static_cast<int16_t>(height);
+    size_t mapBytes = std::min(palette.size(), pcxkit::kPcxColorMapSize);
+    std::copy(palette.begin(), palette.begin() + static_cast<long>(mapBytes), h.ColorMap);
     h.Reserved = 0;
     h.NPlanes = planar ? kPlanes16 : 1;
-    int bpl = planar ? (image.width + kPixelsPerByte - 1) / kPixelsPerByte : image.width;
+    int bpl = planar ? (width + kPixelsPerByte - 1) / kPixelsPerByte : width;
     h.BytesPerLine = static_cast<int16_t>(bpl);
     h.PaletteInfo = static_cast<int16_t>(pcxkit::kPcxPaletteInfo);
     return h;
 }
 
-static bool IndicesFitPalette(const IndexedImage& image, int& bad) {
-    const int entries = image.Entries();
-    for (uint8_t i : image.indices) {
-        if (i >= entries) {
-            bad = i;
-            return false;
-        }
+// The first index of the row that the palette does not have, or -1.
+static int IndexBeyondPalette(const uint8_t* row, int width, int entries) {
+    for (int x = 0; x < width; ++x) {
+        if (row[x] >= entries) return row[x];
     }
-    return true;
+    return -1;
 }
 
 // One row's encoded bytes: four plane segments, or the whole row, each encoded on its own.
@@ -76,41 +76,66 @@ static void EncodeRow(const uint8_t* row, int width, bool planar, int bpl,
 int RunFromPng(const std::string& in, const std::string& out) {
     std::vector<uint8_t> bytes;
     std::string error;
-    IndexedImage image;
-    if (!ReadInput(in, bytes, &error) || !ReadIndexedPng(bytes, image, &error)) {
+    PngReader png;
+    if (!ReadInput(in, bytes, &error)) {
         ReportError(InputName(in), error);
         return kExitBadFile;
     }
-    bytes.clear();
-    bytes.shrink_to_fit();
-    int bad = 0;
-    if (!IndicesFitPalette(image, bad)) {
-        ReportError(InputName(in), "a pixel uses colour " + std::to_string(bad) + " but the palette has only " +
-                                       std::to_string(image.Entries()) + " entries");
+    if (!png.Begin(bytes)) {
+        ReportError(InputName(in), png.Error());
         return kExitBadFile;
     }
-    const bool planar = image.Entries() <= kEntries16;
-    const pcxkit::TPcxHeader header = MakeHeader(image, planar);
+    const int width = png.Width();
+    const int height = png.Height();
+    const int entries = static_cast<int>(png.Palette().size() / 3);
+    const bool planar = entries <= kEntries16;
+    const pcxkit::TPcxHeader header = MakeHeader(width, height, png.Palette(), planar);
     const int bpl = header.BytesPerLine.Unsigned();
 
+    // Interlaced pictures arrive in passes, so they are read whole; others a row at a time.
+    std::vector<uint8_t> whole;
+    if (png.Interlaced() && !png.ReadAll(whole)) {
+        ReportError(InputName(in), png.Error());
+        return kExitBadFile;
+    }
     Output output;
     if (!OpenOutput(out, output)) return kExitBadFile;
     uint8_t filler[pcxkit::kPcxHeaderFillerSize] = {};
     if (!output.Write(header.Bytes(), pcxkit::kPcxHeaderSize) || !output.Write(filler, sizeof filler)) {
-        return WriteFailed(out, output);
+        return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
     }
+    std::vector<uint8_t> row(static_cast<size_t>(width));
     std::vector<uint8_t> shifted(planar ? static_cast<size_t>(bpl) * kPixelsPerByte : 0);
     std::vector<uint8_t> planes(planar ? static_cast<size_t>(bpl) * kPlanes16 : 0);
     std::vector<uint8_t> encoded;
-    for (int y = 0; y < image.height; ++y) {
-        EncodeRow(image.indices.data() + static_cast<size_t>(y) * image.width, image.width, planar, bpl,
-                  shifted, planes, encoded);
-        if (!output.Write(encoded.data(), encoded.size())) return WriteFailed(out, output);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* indices = row.data();
+        if (png.Interlaced()) {
+            indices = whole.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        } else if (!png.ReadRow(row.data())) {
+            output.Abort();
+            ReportError(InputName(in), png.Error());
+            return kExitBadFile;
+        }
+        int bad = IndexBeyondPalette(indices, width, entries);
+        if (bad >= 0) {
+            output.Abort();
+            ReportError(InputName(in), "a pixel in row " + std::to_string(y + 1) + " uses colour " +
+                                           std::to_string(bad) + " but the palette has only " +
+                                           std::to_string(entries) + " entries");
+            return kExitBadFile;
+        }
+        EncodeRow(indices, width, planar, bpl, shifted, planes, encoded);
+        if (!output.Write(encoded.data(), encoded.size())) {
+            return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
+        }
     }
     if (!planar) {
         uint8_t trailer[pcxkit::kPcxTrailerSize] = {pcxkit::kPcxPaletteMarker};
-        std::copy(image.palette.begin(), image.palette.end(), trailer + 1);
-        if (!output.Write(trailer, sizeof trailer)) return WriteFailed(out, output);
+        std::copy(png.Palette().begin(), png.Palette().end(), trailer + 1);
+        if (!output.Write(trailer, sizeof trailer)) {
+            return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
+        }
     }
     if (!output.Commit(&error)) {
         ReportError(OutputName(out), error);

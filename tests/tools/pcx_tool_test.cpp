@@ -1,0 +1,432 @@
+// The pcx tool run as a user runs it, on small pictures built byte by byte here.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/host/presenter.h"
+#include "tools/pcx/png_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// ---- fixtures ------------------------------------------------------------------------------
+
+void Put16(Bytes& b, size_t at, int v) {
+    b[at] = static_cast<uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+// A 128-byte header as the toolkit's writer fills it.
+Bytes Header(int bitsPerPixel, int planes, int width, int height, int bytesPerLine, const Bytes& colorMap) {
+    Bytes h(128, 0);
+    h[0] = 10;
+    h[1] = 5;
+    h[2] = 1;
+    h[3] = static_cast<uint8_t>(bitsPerPixel);
+    Put16(h, 8, width - 1);
+    Put16(h, 10, height - 1);
+    Put16(h, 12, width);
+    Put16(h, 14, height);
+    for (size_t i = 0; i < colorMap.size() && i < 48; ++i) h[16 + i] = colorMap[i];
+    h[65] = static_cast<uint8_t>(planes);
+    Put16(h, 66, bytesPerLine);
+    Put16(h, 68, 1);
+    return h;
+}
+
+Bytes Palette256() {
+    Bytes p(768);
+    for (int i = 0; i < 256; ++i) {
+        p[i * 3] = static_cast<uint8_t>(i);
+        p[i * 3 + 1] = static_cast<uint8_t>(255 - i);
+        p[i * 3 + 2] = static_cast<uint8_t>(i / 2);
+    }
+    return p;
+}
+
+Bytes Palette16() {
+    Bytes p(48);
+    for (int i = 0; i < 16; ++i) {
+        p[i * 3] = static_cast<uint8_t>(i * 16);
+        p[i * 3 + 1] = static_cast<uint8_t>(i * 8);
+        p[i * 3 + 2] = static_cast<uint8_t>(255 - i * 16);
+    }
+    return p;
+}
+
+// 4 x 2, 256 colours: row 0 is 1, C8h, C8h, 3 and row 1 all 0.
+const Bytes kRows256 = {0x01, 0xC2, 0xC8, 0x03, 0xC4, 0x00};
+const uint8_t kPixels256[8] = {1, 200, 200, 3, 0, 0, 0, 0};
+
+Bytes Picture256(const Bytes& rows = kRows256) {
+    Bytes pal = Palette256();
+    Bytes f = Header(8, 1, 4, 2, 4, Bytes(pal.begin(), pal.begin() + 48));
+    f.insert(f.end(), rows.begin(), rows.end());
+    f.push_back(12);
+    f.insert(f.end(), pal.begin(), pal.end());
+    return f;
+}
+
+// 4 x 2, 16 colours in four planes: row 0 is 0, 5, 10, 15 and row 1 all 7.
+const Bytes kRows16 = {0x50, 0x30, 0x50, 0x30, 0xC1, 0xF0, 0xC1, 0xF0, 0xC1, 0xF0, 0x00};
+const uint8_t kPixels16[8] = {0, 5, 10, 15, 7, 7, 7, 7};
+
+Bytes Picture16() {
+    Bytes f = Header(1, 4, 4, 2, 1, Palette16());
+    f.insert(f.end(), kRows16.begin(), kRows16.end());
+    return f;
+}
+
+Bytes Ppm(const uint8_t* pixels, const Bytes& palette) {
+    std::string head = "P6\n4 2\n255\n";
+    Bytes out(head.begin(), head.end());
+    for (int i = 0; i < 8; ++i) {
+        for (int c = 0; c < 3; ++c) out.push_back(palette[pixels[i] * 3 + c]);
+    }
+    return out;
+}
+
+// ---- running the tool ----------------------------------------------------------------------
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class PcxTool : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("pcx_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::string Write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+
+    static Bytes Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs pcx with the arguments, standard input from stdinFile when given.
+    Outcome Pcx(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
+        std::string cmd = Quote(PCX_TOOL_PATH);
+        for (const std::string& a : args) cmd += " " + Quote(a);
+        cmd += " < " + Quote(stdinFile.empty() ? "/dev/null" : stdinFile);
+        cmd += " > " + Quote(Path("stdout")) + " 2> " + Quote(Path("stderr"));
+        Outcome r;
+        int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        Bytes out = Read(Path("stdout")), err = Read(Path("stderr"));
+        r.out.assign(out.begin(), out.end());
+        r.err.assign(err.begin(), err.end());
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+// ---- conversions ---------------------------------------------------------------------------
+
+TEST_F(PcxTool, TopnmGivesThePixelsInTheFilesPalette) {
+    Outcome r = Pcx({"topnm", Write("a.pcx", Picture256()), Path("a.ppm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(Path("a.ppm")), Ppm(kPixels256, Palette256()));
+
+    r = Pcx({"topnm", Write("b.pcx", Picture16()), Path("b.ppm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(Path("b.ppm")), Ppm(kPixels16, Palette16()));
+}
+
+TEST_F(PcxTool, TopnmWritesPgmForAGrayPalette) {
+    Bytes gray(48);
+    for (int i = 0; i < 48; ++i) gray[i] = static_cast<uint8_t>((i / 3) * 17);
+    Bytes f = Header(1, 4, 4, 2, 1, gray);
+    f.insert(f.end(), kRows16.begin(), kRows16.end());
+    Outcome r = Pcx({"topnm", Write("g.pcx", f), Path("g.pgm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string head = "P5\n4 2\n255\n";
+    Bytes want(head.begin(), head.end());
+    for (uint8_t p : kPixels16) want.push_back(static_cast<uint8_t>(p * 17));
+    EXPECT_EQ(Read(Path("g.pgm")), want);
+}
+
+TEST_F(PcxTool, StandardInputAndOutput) {
+    Outcome r = Pcx({"topnm", "-", "-"}, Write("a.pcx", Picture256()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes want = Ppm(kPixels256, Palette256());
+    EXPECT_EQ(r.out, std::string(want.begin(), want.end()));
+}
+
+TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
+    struct Case {
+        Bytes file;
+        const uint8_t* pixels;
+        Bytes palette;
+        int depth;
+    } cases[] = {{Picture256(), kPixels256, Palette256(), 8}, {Picture16(), kPixels16, Palette16(), 4}};
+    for (const Case& c : cases) {
+        Outcome r = Pcx({"topng", Write("in.pcx", c.file), Path("out.png")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes png = Read(Path("out.png"));
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[24], c.depth);  // IHDR bit depth
+        EXPECT_EQ(png[25], 3);        // colour type: palette
+        pcxtool::PngReader reader;
+        ASSERT_TRUE(reader.Begin(png)) << reader.Error();
+        EXPECT_EQ(reader.Width(), 4);
+        EXPECT_EQ(reader.Height(), 2);
+        EXPECT_EQ(reader.Palette(), c.palette);
+        Bytes indices(8);
+        ASSERT_TRUE(reader.ReadRow(indices.data()) && reader.ReadRow(indices.data() + 4)) << reader.Error();
+        EXPECT_EQ(indices, Bytes(c.pixels, c.pixels + 8));
+    }
+}
+
+// A 4 x 2 indexed PNG made with libpng itself.
+void WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Bytes& palette,
+                     bool interlaced = false) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 4, 2, 8, PNG_COLOR_TYPE_PALETTE,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours(palette.size() / 3);
+    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    png_write_info(png, info);
+    png_bytep rows[2] = {const_cast<png_bytep>(pixels), const_cast<png_bytep>(pixels + 4)};
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// frompng of the same pictures must give the very bytes the toolkit's writer would.
+TEST_F(PcxTool, FrompngEncodesByTheWritersRules) {
+    struct Case {
+        Bytes want;
+        const uint8_t* pixels;
+        Bytes palette;
+        bool interlaced;
+    } cases[] = {{Picture256(), kPixels256, Palette256(), false},
+                 {Picture16(), kPixels16, Palette16(), false},
+                 {Picture256(), kPixels256, Palette256(), true}};
+    for (const Case& c : cases) {
+        WriteIndexedPng(Path("in.png"), c.pixels, c.palette, c.interlaced);
+        Outcome r = Pcx({"frompng", Path("in.png"), Path("out.pcx")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Read(Path("out.pcx")), c.want);
+    }
+}
+
+TEST_F(PcxTool, FrompngRefusesPixelsBeyondThePalette) {
+    const uint8_t pixels[8] = {0, 1, 2, 3, 0, 1, 2, 9};
+    WriteIndexedPng(Path("in.png"), pixels, Bytes(12, 100));  // four entries
+    Outcome r = Pcx({"frompng", Path("in.png"), Path("out.pcx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + Path("in.png") + ": a pixel in row 2 uses colour 9 but the palette has only 4 entries\n");
+    EXPECT_FALSE(fs::exists(Path("out.pcx")));
+}
+
+TEST_F(PcxTool, FrompngRefusesAPngWithoutPalette) {
+    host::Frame rgb;
+    rgb.Resize(4, 2);
+    ASSERT_TRUE(host::WritePng(Path("rgb.png"), rgb));
+    Write("out.pcx", {1, 2, 3});
+    Outcome r = Pcx({"frompng", Path("rgb.png"), Path("out.pcx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + Path("rgb.png") +
+                         ": it is an RGB PNG; frompng needs an indexed (palette) PNG of at most 256 colours\n");
+    EXPECT_EQ(Read(Path("out.pcx")), (Bytes{1, 2, 3}));  // the old file is untouched
+}
+
+// A run that reaches past its row is cut there, and the next row starts after its value byte.
+TEST_F(PcxTool, RunsCrossingRowsAreCutAsTheCodecCutsThem) {
+    std::string file = Write("x.pcx", Picture256({0xC6, 0x07, 0x01, 0x02, 0x03, 0x04}));
+    Outcome r = Pcx({"topnm", file, Path("x.ppm")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const uint8_t pixels[8] = {7, 7, 7, 7, 1, 2, 3, 4};
+    EXPECT_EQ(Read(Path("x.ppm")), Ppm(pixels, Palette256()));
+    r = Pcx({"info", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("1 rows end inside a run that goes on into the next row, the first is row 1"),
+              std::string::npos) << r.out;
+}
+
+TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
+    Bytes cut = Picture16();
+    cut.resize(128 + 5);  // the second row is missing
+    std::string file = Write("cut.pcx", cut);
+    for (const char* command : {"topnm", "topng"}) {
+        Write("out", {9});
+        Outcome r = Pcx({command, file, Path("out")});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, "pcx: " + file + ": the picture data end in row 2 of 2\n") << command;
+        EXPECT_EQ(Read(Path("out")), (Bytes{9})) << command;
+        size_t leftovers = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) leftovers += e.path().filename().string().rfind("out.", 0) == 0;
+        EXPECT_EQ(leftovers, 0u) << command;
+    }
+}
+
+// ---- info ----------------------------------------------------------------------------------
+
+TEST_F(PcxTool, InfoDescribesAGoodFile) {
+    Outcome r = Pcx({"info", Write("a.pcx", Picture256()), Write("b.pcx", Picture16())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* line : {"a.pcx:\n", "  bits per pixel: 8\n", "  bytes per line: 4\n",
+                             "  window:         0,0 to 3,1\n", "  kind:           256 colours, one byte per pixel\n",
+                             "  size:           4 x 2\n", "  palette:        256 colours in the trailer\n",
+                             "  problems:       none\n", "b.pcx:\n", "16 colours in four bit planes",
+                             "  palette:        the header's 16 colours\n"}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
+}
+
+struct BadFile {
+    const char* name;
+    void (*damage)(Bytes&);
+    const char* problem;
+};
+
+const BadFile kBadFiles[] = {
+    {"empty", [](Bytes& b) { b.clear(); }, "the file is empty"},
+    {"not_pcx", [](Bytes& b) { b[0] = 'G'; }, "not a PCX file (its first byte is 47h, not 0Ah)"},
+    {"short_header", [](Bytes& b) { b.resize(60); }, "the file ends inside the 128-byte header, after 60 bytes"},
+    {"encoding_0", [](Bytes& b) { b[2] = 0; }, "its encoding is 0; only run-length encoded pictures (encoding 1) are read"},
+    {"eight_bits_three_planes", [](Bytes& b) { b[65] = 3; }, "8 bits per pixel in 3 planes is a kind the toolkit refuses"},
+    {"one_bit_one_plane", [](Bytes& b) { b[3] = 1; }, "1 bits per pixel in 1 planes is a kind the toolkit refuses"},
+    {"empty_window", [](Bytes& b) { Put16(b, 8, -1); }, "its window 0,0 to -1,1 holds no pixels"},
+    {"short_lines", [](Bytes& b) { Put16(b, 66, 3); }, "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
+    {"zero_lines", [](Bytes& b) { Put16(b, 66, 0); }, "its BytesPerLine of 0 is outside 1 to 32767"},
+    {"huge_picture", [](Bytes& b) { Put16(b, 8, 32766); Put16(b, 10, 32766); Put16(b, 66, 32767); },
+     "the picture data end in row 1 of 32767"},
+};
+
+class PcxToolBadFile : public PcxTool, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(PcxToolBadFile, IsReportedInOneLineWithStatus1) {
+    Bytes b = Picture256();
+    GetParam().damage(b);
+    std::string file = Write("bad.pcx", b);
+    std::string line = "pcx: " + file + ": " + GetParam().problem;
+    for (const char* command : {"info", "topnm", "topng"}) {
+        std::vector<std::string> args = {command, file};
+        if (std::string(command) != "info") args.push_back(Path("out"));
+        Outcome r = Pcx(args);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err.rfind(line, 0), 0u) << command << ": " << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << command << ": " << r.err;
+        EXPECT_FALSE(fs::exists(Path("out"))) << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PcxToolBadFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(PcxTool, InfoGoesOnAfterABadFile) {
+    Outcome r = Pcx({"info", Path("missing.pcx"), Write("a.pcx", Picture256())});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + Path("missing.pcx") + ": it cannot be opened: No such file or directory\n");
+    EXPECT_NE(r.out.find("a.pcx:\n"), std::string::npos);
+    EXPECT_NE(r.out.find("problems:       none"), std::string::npos);
+}
+
+// ---- command line --------------------------------------------------------------------------
+
+struct CommandLine {
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+};
+
+TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
+    const CommandLine cases[] = {
+        {{}, 2, "pcx: no command given; see 'pcx --help'\n"},
+        {{"show", "a.pcx"}, 2, "pcx: unknown command 'show'; see 'pcx --help'\n"},
+        {{"topnm", "a.pcx"}, 2, "pcx: topnm needs IN and OUT, got 1 argument; see 'pcx --help'\n"},
+        {{"frompng", "a", "b", "c"}, 2, "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
+        {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
+        {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
+        {{"--version"}, 2, "pcx: unknown option '--version'; see 'pcx --help'\n"},
+    };
+    for (const CommandLine& c : cases) {
+        Outcome r = Pcx(c.args);
+        EXPECT_EQ(r.status, c.status) << c.says;
+        EXPECT_EQ(r.err, c.says);
+        EXPECT_EQ(r.out, "");
+    }
+    Outcome help = Pcx({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: pcx COMMAND", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+// ---- other PCX software --------------------------------------------------------------------
+
+bool Installed(const char* program) {
+    std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+TEST_F(PcxTool, NetpbmReadsTheSamePixels) {
+    if (!Installed("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    for (const Bytes& file : {Picture256(), Picture16()}) {
+        std::string in = Write("in.pcx", file);
+        ASSERT_EQ(Pcx({"topnm", in, Path("ours.ppm")}).status, 0);
+        std::string cmd = "pcxtoppm " + Quote(in) + " > " + Quote(Path("theirs.ppm")) + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        EXPECT_EQ(Read(Path("ours.ppm")), Read(Path("theirs.ppm")));
+    }
+}
+
+TEST_F(PcxTool, FilesFromNetpbmAreReadToTheSamePixels) {
+    if (!Installed("ppmtopcx") || !Installed("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    // A 5 x 3 picture of 12 colours, so ppmtopcx writes planes, and one of 40 for 8 bits.
+    for (int colours : {12, 40}) {
+        std::string ppm = "P3\n5 3\n255\n";
+        for (int i = 0; i < 15; ++i) {
+            int c = (i * 7) % colours;
+            ppm += std::to_string(c * 6) + " " + std::to_string(255 - c * 5) + " " + std::to_string(c * 3) + "\n";
+        }
+        Write("in.ppm", Bytes(ppm.begin(), ppm.end()));
+        std::string cmd = "ppmtopcx " + Quote(Path("in.ppm")) + " > " + Quote(Path("in.pcx")) +
+                          " 2>/dev/null && pcxtoppm " + Quote(Path("in.pcx")) + " > " +
+                          Quote(Path("theirs.ppm")) + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        Outcome r = Pcx({"topnm", Path("in.pcx"), Path("ours.ppm")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Read(Path("ours.ppm")), Read(Path("theirs.ppm"))) << colours << " colours";
+    }
+}
+
+}  // namespace
