@@ -111,6 +111,8 @@ void PaintBorShade(Window& w, Canvas& c, Box b) {
     DWORD kind = w.style & 0xFF;
     bool raised = (w.style & BSS_RAISED) != 0;
     int depth = (w.style & BSS_THICK) ? 2 : 1;
+    // A shade lies on the dialog's gray; the dialog does not paint under its children.
+    FillBox(c, b, colors::kLightGray);
     switch (kind) {
     case BSS_HDIP:
     case BSS_HBUMP: {

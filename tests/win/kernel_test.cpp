@@ -1,0 +1,81 @@
+// KERNEL: files over the host file system and the emulated global heap.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/win/windows.h"
+
+namespace {
+
+using namespace win;
+
+TEST(GlobalMemory, RequestsOverTheLimitFailWithZero) {
+    DWORD limit = GlobalMemoryLimit();
+    SetGlobalMemoryLimit(1 << 20);
+    DWORD used = GlobalMemoryInUse();
+    struct Case {
+        DWORD bytes;
+        bool fits;
+    } cases[] = {{0, false}, {1, true}, {(1u << 20) - used, true}, {(1u << 20) - used + 1, false}, {0xFFFFFFFFu, false}};
+    for (const Case& c : cases) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, c.bytes);
+        EXPECT_EQ(h != 0, c.fits) << c.bytes;
+        if (h) {
+            EXPECT_EQ(GlobalFree(h), 0);
+        }
+    }
+    SetGlobalMemoryLimit(limit);
+}
+
+TEST(GlobalMemory, ZeroInitialisedBlocksLockAndFree) {
+    int blocks = LiveGlobalBlocks();
+    HGLOBAL h = GlobalAlloc(GHND, 100000);  // more than 64 KB, as a picture block may be
+    ASSERT_NE(h, 0);
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[99999], 0);
+    EXPECT_EQ(GlobalSize(h), 100000u);
+    EXPECT_GE(GlobalCompact(100000), 100000u);
+    GlobalUnlock(h);
+    EXPECT_EQ(LiveGlobalBlocks(), blocks + 1);
+    EXPECT_EQ(GlobalFree(h), 0);
+    EXPECT_EQ(GlobalFree(h), h);  // a second free is refused
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(LiveGlobalBlocks(), blocks);
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / "pcxkit_win_kernel";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "Pictures");
+        std::ofstream(dir / "Pictures" / "COVER.PCX", std::ios::binary) << "0123456789";
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(Files, NamesAreFoundWithoutRegardToCase) {
+    HFILE f = _lopen((dir.string() + "/pictures/cover.pcx").c_str(), OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[16] = {};
+    EXPECT_EQ(_lread(f, buf, 4), 4);
+    EXPECT_STREQ(buf, "0123");
+    EXPECT_EQ(_llseek(f, -3, SEEK_FROM_END), 7);
+    EXPECT_EQ(_lread(f, buf, 16), 3);
+    EXPECT_EQ(_lread(f, buf, 16), 0);
+    EXPECT_EQ(_llseek(f, -769, SEEK_FROM_END), HFILE_ERROR);  // before the start
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR);
+}
+
+TEST_F(Files, MissingFilesAndDirectoriesDoNotOpen) {
+    EXPECT_EQ(_lopen((dir.string() + "/nothing.pcx").c_str(), OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lopen((dir.string() + "/pictures").c_str(), OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lopen("", OF_READ), HFILE_ERROR);
+    EXPECT_EQ(_lread(999, nullptr, 1), HFILE_ERROR);
+}
+
+}  // namespace
