@@ -59,8 +59,8 @@ void TVesaPcxReader::ApplyPalette() {
 }
 
 void TVesaPcxReader::DrawPacked() {
-    if (!Lines) {
-        return;
+    if (!Lines || !Placement) {
+        return;  // nothing loaded or placed yet
     }
     TVesaScreen& screen = *VesaScreen;
     const TBankWindows windows = AskWindows(screen);
@@ -96,8 +96,8 @@ void TVesaPcxReader::DrawPacked() {
 }
 
 void TVesaPcxReader::DrawPlanar() {
-    if (!Lines) {
-        return;
+    if (!Lines || !Placement) {
+        return;  // nothing loaded or placed yet
     }
     TVesaScreen& screen = *VesaScreen;
     const TBankWindows windows = AskWindows(screen);

@@ -41,7 +41,8 @@ void TVesaPcxWriter::DetectLayout() {
 void TVesaPcxWriter::CapturePlanar() {
     TVesaScreen& screen = *VesaScreen;
     const TBankWindows windows = AskWindows(screen);
-    Owner<TScanLine> line = Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine));
+    Owner<TScanLine> line =
+        Region ? Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine)) : nullptr;
     if (line) {
         const uint16_t bytesPerScanLine = screen.BytesPerScanLine();
         pc::Machine& machine = pc::TheMachine();
@@ -66,7 +67,8 @@ void TVesaPcxWriter::CapturePacked() {
     TVesaScreen& screen = *VesaScreen;
     const TBankWindows windows = AskWindows(screen);
     const int64_t windowSize = int64_t{screen.WinSize()} * kWindowUnit;
-    Owner<TScanLine> line = Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine));
+    Owner<TScanLine> line =
+        Region ? Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine)) : nullptr;
     if (line) {
         const uint16_t bytesPerScanLine = screen.BytesPerScanLine();
         const int64_t size = line->Size;

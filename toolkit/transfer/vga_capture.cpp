@@ -14,6 +14,9 @@ constexpr int32_t kPixelsPerByte = 8;
 }  // namespace
 
 void TPcxWriter::CapturePlanar() {
+    if (!Region) {
+        return;  // only Save captures, with its region
+    }
     Owner<TScanLine> line = Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine));
     if (!line) {
         return;
@@ -32,6 +35,9 @@ void TPcxWriter::CapturePlanar() {
 }
 
 void TPcxWriter::CapturePacked() {
+    if (!Region) {
+        return;  // only Save captures, with its region
+    }
     Owner<TScanLine> line = Make<TScanLine>(static_cast<int16_t>(Header->BytesPerLine));
     if (!line) {
         return;

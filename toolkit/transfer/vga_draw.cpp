@@ -35,8 +35,8 @@ void TPcxReader::ApplyPalette() {
 
 void TPcxReader::DrawPacked() {
     DetectLayout();
-    if (!Lines) {
-        return;
+    if (!Lines || !Placement) {
+        return;  // nothing loaded or placed yet
     }
     const TPlacement& p = *Placement;
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
@@ -61,8 +61,8 @@ void TPcxReader::DrawPacked() {
 
 void TPcxReader::DrawPlanar() {
     DetectLayout();
-    if (!Lines) {
-        return;
+    if (!Lines || !Placement) {
+        return;  // nothing loaded or placed yet
     }
     const TPlacement& p = *Placement;
     const int32_t columns = Screen->Columns();

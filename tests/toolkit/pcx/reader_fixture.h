@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -138,9 +139,9 @@ inline Bytes EncodePlain(const Bytes& raw) {
 
 // The trailer of a 256-colour file: the marker, then 768 components.
 inline Bytes Trailer(const Bytes& palette) {
-    Bytes t{12};
-    t.insert(t.end(), palette.begin(), palette.end());
-    t.resize(kPcxTrailerSize, 0);
+    Bytes t(kPcxTrailerSize, 0);
+    t[0] = kPcxPaletteMarker;
+    std::copy_n(palette.begin(), std::min(palette.size(), kPcxPaletteSize), t.begin() + 1);
     return t;
 }
 
