@@ -115,10 +115,14 @@ void TPictureWindow::FitToArea(int16_t x, int16_t y, int16_t width, int16_t heig
     // A minimised main window has no area: the picture keeps its place until it has one again.
     if (width <= 0 || height <= 0 || !HWindow) return;
 
-    const TPictureFit fit = FitPicture(
-        Sizes->ShownWidth, Sizes->ShownHeight, width, height,
-        win::GetSystemMetrics(win::SM_CXBORDER), win::GetSystemMetrics(win::SM_CYBORDER),
-        win::GetSystemMetrics(win::SM_CXVSCROLL), win::GetSystemMetrics(win::SM_CYHSCROLL));
+    // A scroll bar's outer edge lies on the window's border line, so it takes one border less
+    // from the client area than its own thickness.
+    const int borderX = win::GetSystemMetrics(win::SM_CXBORDER);
+    const int borderY = win::GetSystemMetrics(win::SM_CYBORDER);
+    const TPictureFit fit = FitPicture(Sizes->ShownWidth, Sizes->ShownHeight, width, height,
+                                       borderX, borderY,
+                                       win::GetSystemMetrics(win::SM_CXVSCROLL) - borderX,
+                                       win::GetSystemMetrics(win::SM_CYHSCROLL) - borderY);
 
     win::RECT outer;
     win::GetWindowRect(HWindow, &outer);
