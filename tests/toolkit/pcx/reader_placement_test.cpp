@@ -76,6 +76,13 @@ TEST_F(PlacementTest, ANewDisplayGivesThePreviousPlacementBack) {
     EXPECT_EQ(reader_->Placement->DestX, 10);
 }
 
+TEST_F(PlacementTest, DisplayBeforeLoadDrawsNothing) {
+    auto unloaded = Make<TPcxReader>("PIC.PCX", screen_.get());
+    ASSERT_TRUE(unloaded);
+    unloaded->Display(Make<TPlacement>(0, 0, 0, 0, 99, 49));
+    EXPECT_EQ(Vram(0, 4), Bytes(4, 0));
+}
+
 TEST_F(PlacementTest, DisplayWithoutAPlacementDrawsNothing) {
     reader_->Display(nullptr);
     EXPECT_EQ(PcxStatus, pcxBadSource);

@@ -80,6 +80,15 @@ protected:
         ASSERT_EQ(PcxStatus, pcxOk);
         EXPECT_TRUE(ScreenBytes(c) == pixels) << "the pixels differ";
         EXPECT_EQ(Dac(0, c.planar ? 16 : 256), dac);
+        reader.reset();
+
+        // Saved once more, the screen gives the very same file.
+        {
+            auto writer = Make<Writer>("AGAIN.PCX", screen);
+            ASSERT_TRUE(writer);
+            writer->Save(Make<TBox>(0, 0, screen->MaxX(), screen->MaxY()));
+        }
+        EXPECT_TRUE(ReadHostFile("AGAIN.PCX") == ReadHostFile("SCREEN.PCX")) << "the files differ";
     }
 };
 
