@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "platform/host/presenter.h"
 
@@ -165,6 +167,46 @@ TEST(Presenter, MonotonicTimeAdvancesAcrossASleep) {
     uint64_t before = host::MonotonicMicros();
     host::SleepMicros(2000);
     EXPECT_GE(host::MonotonicMicros() - before, 2000u);
+}
+
+}  // namespace
+
+namespace {
+
+// With no video driver that can start, an asked-for window is an error and an unasked one
+// quietly becomes headless.
+class NoDisplay : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            setenv("SDL_VIDEODRIVER", saved_->c_str(), 1);
+        } else {
+            unsetenv("SDL_VIDEODRIVER");
+        }
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_F(NoDisplay, UnsetDisplayFallsBackToHeadlessSilently) {
+    host::Settings s;
+    testing::internal::CaptureStderr();
+    auto p = host::CreatePresenter(s, "test");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->Headless());
+}
+
+TEST_F(NoDisplay, AskedForWindowStopsWithStatus2) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    host::Settings s;
+    s.display = host::Display::Window;
+    EXPECT_EXIT(host::CreatePresenter(s, "test"), testing::ExitedWithCode(2),
+                "^PCXKIT_DISPLAY: a window was asked for but cannot be opened: ");
 }
 
 }  // namespace
