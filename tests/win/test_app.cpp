@@ -178,11 +178,15 @@ Record RunApp(const std::string& keys, const std::string& shotsDir, const std::s
     s.screenHeight = 480;
     s.display = host::Display::Headless;
     host::OverrideSettings(s);
-    win::ResetDesktop();
     std::string error;
     auto steps = host::ParseKeyScript(keys, &error);
     if (!steps) throw std::runtime_error("bad key script: " + error);
-    win::UsePresenter(host::CreateHeadlessPresenter(*steps, true, shotsDir), true);
+    return RunAppWith(host::CreateHeadlessPresenter(*steps, true, shotsDir), true, startDir);
+}
+
+Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript, const std::string& startDir) {
+    win::ResetDesktop();
+    win::UsePresenter(std::move(presenter), haveScript);
     win::InstallResources(Resources());
     if (!startDir.empty()) win::TFileDialog::LastDirectory() = startDir;
     win::BWCCStartup();

@@ -3,10 +3,12 @@
 // stretched) and the exit command. What it saw is kept in a record the tests look at.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/host/input.h"
+#include "platform/host/presenter.h"
 #include "platform/win/owl.h"
 #include "platform/win/resource.h"
 
@@ -45,5 +47,8 @@ win::COLORREF PicturePixel(int x, int y);
 // script (a PCXKIT_KEYS-style text); screenshots go to shotsDir when it is not empty, and the
 // file dialog starts in startDir when that is given.
 Record RunApp(const std::string& keys, const std::string& shotsDir = "", const std::string& startDir = "");
+
+// Runs the application on a desktop of the given size shown through the given presenter.
+Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript, const std::string& startDir = "");
 
 }  // namespace testapp
