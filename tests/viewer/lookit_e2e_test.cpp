@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +311,47 @@ TEST_F(LookitRun, CancelledFileDialogKeepsThePictureAndTheZoomCommands) {
     EXPECT_TRUE(MatchesAt(Shot(shots, kAfterOpen + 3), pic16, place.x, place.y));
     EXPECT_TRUE(MatchesAt(Shot(shots, kAfterOpen + 5), Scaled(pic16, 2), place.x, place.y))
         << "Zoom In should still work after the cancelled dialog";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lookit_test;
+namespace fs = std::filesystem;
+
+bool OnPath(const char* program) {
+    std::string cmd = std::string("command -v ") + program + " > /dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+// The same program in a real SDL2 window on a virtual X server, worked from the keyboard
+// through the X server's test extension.
+TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
+    if (!OnPath("xvfb-run") || !OnPath("python3"))
+        GTEST_SKIP() << "xvfb-run or python3 is missing: the windowed run is skipped";
+    const fs::path dir = fs::temp_directory_path() / ("lx" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto rows = Pattern(40, 30, 256);
+    auto pal = Vivid256();
+    WriteFile(dir / "pic.pcx", PcxBytes(Picture256(rows, pal)));
+    const fs::path shot = dir / "window.png", log = dir / "log.txt";
+    const std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1100x850x24' python3 '" +
+                            std::string(PCXKIT_SOURCE_DIR) + "/tests/viewer/xvfb_keys.py' '" +
+                            LOOKIT_PATH + "' '" + (dir / "pic.pcx").string() + "' '" +
+                            shot.string() + "' > '" + log.string() + "' 2>&1";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream f(log);
+    std::stringstream said;
+    said << f.rdbuf();
+    const int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    if (status == 77) GTEST_SKIP() << said.str();
+    ASSERT_EQ(status, 0) << said.str();
+    host::Frame frame;
+    ASSERT_TRUE(host::ReadPng(shot.string(), frame));
+    EXPECT_TRUE(Find(frame, ImageOf(rows, pal.data()))) << "the picture is not in the window";
+    fs::remove_all(dir);
 }
 
 }  // namespace
