@@ -118,6 +118,8 @@ const Peer kPeers[] = {
      nullptr},  // Pillow writes no four-plane files
 };
 
+void PrintTo(const Peer& peer, std::ostream* os) { *os << peer.name; }
+
 class InteropTest : public PcxTest, public ::testing::WithParamInterface<Peer> {
 protected:
     void SetUp() override {

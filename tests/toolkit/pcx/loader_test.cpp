@@ -189,6 +189,8 @@ struct FormCase {
     size_t lineBytes;  // for a 13 x 5 picture
 };
 
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
 class LineFormTest : public LoaderTest, public ::testing::WithParamInterface<FormCase> {};
 
 TEST_P(LineFormTest, MemoryAndSwapFileHoldTheSameLines) {

@@ -18,6 +18,8 @@ struct ModeCase {
     bool useDisk;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
 class RoundTripTest : public PcxTest, public ::testing::WithParamInterface<ModeCase> {
 protected:
     void FillScreen(const ModeCase& c) {
