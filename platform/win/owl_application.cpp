@@ -75,6 +75,9 @@ void TApplication::Run() {
     if (!hPrevInstance) InitApplication();
     if (Status == 0) InitInstance();
     if (Status == 0) MessageLoop();
+    // A run ended from outside (the window closed, no script) still closes the main window
+    // the ordinary way, so its responses to WM_DESTROY run before the object goes.
+    if (MainWindow && MainWindow->HWindow) MainWindow->Destroy();
     delete MainWindow;
     MainWindow = nullptr;
     detail::UnregisterProgramClasses();

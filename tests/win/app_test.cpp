@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/host/presenter.h"
 #include "platform/win/windows.h"
 #include "tests/win/test_app.h"
@@ -14,7 +16,7 @@ namespace {
 using testapp::RunApp;
 
 std::string ShotsDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("pcxkit_win_" + name);
+    auto dir = std::filesystem::temp_directory_path() / ("pcxkit_win_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     return dir.string();
 }
@@ -101,13 +103,14 @@ namespace {
 class FileDialogTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / "pcxkit_win_files";
+        root = std::filesystem::temp_directory_path() / ("pcxkit_win_files_" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Sub");
         std::ofstream(root / "top.pcx") << "x";
         std::ofstream(root / "Sub" / "PIC.PCX") << "x";
         std::ofstream(root / "Sub" / "notes.txt") << "x";
     }
+    void TearDown() override { std::filesystem::remove_all(root); }
     std::filesystem::path root;
 };
 
@@ -168,6 +171,34 @@ TEST(App, GdiObjectsAndGlobalBlocksAreBackWhereTheyStarted) {
     RunApp("alt+v p alt+v s alt+v p alt+f d enter alt+f x");
     EXPECT_EQ(win::LiveGdiObjects(), gdi);
     EXPECT_EQ(win::LiveGlobalBlocks(), blocks);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(App, WithoutAScriptARunThatNothingEndsStopsByItself) {
+    // Every wait is answered with Enter, which this main window ignores: the run must still end.
+    host::Settings s = host::GetSettings();
+    s.screenWidth = 640;
+    s.screenHeight = 480;
+    host::OverrideSettings(s);
+    testapp::Record r = testapp::RunAppWith(host::CreateHeadlessPresenter({}, false, ""), false);
+    EXPECT_TRUE(r.mainDestroyed);
+}
+
+TEST(App, WaitCursorShowsWhileItIsSet) {
+    RunApp("alt+f x");  // a fresh desktop, nothing on it
+    win::DesktopPixels before = win::CaptureDesktop();
+    std::vector<uint8_t> plain(before.rgb, before.rgb + before.width * before.height * 3);
+    win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+    win::DesktopPixels waiting = win::CaptureDesktop();
+    int changed = 0;
+    for (size_t i = 0; i < plain.size(); ++i) changed += plain[i] != waiting.rgb[i];
+    EXPECT_GT(changed, 50);  // the hourglass, drawn at the mouse position
+    win::SetCursor(previous);
+    win::DesktopPixels after = win::CaptureDesktop();
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), after.rgb));
 }
 
 }  // namespace

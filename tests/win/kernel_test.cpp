@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "platform/win/windows.h"
 
@@ -49,11 +52,12 @@ TEST(GlobalMemory, ZeroInitialisedBlocksLockAndFree) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / "pcxkit_win_kernel";
+        dir = std::filesystem::temp_directory_path() / ("pcxkit_win_kernel_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "Pictures");
         std::ofstream(dir / "Pictures" / "COVER.PCX", std::ios::binary) << "0123456789";
     }
+    void TearDown() override { std::filesystem::remove_all(dir); }
     std::filesystem::path dir;
 };
 

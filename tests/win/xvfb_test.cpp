@@ -135,7 +135,7 @@ TEST(WindowRun, UnderXvfb) {
         waitpid(server, nullptr, 0);
         GTEST_SKIP() << "Xvfb did not start";
     }
-    std::string record = (std::filesystem::temp_directory_path() / "pcxkit_win_xvfb.txt").string();
+    std::string record = (std::filesystem::temp_directory_path() / ("pcxkit_win_xvfb_" + std::to_string(getpid()) + ".txt")).string();
     std::filesystem::remove(record);
     pid_t child = Spawn({"/proc/self/exe", "--gtest_filter=WindowRun.Child"},
                         {"DISPLAY=" + display, "PCXKIT_DISPLAY=window", std::string(kRecordVariable) + "=" + record,
