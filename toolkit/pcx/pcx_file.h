@@ -23,6 +23,10 @@ constexpr std::size_t kPcxNameLength = 79;
 constexpr uint8_t kKindPlanar16 = 0;  // 16 colours in bit planes
 constexpr uint8_t kKind256 = 1;       // one byte per pixel
 
+// A plane segment holds eight pixels a byte; planar screens and their lines have four planes.
+constexpr int32_t kPixelsPerByte = 8;
+constexpr int32_t kScreenPlanes = 4;
+
 // Screen layouts.
 constexpr uint8_t kLayoutPlanar = 0;       // four bit planes (the VGA 16-colour modes)
 constexpr uint8_t kLayoutPacked = 1;       // one byte per pixel

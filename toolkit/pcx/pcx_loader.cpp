@@ -15,10 +15,6 @@ namespace {
 
 // The longest line a TScanLine can hold: its Size is a signed 16-bit count.
 constexpr int32_t kMaxLineBytes = std::numeric_limits<int16_t>::max();
-// Pixels in one byte of a plane segment.
-constexpr int32_t kPixelsPerByte = 8;
-// Plane segments of a planar list line: the planar draw takes four from every line.
-constexpr int32_t kScreenPlanes = 4;
 constexpr uint8_t kLeftmostPixel = 0x80;
 
 // Differences of header coordinates wrap as the 16-bit arithmetic they are.

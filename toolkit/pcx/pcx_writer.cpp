@@ -16,7 +16,6 @@ constexpr uint8_t kPlanarBitsPerPixel = 1;
 constexpr uint8_t kPackedBitsPerPixel = 8;
 constexpr uint8_t kPlanarPlanes = 4;
 constexpr uint8_t kPackedPlanes = 1;
-constexpr int32_t kPixelsPerByte = 8;
 constexpr int16_t kColorMapEntries = 16;
 
 // DAC components are 0..63; the file's are 0..255.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t kMemoryModelPlanar = 3;
 constexpr uint8_t kMemoryModelPacked = 4;
-constexpr int32_t kPixelsPerByte = 8;
 
 }  // namespace
 
@@ -115,9 +114,9 @@ void TVesaPcxReader::DrawPlanar() {
             LineAddress(static_cast<uint16_t>(p.DestY + j),
                         static_cast<uint16_t>(p.DestX / kPixelsPerByte), bytesPerScanLine);
         ShowBank(screen, windows, at.Bank);
-        const int32_t segment = line->Size / kPlaneCount;
+        const int32_t segment = line->Size / kScreenPlanes;
         const std::size_t bytes = BytesWithin(source, count, segment);
-        for (int32_t k = 0; k < kPlaneCount; ++k) {
+        for (int32_t k = 0; k < kScreenPlanes; ++k) {
             SelectWritePlane(static_cast<uint8_t>(k));
             if (bytes > 0) {
                 machine.WriteBlock(kVideoSegment, at.Offset, line->Data + k * segment + source,

@@ -10,12 +10,6 @@
 
 namespace pcxkit {
 
-namespace {
-
-constexpr int32_t kPixelsPerByte = 8;
-
-}  // namespace
-
 bool TVesaPcxWriter::Init(std::string_view Name, TVesaScreen* screen) {
     const std::string_view name = CutPcxName(Name);
     PcxStatus = pcxBadScreen;

@@ -7,12 +7,6 @@
 
 namespace pcxkit {
 
-namespace {
-
-constexpr int32_t kPixelsPerByte = 8;
-
-}  // namespace
-
 void TPcxWriter::CapturePlanar() {
     if (!Region) {
         return;  // only Save captures, with its region
@@ -25,7 +19,7 @@ void TPcxWriter::CapturePlanar() {
     pc::Machine& machine = pc::TheMachine();
     for (int32_t y = Region->Y1; y <= Region->Y2; ++y) {
         const uint16_t offset = Low16(int64_t{y} * columns + Region->X1 / kPixelsPerByte);
-        for (int32_t k = 0; k < kPlaneCount; ++k) {
+        for (int32_t k = 0; k < kScreenPlanes; ++k) {
             SelectReadPlane(static_cast<uint8_t>(k));
             machine.ReadBlock(kVideoSegment, offset, line->Data,
                               static_cast<std::size_t>(line->Size));

@@ -14,7 +14,6 @@ namespace {
 // A header of version 3 says the file has no palette.
 constexpr uint8_t kVersionWithoutPalette = 3;
 constexpr int16_t kEgaRegisters = 16;
-constexpr int32_t kPixelsPerByte = 8;
 
 }  // namespace
 
@@ -75,9 +74,9 @@ void TPcxReader::DrawPlanar() {
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
     pc::Machine& machine = pc::TheMachine();
     for (int32_t j = 0; j < rows && line != nullptr; ++j) {
-        const int32_t segment = line->Size / kPlaneCount;
+        const int32_t segment = line->Size / kScreenPlanes;
         const std::size_t bytes = BytesWithin(source, count, segment);
-        for (int32_t k = 0; k < kPlaneCount; ++k) {
+        for (int32_t k = 0; k < kScreenPlanes; ++k) {
             SelectWritePlane(static_cast<uint8_t>(k));
             if (bytes > 0) {
                 machine.WriteBlock(kVideoSegment, Low16(address),

@@ -14,7 +14,6 @@ namespace pcxkit {
 constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint32_t kBankBytes = 0x10000;  // banks are counted in 64 KB steps
 constexpr uint32_t kWindowUnit = 1024;    // WinSize is in KB
-constexpr int32_t kPlaneCount = 4;
 
 // Where a byte of a banked screen lies: the bank to show in the window and the offset there.
 struct TBankAddress {
