@@ -28,6 +28,9 @@ GlobalHeap& Heap() {
     return heap;
 }
 
+// What is left under the limit; nothing when the limit was lowered below what is in use.
+DWORD Free(const GlobalHeap& heap) { return heap.inUse >= heap.limit ? 0 : heap.limit - heap.inUse; }
+
 GlobalBlock* Find(HGLOBAL mem) {
     auto it = Heap().blocks.find(mem);
     return it == Heap().blocks.end() ? nullptr : &it->second;
@@ -37,7 +40,7 @@ GlobalBlock* Find(HGLOBAL mem) {
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     GlobalHeap& heap = Heap();
-    if (bytes == 0 || bytes > heap.limit - heap.inUse) return 0;
+    if (bytes == 0 || bytes > Free(heap)) return 0;
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
     if (!data) return 0;
     HGLOBAL h = detail::AllocHandle();
@@ -54,7 +57,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     GlobalBlock* b = Find(mem);
     GlobalHeap& heap = Heap();
     if (!b || bytes == 0) return 0;
-    if (bytes > b->size && bytes - b->size > heap.limit - heap.inUse) return 0;
+    if (bytes > b->size && bytes - b->size > Free(heap)) return 0;
     void* data = std::realloc(b->data, bytes);
     if (!data) return 0;
     b->data = static_cast<uint8_t*>(data);
@@ -93,8 +96,8 @@ DWORD GlobalSize(HGLOBAL mem) {
     return b ? b->size : 0;
 }
 
-DWORD GlobalCompact(DWORD /*minFree*/) { return Heap().limit - Heap().inUse; }
-DWORD GetFreeSpace(UINT /*flags*/) { return Heap().limit - Heap().inUse; }
+DWORD GlobalCompact(DWORD /*minFree*/) { return Free(Heap()); }
+DWORD GetFreeSpace(UINT /*flags*/) { return Free(Heap()); }
 
 int LiveGlobalBlocks() { return static_cast<int>(Heap().blocks.size()); }
 DWORD GlobalMemoryInUse() { return Heap().inUse; }
@@ -113,7 +116,7 @@ int64_t GlobalBytesFrom(const void* p) {
 }
 bool ChargeGlobal(DWORD bytes) {
     GlobalHeap& heap = Heap();
-    if (bytes > heap.limit - heap.inUse) return false;
+    if (bytes > Free(heap)) return false;
     heap.inUse += bytes;
     return true;
 }

@@ -142,6 +142,15 @@ TEST_F(FileDialogTest, CancelLeavesThePathAsItWas) {
     EXPECT_EQ(r.filePath, "*.pcx");
 }
 
+TEST_F(FileDialogTest, PathTooLongForTheCallersBufferIsRefused) {
+    // A name that makes the full path longer than 79 characters: the box says so, the dialog
+    // stays, and the caller's 80-byte buffer is never overrun.
+    std::string name(80, 'n');
+    testapp::Record r = RunApp("alt+f o \"" + name + "\" enter enter esc alt+f x", "", root.string());
+    EXPECT_EQ(r.fileResult, win::IDCANCEL);
+    EXPECT_EQ(r.filePath, "*.pcx");
+}
+
 TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
     std::string dir = ShotsDir("scroll");
     RunApp("alt+v p alt+v s alt+f x", dir);

@@ -31,6 +31,17 @@ TEST(GlobalMemory, RequestsOverTheLimitFailWithZero) {
     SetGlobalMemoryLimit(limit);
 }
 
+TEST(GlobalMemory, LimitLoweredBelowWhatIsInUseRefusesEverything) {
+    DWORD limit = GlobalMemoryLimit();
+    HGLOBAL held = GlobalAlloc(GHND, 5000);
+    ASSERT_NE(held, 0);
+    SetGlobalMemoryLimit(GlobalMemoryInUse() - 1000);
+    EXPECT_EQ(GlobalAlloc(GHND, 1), 0);
+    EXPECT_EQ(GlobalCompact(0), 0u);
+    GlobalFree(held);
+    SetGlobalMemoryLimit(limit);
+}
+
 TEST(GlobalMemory, ZeroInitialisedBlocksLockAndFree) {
     int blocks = LiveGlobalBlocks();
     HGLOBAL h = GlobalAlloc(GHND, 100000);  // more than 64 KB, as a picture block may be
