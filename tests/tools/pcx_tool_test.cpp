@@ -1,6 +1,7 @@
 // The pcx tool run as a user runs it, on small pictures built byte by byte here.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -253,6 +254,28 @@ TEST_F(PcxTool, FrompngRefusesPixelsBeyondThePalette) {
     Outcome r = Pcx({"frompng", Path("in.png"), Path("out.pcx")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "pcx: " + Path("in.png") + ": a pixel in row 2 uses colour 9 but the palette has only 4 entries\n");
+    EXPECT_FALSE(fs::exists(Path("out.pcx")));
+}
+
+// A PNG header that claims the largest picture, with almost no data behind it.
+TEST_F(PcxTool, FrompngRefusesAPngTooShortForItsSize) {
+    const uint8_t pixels[8] = {};
+    WriteIndexedPng(Path("in.png"), pixels, Bytes(6, 50));
+    Bytes png = Read(Path("in.png"));
+    // IHDR width and height (big-endian) at offsets 16 and 20; its checksum follows the data.
+    for (size_t at : {size_t{16}, size_t{20}}) {
+        png[at] = 0;
+        png[at + 1] = 0;
+        png[at + 2] = 0x7F;
+        png[at + 3] = 0xFF;
+    }
+    uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    Write("huge.png", png);
+    Outcome r = Pcx({"frompng", Path("huge.png"), Path("out.pcx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + Path("huge.png") +
+                         ": the PNG is damaged: its data are far too short for 32767 x 32767 pixels\n");
     EXPECT_FALSE(fs::exists(Path("out.pcx")));
 }
 

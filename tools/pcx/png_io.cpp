@@ -31,6 +31,9 @@ constexpr size_t kSignatureBytes = 8;
 // A PCX window is described by signed 16-bit coordinates.
 constexpr png_uint_32 kMaxSide = 32767;
 constexpr int kMaxEntries = 256;
+// Deflate expands its input at most about 1032 times; a PNG whose pixels need more than that
+// of its size is refused before any memory is taken for them.
+constexpr uint64_t kMaxInflation = 1100;
 
 template <typename State>
 void OnError(png_structp png, png_const_charp msg) {
@@ -216,6 +219,13 @@ bool PngReader::Begin(const std::vector<uint8_t>& bytes) {
     if (width > kMaxSide || height > kMaxSide) {
         error_ = "it is " + std::to_string(width) + " x " + std::to_string(height) +
                  " pixels; a PCX picture is at most 32767 x 32767";
+        return false;
+    }
+    const uint64_t depth = png_get_bit_depth(png_, info_);
+    const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * depth + 7) / 8 + 1);
+    if (rawBytes > uint64_t{bytes.size()} * kMaxInflation) {
+        error_ = "the PNG is damaged: its data are far too short for " + std::to_string(width) +
+                 " x " + std::to_string(height) + " pixels";
         return false;
     }
     png_colorp colours = nullptr;
