@@ -337,7 +337,10 @@ TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
     auto pal = Vivid256();
     WriteFile(dir / "pic.pcx", PcxBytes(Picture256(rows, pal)));
     const fs::path shot = dir / "window.png", log = dir / "log.txt";
-    const std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 1100x850x24' python3 '" +
+    // The display libraries behind a real window (SDL, D-Bus, X) keep allocations of their own
+    // to the end, which LeakSanitizer would count against the program; the headless runs above
+    // check the program's own memory.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s '-screen 0 1100x850x24' python3 '" +
                             std::string(PCXKIT_SOURCE_DIR) + "/tests/viewer/xvfb_keys.py' '" +
                             LOOKIT_PATH + "' '" + (dir / "pic.pcx").string() + "' '" +
                             shot.string() + "' > '" + log.string() + "' 2>&1";
