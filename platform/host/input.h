@@ -38,8 +38,11 @@ struct InputEvent {
 using ScriptStep = std::vector<InputEvent>;
 
 // Parses a key script: steps separated by white space; a step is one character, a key name
-// (enter, esc, tab, space, backspace, up, down, left, right, home, end, pgup, pgdn, f1..f12),
-// optionally with modifiers joined by '+' (alt+f, ctrl+o, shift+tab), or a double-quoted text.
+// (enter, esc, tab, space, backspace, up, down, left, right, home, end, pgup, pgdn, insert,
+// delete, f1..f12; any case), optionally with modifiers joined by '+' (alt+f, ctrl+o,
+// shift+tab), or a double-quoted text typed in one step. Texts have no escapes, so DOS paths
+// keep their backslashes; a double quote itself is typed as shift+'. Characters are those of a
+// US keyboard: capitals and shifted symbols carry ModShift.
 // On a malformed script returns nothing and describes the fault in *error.
 std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, std::string* error);
 
