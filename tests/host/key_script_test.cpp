@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodScript{"A", {{{Key::Char, 'A', S}}}},
         GoodScript{"shift+a", {{{Key::Char, 'A', S}}}},
         GoodScript{"shift+1", {{{Key::Char, '!', S}}}},
+        GoodScript{"shift+' \"'\"", {{{Key::Char, '"', S}}, {{Key::Char, '\'', N}}}},
         GoodScript{"enter esc tab space backspace",
                    {{{Key::Enter, '\r', N}}, {{Key::Esc, 0x1b, N}}, {{Key::Tab, '\t', N}},
                     {{Key::Space, ' ', N}}, {{Key::Backspace, '\b', N}}}},
