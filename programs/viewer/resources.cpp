@@ -97,24 +97,25 @@ void PaintLandscape(Canvas& c, int inset) {
 // dark rim and a handle.
 void Magnifier(Canvas& c, int inset, int cx, int cy, int radius, int zoom) {
     const int w = c.width - 2 * inset, h = c.height - 2 * inset;
-    for (int y = cy - radius - 4; y <= cy + radius + 4; ++y)
-        for (int x = cx - radius - 4; x <= cx + radius + 4; ++x) {
+    const int rim = radius >= 20 ? 4 : 1;  // a thin rim on an icon-sized lens
+    for (int y = cy - radius - rim; y <= cy + radius + rim; ++y)
+        for (int x = cx - radius - rim; x <= cx + radius + rim; ++x) {
             const double d = std::hypot(x - cx, y - cy);
             if (d <= radius) {
                 // Source pixel under the lens: every zoom x zoom block is one picture pixel.
                 int bx = (x - cx + radius * zoom) / zoom - radius, by = (y - cy + radius * zoom) / zoom - radius;
                 int sx = cx - inset + bx, sy = cy - inset + by;
                 c.Set(x, y, Landscape(double(sx) / w, double(sy) / h, sx, sy));
-            } else if (d <= radius + 2) {
+            } else if (d <= radius + std::max(1.0, rim / 2.0)) {
                 c.Set(x, y, kBlack);
-            } else if (d <= radius + 4) {
-                c.Set(x, y, d <= radius + 3 ? kGray : kBlack);
+            } else if (d <= radius + rim) {
+                c.Set(x, y, d <= radius + rim * 3 / 4.0 ? kGray : kBlack);
             }
         }
     // The handle, down and to the right.
     const double dir = 0.7071;
     const int half = std::max(1, radius / 8);
-    for (int t = radius + 4; t < radius + 4 + radius; ++t)
+    for (int t = radius + rim; t < radius + rim + radius; ++t)
         for (int s = -half; s <= half; ++s) {
             int x = cx + int(std::lround(t * dir - s * dir));
             int y = cy + int(std::lround(t * dir + s * dir));
