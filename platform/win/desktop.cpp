@@ -174,6 +174,40 @@ struct CaptionDrag : InputHook {
     }
 };
 
+// Sizes a window by its border while the button is held: the edges near the point grabbed
+// follow the mouse (a corner moves two).
+struct BorderDrag : InputHook {
+    bool Finished() const override { return done; }
+    HWND hwnd = 0;
+    int startX = 0, startY = 0;
+    Box startBox;
+    bool left = false, right = false, top = false, bottom = false;
+    bool done = false;
+    void OnInput(const host::InputEvent& ev) override {
+        if (ev.type != host::InputEvent::Type::MouseUp && ev.type != host::InputEvent::Type::Quit) return;
+        done = true;
+        if (ev.type == host::InputEvent::Type::Quit) return;
+        int dx = ev.x - startX, dy = ev.y - startY;
+        Box b = startBox;
+        if (left) b.l += dx;
+        if (right) b.r += dx;
+        if (top) b.t += dy;
+        if (bottom) b.b += dy;
+        int minW = GetSystemMetrics(SM_CXMIN), minH = GetSystemMetrics(SM_CYMIN);
+        if (b.W() < minW) {
+            if (left) b.l = b.r - minW;
+            else b.r = b.l + minW;
+        }
+        if (b.H() < minH) {
+            if (top) b.t = b.b - minH;
+            else b.b = b.t + minH;
+        }
+        if (FindWindow(hwnd)) MoveWindow(hwnd, b.l, b.t, b.W(), b.H(), TRUE);
+    }
+};
+
+constexpr int kCornerGrab = 22;  // the notches in the sizing border mark the corners
+
 void MouseButtonDown(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     if (ev.button == 1) d.lbutton = true;
@@ -201,11 +235,29 @@ void MouseButtonDown(const host::InputEvent& ev) {
         break;
     }
     case Hit::Menu: TrackMenuBarMouse(hit, ev.x, ev.y); break;
-    case Hit::SysMenu: PostMsg(hit, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case Hit::SysMenu: TrackSystemMenu(hit); break;
     case Hit::MinBox: PostMsg(hit, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
     case Hit::MaxBox: PostMsg(hit, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, 0); break;
     case Hit::HScroll: HandleScrollBarClick(hit, true, ev.x, ev.y); break;
     case Hit::VScroll: HandleScrollBarClick(hit, false, ev.x, ev.y); break;
+    case Hit::Frame: {
+        if (!(w->style & WS_THICKFRAME) || w->minimized || w->maximized || IsChild(*w)) break;
+        BorderDrag drag;
+        drag.hwnd = hit;
+        drag.startX = ev.x;
+        drag.startY = ev.y;
+        drag.startBox = WindowScreenBox(*w);
+        const Box& b = drag.startBox;
+        drag.left = ev.x < b.l + kCornerGrab;
+        drag.right = ev.x >= b.r - kCornerGrab;
+        drag.top = ev.y < b.t + kCornerGrab;
+        drag.bottom = ev.y >= b.b - kCornerGrab;
+        SetInputHook(&drag);
+        while (!drag.done && WaitForInputAndTranslate()) {
+        }
+        SetInputHook(nullptr);
+        break;
+    }
     case Hit::Caption: {
         if (w->minimized) {
             PostMsg(hit, WM_SYSCOMMAND, SC_RESTORE, 0);

@@ -172,12 +172,17 @@ struct MenuLoop : InputHook {
     Surface saved;
     Box savedBox;
     PopupLayout layout;
+    // The system menu: one popup under the system-menu box, no bar; its choice is a
+    // WM_SYSCOMMAND.
+    HMENU systemPopup = 0;
+    Box systemAnchor;
 
     Menu* Bar() {
         Window* w = FindWindow(window);
         return w ? FindMenu(w->menu) : nullptr;
     }
     HMENU OpenPopup() {
+        if (systemPopup) return systemPopup;
         Menu* bar = Bar();
         if (!bar || barItem < 0 || barItem >= static_cast<int>(bar->items.size())) return 0;
         return bar->items[static_cast<size_t>(barItem)].popup;
@@ -207,17 +212,21 @@ struct MenuLoop : InputHook {
     }
     void Show() {
         Restore();
-        DrawBar();
+        if (!systemPopup) DrawBar();
         HMENU popup = OpenPopup();
         Window* w = FindWindow(window);
         if (!popup || !w) return;
-        std::vector<Box> boxes = BarItemBoxes(*w);
-        Box anchor = boxes[static_cast<size_t>(barItem)];
+        Box anchor = systemAnchor;
+        if (!systemPopup) {
+            std::vector<Box> boxes = BarItemBoxes(*w);
+            anchor = boxes[static_cast<size_t>(barItem)];
+        }
         layout = LayoutPopup(popup, anchor.l, anchor.b + 1);
         Save({layout.box.l, layout.box.t, layout.box.r + 2, layout.box.b + 2});
         DrawPopup(popup, layout, highlight);
     }
     void Open(int item) {
+        if (systemPopup) return;
         Menu* bar = Bar();
         if (!bar || bar->items.empty()) return;
         int n = static_cast<int>(bar->items.size());
@@ -264,6 +273,7 @@ struct MenuLoop : InputHook {
         MessageBeep(0);
     }
     bool OpenByLetter(char ch) {
+        if (systemPopup) return false;
         Menu* bar = Bar();
         if (!bar) return false;
         for (size_t i = 0; i < bar->items.size(); ++i)
@@ -303,7 +313,7 @@ struct MenuLoop : InputHook {
             done = true;
             return;
         }
-        std::vector<Box> bar = BarItemBoxes(*w);
+        std::vector<Box> bar = systemPopup ? std::vector<Box>{} : BarItemBoxes(*w);
         for (size_t i = 0; i < bar.size(); ++i)
             if (bar[i].Contains(ev.x, ev.y)) {
                 if (ev.type == host::InputEvent::Type::MouseDown && static_cast<int>(i) != barItem) Open(static_cast<int>(i));
@@ -332,15 +342,16 @@ struct MenuLoop : InputHook {
         }
     }
     void Run() {
-        SendMsg(window, WM_INITMENU, Bar() ? FindWindow(window)->menu : 0, 0);
+        if (!systemPopup) SendMsg(window, WM_INITMENU, Bar() ? FindWindow(window)->menu : 0, 0);
         SetInputHook(this);
         while (!done && WaitForInputAndTranslate()) {
         }
         SetInputHook(nullptr);
         Restore();
         barItem = -1;
-        DrawBar();
-        if (haveChoice && FindWindow(window)) PostMsg(window, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+        if (!systemPopup) DrawBar();
+        if (haveChoice && FindWindow(window))
+            PostMsg(window, systemPopup ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(chosen), 0);
     }
 };
 
@@ -399,6 +410,39 @@ void TrackMenuBarKey(HWND window, char letter) {
     if (loop.OpenByLetter(ch)) loop.Run();
     else MessageBeep(0);
     g_activeLoop = nullptr;
+}
+
+void TrackSystemMenu(HWND window) {
+    Window* w = FindWindow(window);
+    if (!w || g_activeLoop || !(w->style & WS_SYSMENU)) return;
+    bool changed = w->minimized || w->maximized;
+    HMENU popup = CreatePopupMenu();
+    if (!popup) return;
+    auto item = [popup](const char* text, UINT id, bool enabled) {
+        AppendMenu(popup, enabled ? MF_ENABLED : MF_GRAYED, id, text);
+    };
+    item("&Restore", SC_RESTORE, changed);
+    item("&Move", SC_MOVE, false);  // moved with the mouse on the caption
+    item("&Size", SC_SIZE, false);  // sized with the mouse on the border
+    if (!w->isDialog) {
+        item("Mi&nimize", SC_MINIMIZE, (w->style & WS_MINIMIZEBOX) && !w->minimized);
+        item("Ma&ximize", SC_MAXIMIZE, (w->style & WS_MAXIMIZEBOX) && !w->maximized);
+    }
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    item("&Close\tAlt+F4", SC_CLOSE, true);
+    MenuLoop loop;
+    loop.window = window;
+    loop.systemPopup = popup;
+    Box wb = WindowScreenBox(*w);
+    int f = FrameWidth(*w);
+    loop.systemAnchor = {wb.l + f, wb.t + f, wb.l + f + CaptionHeight(*w), wb.t + f + CaptionHeight(*w) - 1};
+    if (w->minimized) loop.systemAnchor = {wb.l, wb.t - 1, wb.r, wb.t - 120};
+    g_activeLoop = &loop;
+    loop.barItem = 0;
+    loop.Show();
+    loop.Run();
+    g_activeLoop = nullptr;
+    DestroyMenuTree(popup);
 }
 
 void TrackMenuBarMouse(HWND window, int x, int y) {

@@ -359,7 +359,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         HWND top = TopLevelOf(window);
         Window* tw = FindWindow(top);
         char ch = static_cast<char>(wParam);
-        if (tw && tw->menu && ch != ' ') TrackMenuBarKey(top, ch);
+        if (ch == ' ')
+            TrackSystemMenu(top);
+        else if (tw && tw->menu)
+            TrackMenuBarKey(top, ch);
         return 0;
     }
     case WM_SYSKEYDOWN:

@@ -211,3 +211,17 @@ TEST(App, WaitCursorShowsWhileItIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(App, SystemMenuMinimisesRestoresAndCloses) {
+    std::string dir = ShotsDir("sysmenu");
+    testapp::Record r = RunApp("alt+space n alt+space r alt+space c", dir);
+    EXPECT_TRUE(r.mainDestroyed);
+    // 1 start, 2 system menu, 3 minimised, 4 system menu on the icon, 5 restored.
+    const int x = testapp::kMainX + 250, y = testapp::kMainY + 200;
+    EXPECT_EQ(At(Shot(dir, 3), x, y), win::RGB(0, 128, 128));  // the desktop shows through
+    EXPECT_EQ(At(Shot(dir, 5), x, y), win::RGB(255, 255, 255));  // the client area is back
+}
+
+}  // namespace
