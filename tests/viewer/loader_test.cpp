@@ -352,6 +352,41 @@ TEST_F(LoaderTest, HostileDataEndsWithoutHangingOrOverrunning) {
     }
 }
 
+TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
+    // A fixed sequence of damaged copies of two small pictures: bytes of the header and the
+    // data changed at random, files cut short. Each load must end with a bitmap or one of the
+    // loader's texts, and give back everything it took.
+    const std::vector<uint8_t> originals[] = {
+        PcxBytes(Picture256({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, TestPalette())),
+        PcxBytes(Picture16({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {15, 14, 13, 12, 11, 10, 9, 8, 7}},
+                           TestColors16()))};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    fs::path p = dir / "damaged.pcx";
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = originals[round % 2];
+        const int changes = 1 + static_cast<int>(next() % 6);
+        for (int c = 0; c < changes; ++c) {
+            // Most changes hit the fields that steer the decoder.
+            size_t at = next() % 3 ? 3 + next() % 66 : next() % bytes.size();
+            bytes[at] = static_cast<uint8_t>(next());
+        }
+        if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+        WriteFile(p, bytes);
+        LoadResult r = Load(p);
+        if (!r.bitmap) {
+            const std::string e = r.error;
+            EXPECT_TRUE(e == kUnableToOpen || e == kFileReadError || e == kNotPcx ||
+                        e == kDibCreationError)
+                << "round " << round << ": " << e;
+        }
+        Release(r);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colours
 
