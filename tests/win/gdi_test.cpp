@@ -195,6 +195,34 @@ TEST_F(Gdi, PaletteIsSelectedRealizedAndDeleted) {
     EXPECT_EQ(CreatePalette(lp), 0);
 }
 
+TEST_F(Gdi, PaletteIndexedDibTakesItsColoursFromTheSelectedPalette) {
+    // DIB_PAL_COLORS: the colour table holds indices into the DC's logical palette.
+    std::vector<uint8_t> block(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 4;
+    for (int i = 0; i < 4; ++i) lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(60 * i), 7, 200, 0};
+    HPALETTE pal = CreatePalette(lp);
+    Dib d = MakeDib(4, 2, 8, kColors, kPicture);
+    // Colour table entry i names palette entry 3 - i.
+    for (int i = 0; i < 4; ++i) {
+        WORD idx = static_cast<WORD>(3 - i);
+        std::memcpy(d.info.data() + 40 + 2 * i, &idx, 2);
+    }
+    HDC dc = GetDC(0);
+    HPALETTE old = SelectPalette(dc, pal, FALSE);
+    RealizePalette(dc);
+    HBITMAP b = CreateDIBitmap(dc, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_PAL_COLORS);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(0, dc);
+    ASSERT_NE(b, 0);
+    Show(b, 0, 0, 4, 2);
+    EXPECT_EQ(ScreenPixel(0, 0), RGB(180, 7, 200));  // index 0 -> palette entry 3
+    EXPECT_EQ(ScreenPixel(3, 0), RGB(0, 7, 200));    // index 3 -> palette entry 0
+    DeleteObject(b);
+    DeleteObject(pal);
+}
+
 TEST_F(Gdi, BitmapSelectedIntoADcIsNotDeletedUnderIt) {
     HBITMAP b = CreateCompatibleBitmap(0, 8, 8);
     HDC mem = CreateCompatibleDC(0);
