@@ -3,6 +3,8 @@
 // 256-colour trailer.
 #pragma once
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -131,9 +133,10 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A fresh directory for one test's files.
+// A fresh directory for one test's files, apart from other test processes running at once.
 inline std::filesystem::path FreshDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("lookit_test_" + name);
+    auto dir = std::filesystem::temp_directory_path() /
+               ("lookit_test_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
