@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "platform/host/presenter.h"
@@ -24,6 +25,31 @@ constexpr char kRecordVariable[] = "PCXKIT_WIN_XVFB_RECORD";
 constexpr int kXScreenW = 1000, kXScreenH = 700;
 constexpr int kDesktopW = 640, kDesktopH = 480;
 
+// Tells the parent, through a file, when the application first waits for input: its window
+// is up and events sent from now on reach it.
+class ReadyPresenter : public host::Presenter {
+public:
+    ReadyPresenter(std::unique_ptr<host::Presenter> inner, std::string readyFile)
+        : inner_(std::move(inner)), readyFile_(std::move(readyFile)) {}
+    bool Headless() const override { return inner_->Headless(); }
+    void Refresh(const host::RenderFn& r) override { inner_->Refresh(r); }
+    bool PollEvent(host::InputEvent& e) override { return inner_->PollEvent(e); }
+    void WaitForInput(const host::RenderFn& r) override {
+        inner_->WaitForInput(r);
+        if (!told_) {
+            told_ = true;
+            std::ofstream(readyFile_) << "ready\n";
+        }
+    }
+    void ProgramEnded(const host::RenderFn& r) override { inner_->ProgramEnded(r); }
+    bool QuitRequested() const override { return inner_->QuitRequested(); }
+
+private:
+    std::unique_ptr<host::Presenter> inner_;
+    std::string readyFile_;
+    bool told_ = false;
+};
+
 // The child: the application in a window, its record written to a file for the parent.
 TEST(WindowRun, Child) {
     const char* out = std::getenv(kRecordVariable);
@@ -33,7 +59,8 @@ TEST(WindowRun, Child) {
     s.screenHeight = kDesktopH;
     s.display = host::Display::Window;
     host::OverrideSettings(s);
-    testapp::Record r = testapp::RunAppWith(host::CreatePresenter(s, "Test"), false);
+    auto presenter = std::make_unique<ReadyPresenter>(host::CreatePresenter(s, "Test"), std::string(out) + ".ready");
+    testapp::Record r = testapp::RunAppWith(std::move(presenter), false);
     std::ofstream f(out);
     f << "destroyed " << r.mainDestroyed << "\n";
     for (int d : r.dialogResults) f << "dialog " << d << "\n";
@@ -137,10 +164,13 @@ TEST(WindowRun, UnderXvfb) {
     }
     std::string record = (std::filesystem::temp_directory_path() / ("pcxkit_win_xvfb_" + std::to_string(getpid()) + ".txt")).string();
     std::filesystem::remove(record);
+    std::filesystem::remove(record + ".ready");
     pid_t child = Spawn({"/proc/self/exe", "--gtest_filter=WindowRun.Child"},
                         {"DISPLAY=" + display, "PCXKIT_DISPLAY=window", std::string(kRecordVariable) + "=" + record,
                          "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    for (int i = 0; i < 300 && !std::filesystem::exists(record + ".ready"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The File menu by mouse (bar item at the main window's top left), its first item (the
     // dialog), Esc for the dialog, then Alt+F X from the keyboard.
     const int barY = testapp::kMainY + 4 + 20 + 9;
@@ -160,6 +190,7 @@ TEST(WindowRun, UnderXvfb) {
     x.display = nullptr;
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
+    std::filesystem::remove(record + ".ready");
     ASSERT_TRUE(ended) << "the windowed application did not end";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(record);
