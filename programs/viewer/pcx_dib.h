@@ -104,7 +104,7 @@ public:
     TDibDecoder(const TDibDecoder&) = delete;
     TDibDecoder& operator=(const TDibDecoder&) = delete;
 
-    uint16_t BufPos = 0;  // 0: never filled; kReadBufSize: used up
+    uint16_t BufPos = 0;  // next read position in ReadBuf; at BufLen the window is refilled
     int16_t PlaneBytes = 0;
     std::array<uint8_t, kReadBufSize> ReadBuf{};
     const TPcxDibHeader* Header = nullptr;  // the file's, borrowed
@@ -143,8 +143,10 @@ private:
     bool FillReadBuf();
     // The next byte of the file, or false at its end.
     bool NextByte(uint8_t& byte);
-    int32_t BufLen = 0;     // bytes the last fill brought into ReadBuf
-    bool AtEnd = false;     // the file is used up: lines from here on stay blank
+    // Bytes the last fill brought into ReadBuf: a short fill at the end of the file must not
+    // be read past, or a file of nothing but count-0 pairs would be decoded for ever.
+    int32_t BufLen = 0;
+    bool AtEnd = false;  // the file is used up: lines from here on stay blank
 };
 
 class TDib256Decoder : public TDibDecoder {
