@@ -268,7 +268,6 @@ Pixel BrushPixel(HBRUSH brush, bool* hollow);
 // A bitmap's pixels (for drawing faces and icons), or nullptr.
 const Surface* BitmapSurface(HBITMAP bitmap);
 HBITMAP BitmapFromResource(const BitmapResource& res);
-void DeleteStrayGdiState();
 void ResetGdi();
 
 // Cursors and icons.
