@@ -77,6 +77,37 @@ class Keyboard:
         self.x11.XFlush(self.display)
 
 
+def window_named(x11, display, name, timeout):
+    """Waits until a top-level window with the name exists; False when it never came."""
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.c_ulong),
+                               ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    root = x11.XDefaultRootWindow(display)
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        r, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if x11.XQueryTree(display, root, ctypes.byref(r), ctypes.byref(parent),
+                          ctypes.byref(children), ctypes.byref(count)):
+            found = False
+            for i in range(count.value):
+                title = ctypes.c_char_p()
+                if x11.XFetchName(display, children[i], ctypes.byref(title)) and title.value:
+                    found = found or title.value.decode(errors="replace") == name
+                    x11.XFree(ctypes.cast(title, ctypes.c_void_p))
+            if children:
+                x11.XFree(children)
+            if found:
+                return True
+        time.sleep(0.2)
+    return False
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -103,7 +134,10 @@ def main():
     env.update({"PCXKIT_DISPLAY": "window", "PCXKIT_SCREEN": "1024x768"})
     program = subprocess.Popen([lookit], env=env, cwd=os.path.dirname(picture) or ".")
     try:
-        time.sleep(2.5)  # the window opens and shows the About box
+        if not window_named(x11, display, "Lookit", 30):
+            print("the Lookit window never appeared")
+            return 1
+        time.sleep(1.5)  # the About box opens once the message loop runs
         keys.point_at(540, 400)  # without a window manager the keyboard follows the pointer
         time.sleep(0.3)
         keys.press("Return")  # close the About box
@@ -112,7 +146,7 @@ def main():
         time.sleep(0.5)
         keys.type(picture)
         keys.press("Return")
-        time.sleep(1.5)
+        time.sleep(3)
         subprocess.run(["import", "-window", "root", shot], check=True)
         keys.press("f", "Alt_L")
         keys.press("x")
