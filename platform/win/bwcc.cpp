@@ -111,8 +111,7 @@ void PaintBorShade(Window& w, Canvas& c, Box b) {
     DWORD kind = w.style & 0xFF;
     bool raised = (w.style & BSS_RAISED) != 0;
     int depth = (w.style & BSS_THICK) ? 2 : 1;
-    // A shade lies on the dialog's gray; the dialog does not paint under its children.
-    FillBox(c, b, colors::kLightGray);
+    // A shade is drawn on the dialog's gray, which the dialog paints under it (IsTransparent).
     switch (kind) {
     case BSS_HDIP:
     case BSS_HBUMP: {
@@ -163,6 +162,8 @@ void PaintBwccDialog(Window& w, Canvas& c) {
     // The chiselled edge inside the frame.
     Raised(c, b, 1);
 }
+
+bool IsTransparent(const Window& w) { return EqualNoCase(w.className, SHADE_CLASS); }
 
 }  // namespace detail
 

@@ -220,6 +220,9 @@ struct Window {
 };
 Window* FindWindow(HWND hwnd);
 inline bool IsChild(const Window& w) { return (w.style & WS_CHILD) != 0; }
+// Shades ("BorShade" lines and frames) are drawn on the parent's gray and hide nothing: texts that
+// lie inside a frame show whichever comes first in the template.
+bool IsTransparent(const Window& w);
 std::vector<HWND>& TopLevelWindows();
 // Geometry on the screen.
 Box WindowScreenBox(const Window& w);

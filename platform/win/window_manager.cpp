@@ -194,7 +194,8 @@ Region WindowVisibleRegion(const Window& w) {
         if (pos != sib.end())
             for (auto it = pos + 1; it != sib.end(); ++it) {
                 Window* above = FindWindow(*it);
-                if (above && (above->style & WS_VISIBLE)) r = SubtractFromRegion(r, WindowScreenBox(*above));
+                if (above && (above->style & WS_VISIBLE) && !IsTransparent(*above))
+                    r = SubtractFromRegion(r, WindowScreenBox(*above));
             }
         if (!IsChild(*cur)) break;
         Window* p = FindWindow(cur->parent);
@@ -209,7 +210,7 @@ Region ClientVisibleRegion(const Window& w) {
     Region r = IntersectRegion(WindowVisibleRegion(w), ClientScreenBox(w));
     for (HWND ch : w.children) {
         Window* c = FindWindow(ch);
-        if (c && (c->style & WS_VISIBLE)) r = SubtractFromRegion(r, WindowScreenBox(*c));
+        if (c && (c->style & WS_VISIBLE) && !IsTransparent(*c)) r = SubtractFromRegion(r, WindowScreenBox(*c));
     }
     return r;
 }

@@ -156,7 +156,7 @@ win::ResourceScript MakeResources() {
     about.items = {
         {shade, "", 102, 148, 0, 2, 116, kChild | win::BSS_VDIP},
         {text, "ZEBUtils (tm)", 103, 156, 44, 60, 8, centred},
-        {text, "pcxkit developers", 104, 156, 52, 60, 8, centred},
+        {text, "the pcxkit team", 104, 156, 52, 60, 8, centred},
         {shade, "", 105, 152, 4, 68, 108, kChild | win::BSS_GROUP | win::BSS_THICK},
         {text, "Questions and", 106, 156, 60, 60, 8, centred},
         {text, "bug reports:", 107, 156, 68, 60, 8, centred},
