@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string>
 #include <unordered_map>
 
 namespace host {
@@ -22,6 +23,9 @@ constexpr int kDesktopShareNum = 4;
 constexpr int kDesktopShareDen = 5;
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
+
+// SDL's video drivers that show no window to anybody.
+constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
 
 struct KeyMapping {
     SDL_Keycode sym;
@@ -112,11 +116,16 @@ public:
     }
 
     bool Open(const std::string& title, std::string* error) {
+        ChooseVisibleDrivers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) *error = std::string("SDL could not start its video: ") + SDL_GetError();
             return false;
         }
         videoStarted_ = true;
+        if (ShowsNothing()) {
+            if (error) *error = "there is no display to show it on";
+            return false;
+        }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kFallbackWidth, kFallbackHeight,
@@ -167,6 +176,44 @@ public:
     bool QuitRequested() const override { return quit_; }
 
 private:
+    static bool DriverAskedFor() {
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        return asked && *asked;
+    }
+
+    static bool Invisible(const char* driver) {
+        for (const char* invisible : kInvisibleDrivers) {
+            if (SDL_strcasecmp(driver, invisible) == 0) return true;
+        }
+        return false;
+    }
+
+    // Without a display SDL quietly falls back to a driver that draws where nobody can see and
+    // types nothing, and the program would wait for keys for ever; on the way its Wayland probe
+    // prints to standard error when no Wayland session can be reached. So only drivers that can
+    // put a window before a person are tried, unless one was asked for by name (tests do).
+    static void ChooseVisibleDrivers() {
+        if (DriverAskedFor()) return;
+        const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+        const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+        const bool waylandReachable = (runtimeDir && *runtimeDir) || (waylandDisplay && waylandDisplay[0] == '/');
+        std::string drivers;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (!name || Invisible(name)) continue;
+            if (!waylandReachable && SDL_strcasecmp(name, "wayland") == 0) continue;
+            if (!drivers.empty()) drivers += ',';
+            drivers += name;
+        }
+        if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+
+    static bool ShowsNothing() {
+        if (DriverAskedFor()) return false;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !driver || Invisible(driver);
+    }
+
     void Drain() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
