@@ -170,6 +170,12 @@ TEST_F(LookitRun, StartsCentredWithTheAboutBox) {
     // The About box's picture has a yellow sun; the empty window has nothing yellow.
     EXPECT_GT(CountColor(about, kYellow), 200);
     EXPECT_EQ(CountColor(empty, kYellow), 0);
+    // Every line of the text column shows, also those that come before the frame around it.
+    for (const char* line : {"LookIT", "ZEBUtils (tm)", "the pcxkit team", "Questions and"}) {
+        Image words = RenderedText(line, Rgb{192, 192, 192});
+        ASSERT_GT(words.width, 0);
+        EXPECT_TRUE(Find(about, words)) << "the About box does not say \"" << line << "\"";
+    }
 }
 
 TEST_F(LookitRun, SmallScreenPutsTheWindowAtTheCorner) {
