@@ -1,0 +1,488 @@
+#!/usr/bin/env bash
+# Checks the DOS programs in a real SDL2 window on a virtual X server (Xvfb), as a person at the
+# window meets them: the picture on the screen, scaled with its shape kept (text mode too); keys
+# typed reaching the program through the BIOS keyboard buffer; closing the window ending the
+# program cleanly; a palette fade seen while it happens. Without any display the programs fall
+# back to headless, or stop with status 2 when a window was asked for.
+#
+# Usage: scripts/window_check.sh CASE     (CASE: nodisplay picture scaled textmode keys close
+#                                           destroyed fade, or all)
+# The build is found through PCXKIT_WINDOW_BIN (its bin/), PCXKIT_WINDOW_DEMO (its demo/ with the
+# sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe) and PCXKIT_WINDOW_CLOSE
+# (tests/send_close); without them, through build/ beside this script.
+# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing).
+set -uo pipefail
+
+readonly SKIP=77
+readonly X_SCREEN="1280x1024x24"
+# The largest whole multiple of the picture that fits four fifths of that screen.
+readonly FIT_W=1024 FIT_H=819
+# How long a window may take to appear, a picture to settle and a program to end, in tenths.
+readonly APPEAR_TENTHS=150 SETTLE_TENTHS=100 END_TENTHS=100
+# A key every this many seconds: each key must meet its own wait for a key.
+readonly KEY_GAP=0.2
+# PALDEMO's key waits before its fade: the grid, 16 cycled rows, gray, 16 restored rows, gray,
+# three colour scales, the gradients and the full restore.
+readonly PALDEMO_KEYS_BEFORE_FADE=40
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+BIN=${PCXKIT_WINDOW_BIN:-$here/../build/bin}
+DEMO=${PCXKIT_WINDOW_DEMO:-$here/../build/demo}
+PROBE=${PCXKIT_WINDOW_PROBE:-$here/../build/tests/key_probe}
+CLOSER=${PCXKIT_WINDOW_CLOSE:-$here/../build/tests/send_close}
+
+PID=""       # the program under test, while it runs
+WID=""       # its window
+STATUS=""    # its exit status once it ended
+WORK=""
+
+say() { echo "window_check: $*"; }
+fail() { echo "window_check: FAIL: $*" >&2; exit 1; }
+skip() { echo "window_check: SKIP: $*"; exit "$SKIP"; }
+
+cleanup() {
+    if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
+        kill "$PID" 2>/dev/null
+        wait "$PID" 2>/dev/null
+    fi
+    # PCXKIT_WINDOW_KEEP=1 keeps the captures and the programs' output for a look.
+    if [[ -n "$WORK" && -d "$WORK" ]]; then
+        if [[ -n "${PCXKIT_WINDOW_KEEP:-}" ]]; then echo "window_check: kept $WORK"; else rm -rf "$WORK"; fi
+    fi
+}
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
+    done
+}
+
+need_build() {
+    local f
+    for f in "$@"; do
+        [[ -x "$f" || -f "$f" ]] || fail "$f is missing: build the project first"
+    done
+}
+
+# A fresh directory with the named sample pictures; prints its path.
+fresh_dir() {
+    local dir="$WORK/$1" picture
+    shift
+    mkdir -p "$dir" || fail "cannot make $dir"
+    for picture in "$@"; do
+        cp "$DEMO/$picture" "$dir/" || fail "sample picture $DEMO/$picture is missing"
+    done
+    echo "$dir"
+}
+
+# Runs a program headless in DIR with a key script and screenshots; the status is returned.
+run_headless() {
+    local dir=$1 program=$2 keys=$3
+    shift 3
+    (cd "$dir" && env PCXKIT_DISPLAY=headless PCXKIT_SHOTS=shots PCXKIT_KEYS="$keys" "$@" \
+        "$program" >stdout.txt 2>stderr.txt)
+}
+
+# Starts a program in a window in DIR and waits until its window is on the screen.
+start_window() {
+    local dir=$1 program=$2
+    shift 2
+    STATUS=""
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window "$@" "$program" >stdout.txt 2>stderr.txt) &
+    PID=$!
+    WID=""
+    local i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        WID=$(xdotool search --onlyvisible --name '^pcxkit$' 2>/dev/null | head -n 1)
+        [[ -n "$WID" ]] && break
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    [[ -n "$WID" ]] || fail "$(basename "$program") opened no window: $(head -c 400 "$dir/stderr.txt")"
+    # Keys from the X test extension go to the focused window, as a person's would.
+    xdotool mousemove --window "$WID" 4 4 >/dev/null 2>&1
+    xdotool windowfocus --sync "$WID" >/dev/null 2>&1
+}
+
+# Waits for the program to end; STATUS is its exit status. A program still running fails.
+wait_end() {
+    local what=$1 i
+    for ((i = 0; i < END_TENTHS; ++i)); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$PID" 2>/dev/null; then
+        kill "$PID" 2>/dev/null
+        wait "$PID" 2>/dev/null
+        PID=""
+        fail "$what: the program was still running $((END_TENTHS / 10)) s later"
+    fi
+    wait "$PID"
+    STATUS=$?
+    PID=""
+}
+
+expect_status() {
+    local want=$1 what=$2 dir=$3
+    [[ "$STATUS" == "$want" ]] || fail "$what: exit status $STATUS, expected $want; stderr: $(head -c 400 "$dir/stderr.txt")"
+}
+
+press() {
+    xdotool key --clearmodifiers "$1" || fail "xdotool could not send $1"
+    sleep "$KEY_GAP"
+}
+
+# The window's place and size on the X screen: GX GY GW GH.
+window_geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$WID")"
+    GX=$X GY=$Y GW=$WIDTH GH=$HEIGHT
+}
+
+expect_size() {
+    local w=$1 h=$2 what=$3
+    window_geometry
+    [[ "$GW" == "$w" && "$GH" == "$h" ]] || fail "$what: the window is ${GW}x${GH}, expected ${w}x${h}"
+}
+
+# What the screen shows inside the window, captured from the X screen itself.
+capture() {
+    window_geometry
+    import -window root -crop "${GW}x${GH}+${GX}+${GY}" +repage "$1" 2>/dev/null
+}
+
+# Pixels that differ between two pictures of the same size (the size differing counts as all).
+differing_pixels() {
+    local n
+    n=$(compare -metric AE "$1" "$2" null: 2>&1)
+    [[ "$n" =~ ^[0-9.e+]+$ ]] || { echo 999999999; return; }
+    printf '%.0f\n' "$n"
+}
+
+# Root-mean-square difference of two pictures of the same size, 0 (same) to 1.
+rms_difference() {
+    local n
+    n=$(compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
+    echo "${n:-1}"
+}
+
+# Waits until the window shows exactly EXPECTED (a PNG of the window's size).
+expect_picture() {
+    local expected=$1 what=$2 shot="$WORK/shot.png" i n=""
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        capture "$shot"
+        n=$(differing_pixels "$shot" "$expected")
+        [[ "$n" == 0 ]] && return 0
+        sleep 0.1
+    done
+    fail "$what: the window does not show the expected picture ($n pixels differ)"
+}
+
+# The same, for a picture scaled by a fraction, where SDL and ImageMagick may round sample
+# positions differently: nearly the same instead of exactly.
+expect_picture_near() {
+    local expected=$1 what=$2 shot="$WORK/shot.png" i d=1
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        capture "$shot"
+        d=$(rms_difference "$shot" "$expected")
+        awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' && return 0
+        sleep 0.1
+    done
+    fail "$what: the window does not show the expected picture (RMS difference $d)"
+}
+
+# A headless screenshot scaled by a whole factor, pixels repeated.
+scaled() {
+    convert "$1" -scale "$(($2 * 100))%" "$3" || fail "cannot scale $1"
+}
+
+# The window's scale for a picture of W x H: the largest whole multiple that fits.
+fit_scale() {
+    local w=$1 h=$2 s
+    s=$((FIT_W / w < FIT_H / h ? FIT_W / w : FIT_H / h))
+    echo $((s < 1 ? 1 : s))
+}
+
+picture_size() { identify -format '%w %h' "$1"; }
+
+# --- The cases -------------------------------------------------------------------------------
+
+# No X display at all: unasked, the program runs headless; asked for a window, it stops at once
+# with one line naming the setting and status 2, before touching any file.
+case_nodisplay() {
+    need_build "$BIN/vesacopy"
+    local dir
+    dir=$(fresh_dir fallback COLOR256.PCX)
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u PCXKIT_DISPLAY PCXKIT_SHOTS=shots \
+        PCXKIT_KEYS=enter "$BIN/vesacopy" >stdout.txt 2>stderr.txt)
+    STATUS=$?
+    expect_status 0 "unset PCXKIT_DISPLAY without a display" "$dir"
+    [[ -f "$dir/shots/001.png" && -f "$dir/shots/exit.png" ]] ||
+        fail "unset PCXKIT_DISPLAY without a display: no headless screenshots were written"
+    [[ -s "$dir/TESTVESA.PCX" ]] || fail "unset PCXKIT_DISPLAY without a display: TESTVESA.PCX was not written"
+
+    dir=$(fresh_dir refused COLOR256.PCX)
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY PCXKIT_DISPLAY=window "$BIN/vesacopy" \
+        >stdout.txt 2>stderr.txt)
+    STATUS=$?
+    expect_status 2 "PCXKIT_DISPLAY=window without a display" "$dir"
+    local lines
+    lines=$(wc -l <"$dir/stderr.txt")
+    [[ "$lines" == 1 ]] || fail "PCXKIT_DISPLAY=window without a display: $lines lines on stderr, expected one"
+    grep -q '^PCXKIT_DISPLAY' "$dir/stderr.txt" ||
+        fail "PCXKIT_DISPLAY=window without a display: the message does not name the setting: $(cat "$dir/stderr.txt")"
+    [[ ! -s "$dir/stdout.txt" ]] || fail "PCXKIT_DISPLAY=window without a display: the program printed $(cat "$dir/stdout.txt")"
+    [[ ! -e "$dir/TESTVESA.PCX" ]] || fail "PCXKIT_DISPLAY=window without a display: TESTVESA.PCX was made"
+    say "nodisplay: headless fallback and the refused window behave"
+}
+
+# Each copy program in a window shows what its headless screenshot shows at its first wait, at
+# the window's whole scale; a key lets it go on, and the file it writes is the headless run's to
+# the byte. (VGACOPY waits only at its notice in text mode; VGASHOW shows mode 13h.)
+case_picture() {
+    local row program picture written
+    for row in "vesacopy COLOR256.PCX TESTVESA.PCX" "egacopy COLOR16.PCX TEST16.PCX" \
+               "vgacopy COLOR256.PCX TEST256.PCX"; do
+        read -r program picture written <<<"$row"
+        need_build "$BIN/$program"
+        local ref win w h s
+        ref=$(fresh_dir "$program-headless" "$picture")
+        run_headless "$ref" "$BIN/$program" enter || fail "$program headless: exit status $?"
+        read -r w h <<<"$(picture_size "$ref/shots/001.png")"
+        s=$(fit_scale "$w" "$h")
+        scaled "$ref/shots/001.png" "$s" "$WORK/$program-expected.png"
+
+        win=$(fresh_dir "$program-window" "$picture")
+        start_window "$win" "$BIN/$program"
+        expect_size $((w * s)) $((h * s)) "$program"
+        expect_picture "$WORK/$program-expected.png" "$program"
+        press Return
+        wait_end "$program after a key"
+        expect_status 0 "$program after a key" "$win"
+        cmp -s "$ref/$written" "$win/$written" ||
+            fail "$program: $written written in the window differs from the headless run's"
+        say "picture: $program shows its ${w}x${h} screen at ${s}x and writes $written"
+    done
+}
+
+# A show program in a window: the 320 x 200 screen of mode 13h, three times over.
+vgashow_dirs() {
+    local ref=$1 win=$2
+    run_headless "$ref" "$BIN/vgacopy" enter || fail "vgacopy headless: exit status $?"
+    rm -rf "$ref/shots"
+    run_headless "$ref" "$BIN/vgashow" enter || fail "vgashow headless: exit status $?"
+    cp "$ref/TEST256.PCX" "$win/" || fail "vgacopy wrote no TEST256.PCX"
+}
+
+# Mode 13h in a window: three times its size on this screen; made wider or taller, the window
+# shows the picture as large as fits with its shape kept, centred between black bars.
+case_scaled() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow"
+    local ref win
+    ref=$(fresh_dir scaled-headless COLOR256.PCX)
+    win=$(fresh_dir scaled-window)
+    vgashow_dirs "$ref" "$win"
+    local shot="$ref/shots/001.png"
+    read -r w h <<<"$(picture_size "$shot")"
+    [[ "$w x $h" == "320 x 200" ]] || fail "vgashow headless: the screen is ${w}x${h}, expected 320x200"
+    scaled "$shot" 3 "$WORK/vgashow-expected.png"
+
+    start_window "$win" "$BIN/vgashow"
+    expect_size 960 600 "vgashow"
+    expect_picture "$WORK/vgashow-expected.png" "vgashow"
+    # Wide: 800 x 400 holds the 320 x 200 screen twice over, 80 columns of black either side.
+    xdotool windowsize "$WID" 800 400
+    convert -size 800x400 xc:black \( "$shot" -scale 200% \) -geometry +80+0 -composite \
+        "$WORK/wide.png"
+    expect_size 800 400 "vgashow made wide"
+    expect_picture "$WORK/wide.png" "vgashow-wide"
+    # Tall: 400 x 600 holds it 1.25 times, 400 x 250 with 175 rows of black above and below.
+    xdotool windowsize "$WID" 400 600
+    convert -size 400x600 xc:black \( "$shot" -filter point -resize 400x250\! \) -geometry +0+175 \
+        -composite "$WORK/tall.png"
+    expect_size 400 600 "vgashow made tall"
+    expect_picture_near "$WORK/tall.png" "vgashow-tall"
+    press Return
+    wait_end "vgashow after a key"
+    expect_status 0 "vgashow after a key" "$win"
+    say "scaled: mode 13h fills the window three times over and keeps its shape in a wide and a tall window"
+}
+
+# Text mode in a window: VESAINFO without VESA says so in text mode (640 x 400), then shows its
+# picture in mode 13h in the same window, twice as large.
+case_textmode() {
+    need_build "$BIN/vesainfo"
+    local ref win
+    ref=$(fresh_dir text-headless COLOR256.PCX)
+    run_headless "$ref" "$BIN/vesainfo" "enter enter" PCXKIT_ADAPTER=vga ||
+        fail "vesainfo headless: exit status $?"
+    read -r w h <<<"$(picture_size "$ref/shots/001.png")"
+    [[ "$w x $h" == "640 x 400" ]] || fail "vesainfo headless: the text screen is ${w}x${h}, expected 640x400"
+    scaled "$ref/shots/002.png" 2 "$WORK/text-mode13.png"
+
+    win=$(fresh_dir text-window COLOR256.PCX)
+    start_window "$win" "$BIN/vesainfo" PCXKIT_ADAPTER=vga
+    expect_size 640 400 "vesainfo's text screen"
+    expect_picture "$ref/shots/001.png" "vesainfo-text"
+    press Return
+    expect_picture "$WORK/text-mode13.png" "vesainfo-mode13"
+    press Return
+    wait_end "vesainfo after two keys"
+    expect_status 0 "vesainfo after two keys" "$win"
+    cmp -s "$ref/stdout.txt" "$win/stdout.txt" ||
+        fail "vesainfo: the console text in a window differs from the headless run's"
+    say "textmode: the text screen and mode 13h both fill the window"
+}
+
+# Keys typed at the window reach the BIOS keyboard buffer as the BIOS stores them: scan code and
+# character, with shift, ctrl and alt, and the keys that have no character.
+case_keys() {
+    need_build "$PROBE"
+    local dir
+    dir=$(fresh_dir keys)
+    start_window "$dir" "$PROBE"
+    local key
+    for key in a shift+a ctrl+a alt+x 7 Return Tab BackSpace space F1 shift+F1 Up Escape; do
+        press "$key"
+    done
+    wait_end "the key probe after Esc"
+    expect_status 0 "the key probe after Esc" "$dir"
+    local want got
+    want=$(echo ready; printf 'key %s\n' 1E61 1E41 1E01 2D00 0837 1C0D 0F09 0E08 3920 3B00 5400 4800 011B)
+    got=$(tr -d '\r' <"$dir/stdout.txt")
+    [[ "$got" == "$want" ]] || fail "keys: the buffer got
+$got
+expected
+$want"
+    say "keys: every key reached the buffer with its scan code and character"
+}
+
+# Closing the window the way a window manager does ends the program at once with status 0, the
+# exit chain run and nothing half-written left behind.
+case_close() {
+    need_build "$BIN/vesacopy" "$PROBE"
+    [[ -x "$CLOSER" ]] || skip "the close helper was not built (no Xlib headers)"
+    local dir
+    dir=$(fresh_dir close-probe)
+    start_window "$dir" "$PROBE"
+    "$CLOSER" "$WID" || fail "the close request could not be sent"
+    wait_end "the key probe after a close request"
+    expect_status 0 "the key probe after a close request" "$dir"
+    grep -q "exit chain ran, code 0" "$dir/EXITED.TXT" 2>/dev/null ||
+        fail "close: the exit chain did not run when the window was closed"
+
+    # At VESACOPY's prompt, its picture decoded through the swap file: nothing written, no
+    # swap file left.
+    dir=$(fresh_dir close-vesacopy COLOR256.PCX)
+    start_window "$dir" "$BIN/vesacopy" PCXKIT_HEAP=100000
+    sleep 0.5
+    "$CLOSER" "$WID" || fail "the close request could not be sent"
+    wait_end "vesacopy after a close request"
+    expect_status 0 "vesacopy after a close request" "$dir"
+    [[ ! -e "$dir/TESTVESA.PCX" ]] || fail "close: vesacopy wrote TESTVESA.PCX though closed at its prompt"
+    compgen -G "$dir/*.\$\$\$" >/dev/null && fail "close: vesacopy left its swap file behind"
+    [[ ! -s "$dir/stderr.txt" ]] || fail "close: vesacopy complained: $(head -c 400 "$dir/stderr.txt")"
+    say "close: a close request ends the program with status 0 and runs the exit chain"
+}
+
+# The window destroyed by another client (xdotool windowclose) ends the program as closing it
+# does, instead of killing it with an X error before the exit chain runs.
+case_destroyed() {
+    need_build "$PROBE"
+    local dir
+    dir=$(fresh_dir destroyed)
+    start_window "$dir" "$PROBE"
+    xdotool windowclose "$WID" 2>/dev/null
+    wait_end "the key probe after its window was destroyed"
+    expect_status 0 "the key probe after its window was destroyed" "$dir"
+    grep -q "exit chain ran, code 0" "$dir/EXITED.TXT" 2>/dev/null ||
+        fail "destroyed: the exit chain did not run when the window was destroyed"
+    say "destroyed: a destroyed window ends the program like a close"
+}
+
+# Mean brightness of the part of PALDEMO's 1024 x 768 screen that holds the grid, 0 to 1.
+grid_brightness() {
+    convert "$1" -crop 720x715+0+0 +repage -colorspace gray -format '%[fx:mean]' info: 2>/dev/null
+}
+
+# PALDEMO's fade seen in the window: captures taken while the program polls the retrace show
+# the grid at several brightnesses between full and black, not a jump from one to the other.
+# Closing the window during the fade ends the program as at a key wait.
+case_fade() {
+    need_build "$BIN/paldemo"
+    need_tools xwd
+    local dir
+    dir=$(fresh_dir fade)
+    start_window "$dir" "$BIN/paldemo"
+    local i
+    for ((i = 1; i < PALDEMO_KEYS_BEFORE_FADE; ++i)); do press space; done
+    capture "$WORK/full.png"
+    local full
+    full=$(grid_brightness "$WORK/full.png")
+    awk -v f="$full" 'BEGIN { exit !(f > 0.05) }' || fail "fade: the grid is dark before the fade ($full)"
+
+    xdotool key space
+    local n=0
+    mkdir -p "$WORK/fade"
+    while kill -0 "$PID" 2>/dev/null && ((n < 200)); do
+        xwd -silent -id "$WID" -out "$WORK/fade/$(printf %03d $n).xwd" 2>/dev/null || break
+        n=$((n + 1))
+    done
+    wait_end "paldemo after its fade"
+    expect_status 0 "paldemo after its fade" "$dir"
+
+    local levels f
+    levels=$(for f in "$WORK"/fade/*.xwd; do grid_brightness "$f"; echo; done |
+        awk -v full="$full" 'NF && $1 > 0.1 * full && $1 < 0.9 * full { printf "%.3f\n", $1 }' |
+        sort -u | wc -l)
+    ((levels >= 2)) ||
+        fail "fade: $n captures during the fade show $levels brightness levels between full and black, expected several"
+    say "fade: $n captures during the fade, $levels distinct brightness levels on the way"
+
+    # Closing while the program polls the retrace.
+    dir=$(fresh_dir fade-close)
+    start_window "$dir" "$BIN/paldemo"
+    for ((i = 0; i < PALDEMO_KEYS_BEFORE_FADE; ++i)); do press space; done
+    if [[ -x "$CLOSER" ]]; then
+        "$CLOSER" "$WID" || fail "the close request could not be sent"
+        wait_end "paldemo closed during its fade"
+        expect_status 0 "paldemo closed during its fade" "$dir"
+        say "fade: closing the window during the fade ends paldemo with status 0"
+    else
+        wait_end "paldemo after its fade"
+    fi
+}
+
+# --- Running the cases -----------------------------------------------------------------------
+
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade"
+
+main() {
+    local which=${1:-}
+    [[ -n "$which" ]] || { echo "Usage: $0 CASE (one of: $ALL_CASES, or all)" >&2; exit 2; }
+    if [[ "$which" == all ]]; then
+        local c rc worst=0
+        for c in $ALL_CASES; do
+            "$0" "$c"
+            rc=$?
+            ((rc == 1 || (rc != 0 && rc != SKIP))) && worst=1
+        done
+        exit "$worst"
+    fi
+    [[ " $ALL_CASES " == *" $which "* ]] || { echo "window_check: no case '$which'" >&2; exit 2; }
+
+    if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
+        need_tools xvfb-run Xvfb xdotool import convert compare identify
+        # Each case gets its own X server with no window manager, the screen 24 bits deep so
+        # colours arrive exactly.
+        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
+    fi
+    [[ "$which" == nodisplay ]] && need_tools cmp
+
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/window_check.XXXXXX") || fail "cannot make a scratch directory"
+    trap cleanup EXIT
+    "case_$which"
+}
+
+main "$@"
