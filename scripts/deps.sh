@@ -9,7 +9,7 @@ packages=(
   netpbm imagemagick python3-pil
   libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth
+  xvfb xauth xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do
