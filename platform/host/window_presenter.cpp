@@ -3,8 +3,11 @@
 #include "platform/host/window_presenter.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -26,6 +29,72 @@ constexpr int kFallbackHeight = 480;
 
 // SDL's video drivers that show no window to anybody.
 constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Another X client may destroy the window (xdotool windowclose, a window manager going wrong).
+// SDL's next request about it then fails with BadWindow, and Xlib's default handler ends the
+// process on the spot, before the program's exit chain. Errors about the window are taken
+// instead as the window having been closed, and the errors that follow from its loss are
+// dropped. Xlib comes from the library SDL already loaded, so nothing new is linked.
+namespace lost_window {
+
+using ErrorHandler = int (*)(::Display*, ::XErrorEvent*);
+using SetErrorHandlerFn = ErrorHandler (*)(ErrorHandler);
+using SyncFn = int (*)(::Display*, Bool);
+
+std::atomic<unsigned long> watched{0};
+std::atomic<bool> lost{false};
+ErrorHandler previous = nullptr;
+SyncFn sync = nullptr;
+::Display* display = nullptr;
+
+static bool FollowsFromLoss(const XErrorEvent& e) {
+    return e.error_code == BadWindow || e.error_code == BadDrawable || e.error_code == BadMatch ||
+           e.error_code == BadGC || e.error_code == BadPixmap;
+}
+
+static int OnError(::Display* display, ::XErrorEvent* e) {
+    const unsigned long window = watched.load();
+    if (window != 0 && e->resourceid == window) {
+        lost = true;
+        return 0;
+    }
+    if (lost && FollowsFromLoss(*e)) return 0;
+    return previous ? previous(display, e) : 0;
+}
+
+static void Watch(SDL_Window* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    auto setHandler = reinterpret_cast<SetErrorHandlerFn>(dlsym(xlib, "XSetErrorHandler"));
+    sync = reinterpret_cast<SyncFn>(dlsym(xlib, "XSync"));
+    if (!setHandler || !sync) return;
+    watched = info.info.x11.window;
+    display = info.info.x11.display;
+    lost = false;
+    ErrorHandler before = setHandler(OnError);
+    if (before != OnError) previous = before;
+}
+
+// Errors of requests already made arrive now, while the handler above still takes them; SDL
+// puts Xlib's own back when its video ends.
+static void Settle() {
+    if (sync && display) sync(display, False);
+}
+
+static bool Lost() { return lost.load(); }
+
+}  // namespace lost_window
+#else
+namespace lost_window {
+static void Watch(SDL_Window*) {}
+static void Settle() {}
+static bool Lost() { return false; }
+}  // namespace lost_window
+#endif
 
 struct KeyMapping {
     SDL_Keycode sym;
@@ -112,7 +181,11 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        lost_window::Settle();
+        // With the window gone, SDL's teardown would meet errors about it on a connection of its
+        // own after putting Xlib's handler back, which ends the process with an X error; the
+        // video is left to end with the process instead.
+        if (videoStarted_ && !lost_window::Lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool Open(const std::string& title, std::string* error) {
@@ -140,6 +213,7 @@ public:
             if (error) *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
             return false;
         }
+        lost_window::Watch(window_);
         SDL_StartTextInput();
         return true;
     }
@@ -217,6 +291,7 @@ private:
     void Drain() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
+        if (lost_window::Lost()) OnQuit();
         // A printable key whose text never came (an input method swallowed it) still counts.
         FlushPendingKey();
     }
@@ -389,6 +464,7 @@ private:
 
     void Present(const RenderFn& render) {
         lastPresent_ = MonotonicMicros();
+        if (lost_window::Lost()) return;  // nothing left to show it in
         if (render) render(frame_);
         if (frame_.width <= 0 || frame_.height <= 0) return;
         if (!shown_) FitWindowToFirstFrame();
