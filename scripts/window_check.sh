@@ -135,8 +135,8 @@ press() {
 
 # The window's place and size on the X screen: GX GY GW GH.
 window_geometry() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$WID")"
+    local X=0 Y=0 WIDTH=0 HEIGHT=0 SCREEN=0 WINDOW=0
+    eval "$(xdotool getwindowgeometry --shell "$WID" 2>/dev/null)"
     GX=$X GY=$Y GW=$WIDTH GH=$HEIGHT
 }
 
@@ -213,7 +213,7 @@ picture_size() { identify -format '%w %h' "$1"; }
 case_nodisplay() {
     need_build "$BIN/vesacopy"
     local dir
-    dir=$(fresh_dir fallback COLOR256.PCX)
+    dir=$(fresh_dir fallback COLOR256.PCX) || exit 1
     (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u PCXKIT_DISPLAY PCXKIT_SHOTS=shots \
         PCXKIT_KEYS=enter "$BIN/vesacopy" >stdout.txt 2>stderr.txt)
     STATUS=$?
@@ -222,7 +222,7 @@ case_nodisplay() {
         fail "unset PCXKIT_DISPLAY without a display: no headless screenshots were written"
     [[ -s "$dir/TESTVESA.PCX" ]] || fail "unset PCXKIT_DISPLAY without a display: TESTVESA.PCX was not written"
 
-    dir=$(fresh_dir refused COLOR256.PCX)
+    dir=$(fresh_dir refused COLOR256.PCX) || exit 1
     (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY PCXKIT_DISPLAY=window "$BIN/vesacopy" \
         >stdout.txt 2>stderr.txt)
     STATUS=$?
@@ -247,13 +247,13 @@ case_picture() {
         read -r program picture written <<<"$row"
         need_build "$BIN/$program"
         local ref win w h s
-        ref=$(fresh_dir "$program-headless" "$picture")
+        ref=$(fresh_dir "$program-headless" "$picture") || exit 1
         run_headless "$ref" "$BIN/$program" enter || fail "$program headless: exit status $?"
         read -r w h <<<"$(picture_size "$ref/shots/001.png")"
         s=$(fit_scale "$w" "$h")
         scaled "$ref/shots/001.png" "$s" "$WORK/$program-expected.png"
 
-        win=$(fresh_dir "$program-window" "$picture")
+        win=$(fresh_dir "$program-window" "$picture") || exit 1
         start_window "$win" "$BIN/$program"
         expect_size $((w * s)) $((h * s)) "$program"
         expect_picture "$WORK/$program-expected.png" "$program"
@@ -280,8 +280,8 @@ vgashow_dirs() {
 case_scaled() {
     need_build "$BIN/vgacopy" "$BIN/vgashow"
     local ref win
-    ref=$(fresh_dir scaled-headless COLOR256.PCX)
-    win=$(fresh_dir scaled-window)
+    ref=$(fresh_dir scaled-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir scaled-window) || exit 1
     vgashow_dirs "$ref" "$win"
     local shot="$ref/shots/001.png"
     read -r w h <<<"$(picture_size "$shot")"
@@ -314,14 +314,14 @@ case_scaled() {
 case_textmode() {
     need_build "$BIN/vesainfo"
     local ref win
-    ref=$(fresh_dir text-headless COLOR256.PCX)
+    ref=$(fresh_dir text-headless COLOR256.PCX) || exit 1
     run_headless "$ref" "$BIN/vesainfo" "enter enter" PCXKIT_ADAPTER=vga ||
         fail "vesainfo headless: exit status $?"
     read -r w h <<<"$(picture_size "$ref/shots/001.png")"
     [[ "$w x $h" == "640 x 400" ]] || fail "vesainfo headless: the text screen is ${w}x${h}, expected 640x400"
     scaled "$ref/shots/002.png" 2 "$WORK/text-mode13.png"
 
-    win=$(fresh_dir text-window COLOR256.PCX)
+    win=$(fresh_dir text-window COLOR256.PCX) || exit 1
     start_window "$win" "$BIN/vesainfo" PCXKIT_ADAPTER=vga
     expect_size 640 400 "vesainfo's text screen"
     expect_picture "$ref/shots/001.png" "vesainfo-text"
@@ -340,7 +340,7 @@ case_textmode() {
 case_keys() {
     need_build "$PROBE"
     local dir
-    dir=$(fresh_dir keys)
+    dir=$(fresh_dir keys) || exit 1
     start_window "$dir" "$PROBE"
     local key
     for key in a shift+a ctrl+a alt+x 7 Return Tab BackSpace space F1 shift+F1 Up Escape; do
@@ -364,7 +364,7 @@ case_close() {
     need_build "$BIN/vesacopy" "$PROBE"
     [[ -x "$CLOSER" ]] || skip "the close helper was not built (no Xlib headers)"
     local dir
-    dir=$(fresh_dir close-probe)
+    dir=$(fresh_dir close-probe) || exit 1
     start_window "$dir" "$PROBE"
     "$CLOSER" "$WID" || fail "the close request could not be sent"
     wait_end "the key probe after a close request"
@@ -374,7 +374,7 @@ case_close() {
 
     # At VESACOPY's prompt, its picture decoded through the swap file: nothing written, no
     # swap file left.
-    dir=$(fresh_dir close-vesacopy COLOR256.PCX)
+    dir=$(fresh_dir close-vesacopy COLOR256.PCX) || exit 1
     start_window "$dir" "$BIN/vesacopy" PCXKIT_HEAP=100000
     sleep 0.5
     "$CLOSER" "$WID" || fail "the close request could not be sent"
@@ -391,7 +391,7 @@ case_close() {
 case_destroyed() {
     need_build "$PROBE"
     local dir
-    dir=$(fresh_dir destroyed)
+    dir=$(fresh_dir destroyed) || exit 1
     start_window "$dir" "$PROBE"
     xdotool windowclose "$WID" 2>/dev/null
     wait_end "the key probe after its window was destroyed"
@@ -413,7 +413,7 @@ case_fade() {
     need_build "$BIN/paldemo"
     need_tools xwd
     local dir
-    dir=$(fresh_dir fade)
+    dir=$(fresh_dir fade) || exit 1
     start_window "$dir" "$BIN/paldemo"
     local i
     for ((i = 1; i < PALDEMO_KEYS_BEFORE_FADE; ++i)); do press space; done
@@ -441,7 +441,7 @@ case_fade() {
     say "fade: $n captures during the fade, $levels distinct brightness levels on the way"
 
     # Closing while the program polls the retrace.
-    dir=$(fresh_dir fade-close)
+    dir=$(fresh_dir fade-close) || exit 1
     start_window "$dir" "$BIN/paldemo"
     for ((i = 0; i < PALDEMO_KEYS_BEFORE_FADE; ++i)); do press space; done
     if [[ -x "$CLOSER" ]]; then
@@ -473,7 +473,7 @@ main() {
     [[ " $ALL_CASES " == *" $which "* ]] || { echo "window_check: no case '$which'" >&2; exit 2; }
 
     if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
-        need_tools xvfb-run Xvfb xdotool import convert compare identify
+        need_tools xvfb-run Xvfb xauth xdotool import convert compare identify
         # Each case gets its own X server with no window manager, the screen 24 bits deep so
         # colours arrive exactly.
         PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
