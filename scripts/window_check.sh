@@ -19,6 +19,8 @@ readonly X_SCREEN="1280x1024x24"
 readonly FIT_W=1024 FIT_H=819
 # How long a window may take to appear, a picture to settle and a program to end, in tenths.
 readonly APPEAR_TENTHS=150 SETTLE_TENTHS=100 END_TENTHS=100
+# How long a run without any display may take before it counts as hung, in seconds.
+readonly NO_DISPLAY_SECONDS=60
 # A key every this many seconds: each key must meet its own wait for a key.
 readonly KEY_GAP=0.2
 # PALDEMO's key waits before its fade: the grid, 16 cycled rows, gray, 16 restored rows, gray,
@@ -212,22 +214,24 @@ picture_size() { identify -format '%w %h' "$1"; }
 # with one line naming the setting and status 2, before touching any file.
 case_nodisplay() {
     need_build "$BIN/vesacopy"
-    local dir
+    local dir lines
     dir=$(fresh_dir fallback COLOR256.PCX) || exit 1
+    # A window nobody can see would wait for a key for ever: a hang is a failure here.
     (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY -u PCXKIT_DISPLAY PCXKIT_SHOTS=shots \
-        PCXKIT_KEYS=enter "$BIN/vesacopy" >stdout.txt 2>stderr.txt)
+        PCXKIT_KEYS=enter timeout "$NO_DISPLAY_SECONDS" "$BIN/vesacopy" >stdout.txt 2>stderr.txt)
     STATUS=$?
+    [[ "$STATUS" != 124 ]] || fail "unset PCXKIT_DISPLAY without a display: the program hung (an invisible window?)"
     expect_status 0 "unset PCXKIT_DISPLAY without a display" "$dir"
     [[ -f "$dir/shots/001.png" && -f "$dir/shots/exit.png" ]] ||
         fail "unset PCXKIT_DISPLAY without a display: no headless screenshots were written"
     [[ -s "$dir/TESTVESA.PCX" ]] || fail "unset PCXKIT_DISPLAY without a display: TESTVESA.PCX was not written"
 
     dir=$(fresh_dir refused COLOR256.PCX) || exit 1
-    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY PCXKIT_DISPLAY=window "$BIN/vesacopy" \
-        >stdout.txt 2>stderr.txt)
+    (cd "$dir" && env -u DISPLAY -u WAYLAND_DISPLAY PCXKIT_DISPLAY=window \
+        timeout "$NO_DISPLAY_SECONDS" "$BIN/vesacopy" >stdout.txt 2>stderr.txt)
     STATUS=$?
+    [[ "$STATUS" != 124 ]] || fail "PCXKIT_DISPLAY=window without a display: the program hung (an invisible window?)"
     expect_status 2 "PCXKIT_DISPLAY=window without a display" "$dir"
-    local lines
     lines=$(wc -l <"$dir/stderr.txt")
     [[ "$lines" == 1 ]] || fail "PCXKIT_DISPLAY=window without a display: $lines lines on stderr, expected one"
     grep -q '^PCXKIT_DISPLAY' "$dir/stderr.txt" ||
@@ -473,12 +477,12 @@ main() {
     [[ " $ALL_CASES " == *" $which "* ]] || { echo "window_check: no case '$which'" >&2; exit 2; }
 
     if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
-        need_tools xvfb-run Xvfb xauth xdotool import convert compare identify
+        need_tools xvfb-run Xvfb xauth xdotool import convert compare identify cmp
         # Each case gets its own X server with no window manager, the screen 24 bits deep so
         # colours arrive exactly.
         PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
     fi
-    [[ "$which" == nodisplay ]] && need_tools cmp
+    [[ "$which" == nodisplay ]] && need_tools timeout
 
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/window_check.XXXXXX") || fail "cannot make a scratch directory"
     trap cleanup EXIT
