@@ -91,7 +91,11 @@ start_window() {
     local dir=$1 program=$2
     shift 2
     STATUS=""
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window "$@" "$program" >stdout.txt 2>stderr.txt) &
+    # In a sanitizer build the display libraries' own leaks (D-Bus, Mesa) are not the program's;
+    # the headless tests check the program's memory.
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" "$program" \
+        >stdout.txt 2>stderr.txt) &
     PID=$!
     WID=""
     local i
