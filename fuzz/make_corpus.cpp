@@ -92,8 +92,19 @@ int main(int argc, char** argv) {
     Write(dir, "bpl-zero.pcx", Header(8, 1, 15, 3, 0));
     Write(dir, "bpl-ffff.pcx", Header(1, 4, 15, 3, 0xFFFF));
     Write(dir, "negative-width.pcx", Header(8, 1, -5, 3, 8));
-    Write(dir, "header-only.pcx", Bytes(Header(1, 4, 7, 7, 1).begin(), Header(1, 4, 7, 7, 1).begin() + 70));
-    Bytes bad = Header(8, 3, 7, 7, 8);
-    Write(dir, "bad-format.pcx", bad);
+    const Bytes full = Header(1, 4, 7, 7, 1);
+    Write(dir, "header-only.pcx", Bytes(full.begin(), full.begin() + 70));
+    Write(dir, "bad-format.pcx", Header(8, 3, 7, 7, 8));
+    Write(dir, "mono-16x2.pcx", Picture(1, 1, 16, 2, false));
+    Write(dir, "two-bit-8x2.pcx", Header(2, 1, 7, 1, 2));
+    // Wider than one 64 KB bank at 640 pixels a row: the banked screens cross a window in row 102.
+    Write(dir, "packed-700x2.pcx", Picture(8, 1, 700, 2, true));
+    Write(dir, "planar4-800x2.pcx", Picture(1, 4, 800, 2, false));
+    Bytes placed = Picture(8, 1, 8, 2, true);
+    Put16(placed, 4, 100);  // a window that does not start at the origin
+    Put16(placed, 6, 50);
+    Put16(placed, 8, 107);
+    Put16(placed, 10, 51);
+    Write(dir, "packed-offset-window.pcx", placed);
     return 0;
 }

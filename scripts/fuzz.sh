@@ -1,29 +1,48 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds, starting
 # from the seed corpus in fuzz/corpus and keeping what it finds in build-fuzz/corpus.
+# Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (every fuzz_* target when none is named)
 set -euo pipefail
 seconds=${1:-60}
+shift || true
 cd "$(dirname "$0")/.."
-build=build-fuzz
+root=$PWD
+build=$root/build-fuzz
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  CC=clang CXX=clang++ cmake -S . -B $build -DPCXKIT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  CC=clang CXX=clang++ cmake -S . -B "$build" -DPCXKIT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build $build --target fuzz_targets -j "$(nproc)"
+cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 mkdir -p fuzz/corpus/seed
 "$build/fuzz/make_corpus" fuzz/corpus/seed
+if [[ $# -gt 0 ]]; then
+  targets=()
+  for name in "$@"; do targets+=("$build/fuzz/$name"); done
+else
+  targets=("$build"/fuzz/fuzz_*)
+fi
+# The targets work in a scratch directory under TMPDIR: one of this run's own, in memory when
+# /dev/shm is there, as the readers' swap files are written line by line.
+scratch=$(mktemp -d "$([[ -w /dev/shm ]] && echo /dev/shm || echo "${TMPDIR:-/tmp}")/pcxkit-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
 status=0
-for target in "$build"/fuzz/fuzz_*; do
+for target in "${targets[@]}"; do
   name=$(basename "$target")
+  # The targets change into a scratch directory of their own, so every path given to them is
+  # absolute.
   work="$build/corpus/$name"
   mkdir -p "$work"
-  seeds=(fuzz/corpus/seed)
-  [[ -d fuzz/corpus/$name ]] && seeds+=("fuzz/corpus/$name")
+  seeds=("$root/fuzz/corpus/seed")
+  [[ -d $root/fuzz/corpus/$name ]] && seeds+=("$root/fuzz/corpus/$name")
   echo "== $name for ${seconds}s"
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$build/" "$work" "${seeds[@]}" 2>"$build/$name.log"; then
-    echo "$name found a fault; see $build/$name.log and the crash- file in $build/" >&2
+  # close_fd_mask=3: the code under test prints for every input; libFuzzer and the sanitizers
+  # keep reporting on a copy of standard error.
+  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/$name-" \
+       "$work" "${seeds[@]}" 2>"$build/$name.log"; then
+    echo "$name found a fault; see $build/$name.log and the $name-crash-, leak- or timeout- file in $build/" >&2
     status=1
   fi
-  grep -E "stat::number_of_executed_units|Done [0-9]+ runs" "$build/$name.log" | tail -1 || true
+  grep -E "stat::number_of_executed_units" "$build/$name.log" | tail -1 || true
 done
 exit $status
