@@ -83,8 +83,22 @@ public:
     const std::string& Name() const;
 
 private:
+    // The run time's own host-side read-ahead, so that a program's small reads do not each
+    // reach the host: bufLen_ bytes of the file from bufStart_. Writes go to the host at once
+    // (a program, or the person beside it, may look at the file while it is being written) and
+    // drop what was read ahead.
+    void CloseHandle();
+    bool EnsureBuffer();  // false when no buffer could be had: reads then go to the host
+    uint32_t ReadAt(uint8_t* to, uint32_t count, int64_t at, bool* failed);
+    uint32_t WriteAt(const uint8_t* from, uint32_t count, int64_t at);
+    bool InReadAhead(int64_t at) const { return at >= bufStart_ && at - bufStart_ < bufLen_; }
+
     std::string name_;
     int fd_ = -1;
+    int64_t pos_ = 0;  // the program's file position
+    std::unique_ptr<uint8_t[]> buffer_;
+    int64_t bufStart_ = 0;
+    uint32_t bufLen_ = 0;
 };
 
 // The result of the last file operation: 0 on success, a DOS error code otherwise (2 file not

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/path.h"
@@ -21,6 +24,9 @@ constexpr int16_t kWriteError = 101;
 constexpr int16_t kNotOpen = 103;
 
 constexpr mode_t kNewFileMode = 0644;
+// The run time's host-side read-ahead per open file: large enough that reading a picture
+// through a 1 KB buffer reaches the host once every 64 KB.
+constexpr uint32_t kBufferSize = 64 * 1024;
 
 int16_t gIoResult = kOk;
 
@@ -43,25 +49,70 @@ int16_t IOResult() {
     return result;
 }
 
-File::~File() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+File::~File() { CloseHandle(); }
+
+bool File::EnsureBuffer() {
+    if (!buffer_) {
+        buffer_.reset(new (std::nothrow) uint8_t[kBufferSize]);
     }
+    return buffer_ != nullptr;
+}
+
+uint32_t File::ReadAt(uint8_t* to, uint32_t count, int64_t at, bool* failed) {
+    uint32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(fd_, to + total, count - total, static_cast<off_t>(at + total));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            *failed = true;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+uint32_t File::WriteAt(const uint8_t* from, uint32_t count, int64_t at) {
+    uint32_t total = 0;
+    while (total < count) {
+        const ssize_t n =
+            ::pwrite(fd_, from + total, count - total, static_cast<off_t>(at + total));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<uint32_t>(n);
+    }
+    return total;
+}
+
+void File::CloseHandle() {
+    if (fd_ < 0) {
+        return;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    bufLen_ = 0;
+    pos_ = 0;
 }
 
 void File::Assign(std::string_view name) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    CloseHandle();
     name_ = std::string(name);
 }
 
 void File::Reset() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    CloseHandle();
     const std::string path = HostPath(name_);
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -82,10 +133,7 @@ void File::Reset() {
 }
 
 void File::Rewrite() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    CloseHandle();
     const std::string path = HostPath(name_);
     // O_NOFOLLOW: a symbolic link planted under the name is refused, never written through.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
@@ -114,19 +162,32 @@ void File::BlockRead(void* buffer, uint32_t count, uint32_t* got) {
     }
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::read(fd_, out + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            SetResult(kReadError);
+    bool failed = false;
+    while (total < count && !failed) {
+        if (InReadAhead(pos_)) {
+            const auto offset = static_cast<uint32_t>(pos_ - bufStart_);
+            const uint32_t n = std::min(count - total, bufLen_ - offset);
+            std::memcpy(out + total, buffer_.get() + offset, n);
+            total += n;
+            pos_ += n;
+            continue;
+        }
+        const uint32_t wanted = count - total;
+        if (wanted >= kBufferSize || !EnsureBuffer()) {
+            // A large read gains nothing from passing through the buffer.
+            const uint32_t n = ReadAt(out + total, wanted, pos_, &failed);
+            total += n;
+            pos_ += n;
             break;
         }
-        if (n == 0) {
+        bufStart_ = pos_;
+        bufLen_ = ReadAt(buffer_.get(), kBufferSize, pos_, &failed);
+        if (bufLen_ == 0) {
             break;
         }
-        total += static_cast<uint32_t>(n);
+    }
+    if (failed) {
+        SetResult(kReadError);
     }
     if (got != nullptr) {
         *got = total;
@@ -144,21 +205,9 @@ void File::BlockWrite(const void* buffer, uint32_t count, uint32_t* written) {
         SetResult(kNotOpen);
         return;
     }
-    const auto* in = static_cast<const uint8_t*>(buffer);
-    uint32_t total = 0;
-    while (total < count) {
-        const ssize_t n = ::write(fd_, in + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        total += static_cast<uint32_t>(n);
-    }
+    bufLen_ = 0;  // what was read ahead may be about to change
+    const uint32_t total = WriteAt(static_cast<const uint8_t*>(buffer), count, pos_);
+    pos_ += total;
     if (written != nullptr) {
         *written = total;
     }
@@ -172,9 +221,13 @@ void File::Seek(int32_t position) {
         SetResult(kNotOpen);
         return;
     }
-    if (position < 0 || ::lseek(fd_, position, SEEK_SET) < 0) {
+    if (position < 0) {
         SetResult(kReadError);
+        return;
     }
+    // A program that seeks reads what the file holds now, not what was read ahead of it.
+    bufLen_ = 0;
+    pos_ = position;
 }
 
 int32_t File::FilePos() {
@@ -182,11 +235,7 @@ int32_t File::FilePos() {
         SetResult(kNotOpen);
         return 0;
     }
-    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-    if (pos < 0) {
-        return 0;
-    }
-    return pos > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pos);
+    return pos_ > INT32_MAX ? INT32_MAX : static_cast<int32_t>(pos_);
 }
 
 int32_t File::FileSize() {
@@ -206,6 +255,10 @@ bool File::Eof() {
         SetResult(kNotOpen);
         return true;
     }
+    // Inside bytes already read ahead the file goes on: no need to ask the host.
+    if (InReadAhead(pos_)) {
+        return false;
+    }
     return FilePos() >= FileSize();
 }
 
@@ -214,8 +267,7 @@ void File::Close() {
         SetResult(kNotOpen);
         return;
     }
-    ::close(fd_);
-    fd_ = -1;
+    CloseHandle();
 }
 
 bool File::IsOpen() const { return fd_ >= 0; }

@@ -6,6 +6,7 @@
 // any other byte stands for itself.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -123,6 +124,110 @@ inline uint8_t NextByte(Source& src) {
     return *src.cur++;
 }
 
+// Photographic pictures are mostly literal bytes with a count byte every few bytes, which a
+// byte-at-a-time loop pays for in mispredicted branches and in each step waiting for the byte
+// that tells where the next one starts. The block loop instead takes 64 input bytes at a time,
+// finds every count byte among them at once from the bits of the bytes (a byte 0C0h or more that
+// does not follow a count byte is one), and then copies the literals between them and stores the
+// runs with fixed-size stores. Those stores reach up to kScratch bytes past the run or literals
+// they carry; later bytes of the same line overwrite that scratch, so the block loop only runs
+// while it stays below the line's limit, and leaves every step it cannot take that way to the
+// byte loops.
+constexpr std::size_t kBlock = 64;                    // input bytes examined at once
+constexpr std::size_t kScratch = 16;                  // width of one literal or run store
+constexpr std::size_t kBlockWindow = kBlock + kScratch;  // window bytes a block step may read
+constexpr uint64_t kTopBits = 0x8080808080808080ull;
+constexpr uint64_t kGatherTopBits = 0x0102040810204080ull;  // bit 8k to bit 56 + k
+constexpr uint64_t kEvenBits = 0x5555555555555555ull;
+
+// Bit k is set where byte k of the block is 0C0h or more.
+inline uint64_t HighBytes(const uint8_t* block) {
+    uint64_t mask = 0;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            mask |= uint64_t{IsCountByte(block[k])} << k;
+        }
+        return mask;
+    }
+    for (std::size_t w = 0; w < kBlock / sizeof(uint64_t); ++w) {
+        uint64_t word;
+        std::memcpy(&word, block + w * sizeof word, sizeof word);
+        const uint64_t lanes = word & (word << 1) & kTopBits;  // both top bits set
+        mask |= (((lanes >> 7) * kGatherTopBits) >> 56) << (w * sizeof word);
+    }
+    return mask;
+}
+
+// The count bytes among the high bytes of a block that starts at a run boundary: in a stretch of
+// consecutive high bytes the first is a count byte, the next its value, and so on alternately.
+// Adding the odd-placed stretch starts to the mask carries through each stretch, which tells the
+// stretches starting on odd bits from those starting on even bits in one step.
+inline uint64_t CountBytes(uint64_t high) {
+    const uint64_t follows = high << 1;
+    const uint64_t oddStarts = high & ~kEvenBits & ~follows;
+    const uint64_t evenStarted = oddStarts + high;
+    const uint64_t values = (kEvenBits ^ (evenStarted << 1)) & follows;
+    return high & ~values;
+}
+
+// Copies `count` bytes in kScratch-wide pieces (the last piece reads and writes past count).
+inline void CopyWide(uint8_t* to, const uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+    do {
+        std::memcpy(to + i, from + i, kScratch);
+        i += kScratch;
+    } while (i < count);
+}
+
+inline void FillWide(uint8_t* to, uint8_t value, std::size_t count) {
+    if (count <= kScratch) {
+        std::memset(to, value, kScratch);
+    } else {
+        std::memset(to, value, count);
+    }
+}
+
+// Decodes whole blocks from [p, e) into out while every store stays below `limit`. Each block
+// starts at a run boundary and ends just after its last run (one byte past the block when that
+// run's value is the next block's first byte). Stops at the first step that would reach the
+// limit, with p and n at that step.
+inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* out,
+                                   std::size_t& n, std::size_t limit) {
+    std::size_t pos = n;
+    while (static_cast<std::size_t>(e - p) >= kBlockWindow) {
+        uint64_t counts = CountBytes(HighBytes(p));
+        std::size_t i = 0;  // first byte of the block not yet decoded
+        while (counts != 0) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(counts));
+            const std::size_t literals = k - i;
+            const std::size_t count = p[k] & kCountMask;
+            if (pos + literals + count + kScratch > limit) {
+                n = pos;
+                return p + i;
+            }
+            CopyWide(out + pos, p + i, literals);  // no literals: scratch only
+            pos += literals;
+            FillWide(out + pos, p[k + 1], count);  // a count of 0 stores scratch only
+            pos += count;
+            i = k + 2;
+            counts &= counts - 1;
+        }
+        if (i < kBlock) {
+            const std::size_t literals = kBlock - i;
+            if (pos + literals + kScratch > limit) {
+                n = pos;
+                return p + i;
+            }
+            CopyWide(out + pos, p + i, literals);
+            pos += literals;
+            i = kBlock;
+        }
+        p += i;
+    }
+    n = pos;
+    return p;
+}
+
 // Decodes from [p, e) while a whole run lies in the window, with every position below `size`
 // stored: the common case, where the line is as long as the data it is decoded from.
 inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out,
@@ -201,6 +306,12 @@ void DecodeLine(Source& src, std::span<uint8_t> line, std::size_t target) {
                 std::memset(out + n, 0, (clipped ? size : target) - n);
             }
             return;
+        }
+        // Only positions below the line's size are stored, and in the clipped case they all
+        // lie below the target, so the block loop may run up to the nearer of the two.
+        const std::size_t limit = clipped ? size : target;
+        if (n + detail::kBlockWindow <= limit) {
+            src.cur = detail::DecodeBlocks(src.cur, src.end, out, n, limit);
         }
         src.cur = clipped ? detail::DecodeWindowClipped(src.cur, src.end, out, size, n, target)
                           : detail::DecodeWindow(src.cur, src.end, out, n, target);
