@@ -335,6 +335,21 @@ TEST_F(ProgramsTest, VesaCopyAndShowEndSilentlyWithoutVbe) {
     EXPECT_FALSE(fs::exists(dir_ / "TESTVESA.PCX"));
 }
 
+// A VBE BIOS that lists only a 16-colour mode gives a screen object but no 256-colour VESA mode
+// of the driver: the driver's highest mode is 0, which has no VESA mode number to hand on.
+TEST_F(ProgramsTest, VesaProgramsEndQuietlyWhenTheDriverHasNoVesaMode) {
+    CopySample("COLOR256.PCX");
+    CopySample("THECOVER.PCX");
+    for (const char* program : {"vesacopy", "vesashow", "vesainfo", "paldemo"}) {
+        SCOPED_TRACE(program);
+        fs::remove_all(dir_ / "shots");
+        EXPECT_EQ(Run(program, {{"PCXKIT_VESA_MODES", "102"}}), 0) << Text("stderr.txt");
+        EXPECT_EQ(Shots(), (std::vector<std::string>{"exit.png"}));
+        EXPECT_EQ(Shot("exit.png").width, 640) << "back in text mode";
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "TESTVESA.PCX"));
+}
+
 TEST_F(ProgramsTest, PalDemoDrawsTheGridAndWalksTheStages) {
     ASSERT_EQ(Run("paldemo", {{"PCXKIT_ADAPTER", "vga"}}), 0) << Text("stderr.txt");
     const std::vector<std::string> shots = Shots();
