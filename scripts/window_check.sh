@@ -108,7 +108,7 @@ start_window() {
     [[ -n "$WID" ]] || fail "$(basename "$program") opened no window: $(head -c 400 "$dir/stderr.txt")"
     # Keys from the X test extension go to the focused window, as a person's would.
     xdotool mousemove --window "$WID" 4 4 >/dev/null 2>&1
-    xdotool windowfocus --sync "$WID" >/dev/null 2>&1
+    timeout 5 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
 }
 
 # Waits for the program to end; STATUS is its exit status. A program still running fails.
