@@ -351,18 +351,21 @@ case_keys() {
     dir=$(fresh_dir keys) || exit 1
     start_window "$dir" "$PROBE"
     local key
-    for key in a shift+a ctrl+a alt+x 7 Return Tab BackSpace space F1 shift+F1 Up Escape; do
+    # Alt+F4 is only a key here: closing by it is the window manager's, and Xvfb runs none.
+    for key in a shift+a ctrl+a alt+x 7 Return Tab BackSpace space F1 shift+F1 alt+F4 Up Escape; do
         press "$key"
     done
     wait_end "the key probe after Esc"
     expect_status 0 "the key probe after Esc" "$dir"
     local want got
-    want=$(echo ready; printf 'key %s\n' 1E61 1E41 1E01 2D00 0837 1C0D 0F09 0E08 3920 3B00 5400 4800 011B)
+    want=$(echo ready; printf 'key %s\n' 1E61 1E41 1E01 2D00 0837 1C0D 0F09 0E08 3920 3B00 5400 6B00 4800 011B)
     got=$(tr -d '\r' <"$dir/stdout.txt")
     [[ "$got" == "$want" ]] || fail "keys: the buffer got
 $got
 expected
 $want"
+    grep -q "exit chain ran, code 0" "$dir/EXITED.TXT" 2>/dev/null ||
+        fail "keys: the exit chain did not run when the probe ended at Esc"
     say "keys: every key reached the buffer with its scan code and character"
 }
 
