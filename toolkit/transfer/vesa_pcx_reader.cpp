@@ -5,7 +5,6 @@
 #include "platform/pc/pc.h"
 #include "toolkit/transfer/bank_windows.h"
 #include "toolkit/transfer/video_memory.h"
-#include "toolkit/video/vga_regs.h"
 
 namespace pcxkit {
 
@@ -65,11 +64,9 @@ void TVesaPcxReader::DrawPacked() {
     const TBankWindows windows = AskWindows(screen);
     const TPlacement& p = *Placement;
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
-    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
-                                           int32_t{screen.MaxY()} + 1 - p.DestY);
-    const int32_t width = std::min<int32_t>(int32_t{p.X2} - p.X1 + 1,
-                                            int32_t{screen.MaxX()} + 1 - p.DestX);
-    const int32_t source = std::max<int32_t>(p.X1, 0);
+    const int32_t rows = RowsShown(p, screen.MaxY());
+    const int32_t width = PackedWidthShown(p, screen.MaxX());
+    const int32_t source = PackedSourceByte(p);
     const int64_t windowSize = int64_t{screen.WinSize()} * kWindowUnit;
     const uint16_t bytesPerScanLine = screen.BytesPerScanLine();
     pc::Machine& machine = pc::TheMachine();
@@ -77,17 +74,20 @@ void TVesaPcxReader::DrawPacked() {
         const TBankAddress at = LineAddress(static_cast<uint16_t>(p.DestY + j),
                                             static_cast<uint16_t>(p.DestX), bytesPerScanLine);
         ShowBank(screen, windows, at.Bank);
-        const int64_t count = static_cast<int64_t>(BytesWithin(source, width, line->Size));
-        const uint8_t* from = line->Data + source;
-        if (at.Offset + count > windowSize) {
-            const auto first =
-                static_cast<std::size_t>(std::clamp<int64_t>(windowSize - at.Offset, 0, count));
-            machine.WriteBlock(kVideoSegment, at.Offset, from, first);
-            ShowBank(screen, windows, static_cast<uint16_t>(at.Bank + 1));
-            machine.WriteBlock(kVideoSegment, 0, from + first,
-                               static_cast<std::size_t>(count) - first);
-        } else if (count > 0) {
-            machine.WriteBlock(kVideoSegment, at.Offset, from, static_cast<std::size_t>(count));
+        const auto count = static_cast<int64_t>(BytesWithin(source, width, line->Size));
+        if (count > 0) {
+            const uint8_t* from = line->Data + source;
+            if (at.Offset + count > windowSize) {
+                const auto first = static_cast<std::size_t>(
+                    std::clamp<int64_t>(windowSize - at.Offset, 0, count));
+                machine.WriteBlock(kVideoSegment, at.Offset, from, first);
+                ShowBank(screen, windows, static_cast<uint16_t>(at.Bank + 1));
+                machine.WriteBlock(kVideoSegment, 0, from + first,
+                                   static_cast<std::size_t>(count) - first);
+            } else {
+                machine.WriteBlock(kVideoSegment, at.Offset, from,
+                                   static_cast<std::size_t>(count));
+            }
         }
         line = Lines->Next(line);
     }
@@ -102,27 +102,16 @@ void TVesaPcxReader::DrawPlanar() {
     const TBankWindows windows = AskWindows(screen);
     const TPlacement& p = *Placement;
     const uint16_t bytesPerScanLine = screen.BytesPerScanLine();
-    const int32_t source = p.X1 >= kPixelsPerByte ? p.X1 / kPixelsPerByte : 0;
-    const int32_t count = std::min<int32_t>((int32_t{p.X2} - p.X1) / kPixelsPerByte + 1,
-                                            int32_t{bytesPerScanLine} - p.DestX / kPixelsPerByte);
-    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
-                                           int32_t{screen.MaxY()} + 1 - p.DestY);
+    const int32_t source = PlanarSourceByte(p);
+    const int32_t count = PlanarBytesShown(p, bytesPerScanLine);
+    const int32_t rows = RowsShown(p, screen.MaxY());
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
-    pc::Machine& machine = pc::TheMachine();
     for (int32_t j = 0; j < rows && line != nullptr; ++j) {
         const TBankAddress at =
             LineAddress(static_cast<uint16_t>(p.DestY + j),
                         static_cast<uint16_t>(p.DestX / kPixelsPerByte), bytesPerScanLine);
         ShowBank(screen, windows, at.Bank);
-        const int32_t segment = line->Size / kScreenPlanes;
-        const std::size_t bytes = BytesWithin(source, count, segment);
-        for (int32_t k = 0; k < kScreenPlanes; ++k) {
-            SelectWritePlane(static_cast<uint8_t>(k));
-            if (bytes > 0) {
-                machine.WriteBlock(kVideoSegment, at.Offset, line->Data + k * segment + source,
-                                   bytes);
-            }
-        }
+        WritePlaneSegments(*line, source, count, at.Offset);
         line = Lines->Next(line);
     }
     screen.ResetBanks();

@@ -5,7 +5,6 @@
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/pcx_reader.h"
 #include "toolkit/transfer/video_memory.h"
-#include "toolkit/video/vga_regs.h"
 
 namespace pcxkit {
 
@@ -39,12 +38,9 @@ void TPcxReader::DrawPacked() {
     }
     const TPlacement& p = *Placement;
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
-    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
-                                           int32_t{Screen->MaxY()} + 1 - p.DestY);
-    const int32_t width = std::min<int32_t>(int32_t{p.X2} - p.X1 + 1,
-                                            int32_t{Screen->MaxX()} + 1 - p.DestX);
-    // A source left of column 0 starts at the line's first byte, as the planar draw does.
-    const int32_t source = std::max<int32_t>(p.X1, 0);
+    const int32_t rows = RowsShown(p, Screen->MaxY());
+    const int32_t width = PackedWidthShown(p, Screen->MaxX());
+    const int32_t source = PackedSourceByte(p);
     const int32_t stride = int32_t{Screen->Columns()} * kPixelsPerByte;
     int64_t address = int64_t{stride} * p.DestY + p.DestX;
     pc::Machine& machine = pc::TheMachine();
@@ -66,23 +62,12 @@ void TPcxReader::DrawPlanar() {
     const TPlacement& p = *Placement;
     const int32_t columns = Screen->Columns();
     int64_t address = int64_t{columns} * p.DestY + p.DestX / kPixelsPerByte;
-    const int32_t source = p.X1 >= kPixelsPerByte ? p.X1 / kPixelsPerByte : 0;
-    const int32_t count = std::min<int32_t>((int32_t{p.X2} - p.X1) / kPixelsPerByte + 1,
-                                            columns - p.DestX / kPixelsPerByte);
-    const int32_t rows = std::min<int32_t>(int32_t{p.Y2} - p.Y1 + 1,
-                                           int32_t{Screen->MaxY()} + 1 - p.DestY);
+    const int32_t source = PlanarSourceByte(p);
+    const int32_t count = PlanarBytesShown(p, columns);
+    const int32_t rows = RowsShown(p, Screen->MaxY());
     TScanLine* line = FirstShownLine(*Lines, p.Y1);
-    pc::Machine& machine = pc::TheMachine();
     for (int32_t j = 0; j < rows && line != nullptr; ++j) {
-        const int32_t segment = line->Size / kScreenPlanes;
-        const std::size_t bytes = BytesWithin(source, count, segment);
-        for (int32_t k = 0; k < kScreenPlanes; ++k) {
-            SelectWritePlane(static_cast<uint8_t>(k));
-            if (bytes > 0) {
-                machine.WriteBlock(kVideoSegment, Low16(address),
-                                   line->Data + k * segment + source, bytes);
-            }
-        }
+        WritePlaneSegments(*line, source, count, Low16(address));
         address += columns;
         line = Lines->Next(line);
     }
