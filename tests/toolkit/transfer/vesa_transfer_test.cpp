@@ -125,6 +125,28 @@ TEST_F(VesaTransferTest, AWidePictureIsCutAtTheScreensRightEdge) {
     EXPECT_EQ(Vram(3 * 640 + 600, 40), PixelRow(1, 40));
 }
 
+TEST_F(VesaTransferTest, Mode102hDrawsWholePlaneBytesCutAtTheScreensRightEdge) {
+    Write16File("PIC.PCX", 1024, 2, {});
+    Load(0x102);  // 800 x 600, 100 bytes a row in each plane
+    StartLog();
+    // X1 17 starts at source byte 2, DestX 20 at screen byte 2; 98 bytes are left on the row.
+    reader_->Display(Make<TPlacement>(20, 1, 17, 0, 1023, 1));
+    ASSERT_EQ(PcxStatus, pcxOk);
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(::testing::Message() << "plane " << k);
+        for (int row = 0; row < 2; ++row) {
+            Bytes want(100, 0);
+            for (int i = 0; i < 98; ++i) want[2 + i] = PlaneByteAt(k, 2 + i, row);
+            EXPECT_EQ(PlaneBytes(k, static_cast<size_t>(row + 1) * 100, 100), want) << "row " << row;
+        }
+        EXPECT_EQ(PlaneBytes(k, 0, 100), Bytes(100, 0)) << "row 0 of the screen is not drawn";
+    }
+    EXPECT_EQ(Machine().SequencerReg(2), 0x08) << "the map mask stays at plane 3";
+    EXPECT_EQ(BankCalls(), (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0},
+                                                  {kWriteWindow, 0}, {kReadWindow, 0},
+                                                  {kWriteWindow, 0}, {kReadWindow, 0}}));
+}
+
 TEST_F(VesaTransferTest, ThePaletteOfAVersion3FileIsSetOnPackedScreensOnly) {
     const Bytes palette = RandomPalette(3);
     Write256File("PIC.PCX", 16, 2, palette, 3);
