@@ -86,7 +86,9 @@ private:
     // The run time's own host-side read-ahead, so that a program's small reads do not each
     // reach the host: bufLen_ bytes of the file from bufStart_. Writes go to the host at once
     // (a program, or the person beside it, may look at the file while it is being written) and
-    // drop what was read ahead.
+    // drop what was read ahead, here and in every other open File of this program on the same
+    // host file, so each of them reads what was written.
+    void Opened(int fd, uint64_t device, uint64_t inode);  // joins the open files
     void CloseHandle();
     bool EnsureBuffer();  // false when no buffer could be had: reads then go to the host
     uint32_t ReadAt(uint8_t* to, uint32_t count, int64_t at, bool* failed);
@@ -95,6 +97,7 @@ private:
 
     std::string name_;
     int fd_ = -1;
+    uint64_t device_ = 0, inode_ = 0;  // which host file, to find other Files on it
     int64_t pos_ = 0;  // the program's file position
     std::unique_ptr<uint8_t[]> buffer_;
     int64_t bufStart_ = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/path.h"
@@ -29,6 +30,13 @@ constexpr mode_t kNewFileMode = 0644;
 constexpr uint32_t kBufferSize = 64 * 1024;
 
 int16_t gIoResult = kOk;
+
+// Every open File of the program, so that a write through one drops what the others on the
+// same host file have read ahead. Never destroyed: a File in static storage may close after it.
+std::vector<File*>& OpenFiles() {
+    static auto* files = new std::vector<File*>;
+    return *files;
+}
 
 void SetResult(int16_t code) { gIoResult = code; }
 
@@ -96,10 +104,21 @@ uint32_t File::WriteAt(const uint8_t* from, uint32_t count, int64_t at) {
     return total;
 }
 
+void File::Opened(int fd, uint64_t device, uint64_t inode) {
+    fd_ = fd;
+    device_ = device;
+    inode_ = inode;
+    pos_ = 0;
+    bufLen_ = 0;
+    OpenFiles().push_back(this);
+}
+
 void File::CloseHandle() {
     if (fd_ < 0) {
         return;
     }
+    std::vector<File*>& open = OpenFiles();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
     ::close(fd_);
     fd_ = -1;
     bufLen_ = 0;
@@ -128,7 +147,7 @@ void File::Reset() {
         SetResult(kAccessDenied);
         return;
     }
-    fd_ = fd;
+    Opened(fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
     SetResult(kOk);
 }
 
@@ -148,7 +167,7 @@ void File::Rewrite() {
         SetResult(kAccessDenied);
         return;
     }
-    fd_ = fd;
+    Opened(fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
     SetResult(kOk);
 }
 
@@ -205,7 +224,11 @@ void File::BlockWrite(const void* buffer, uint32_t count, uint32_t* written) {
         SetResult(kNotOpen);
         return;
     }
-    bufLen_ = 0;  // what was read ahead may be about to change
+    for (File* file : OpenFiles()) {
+        if (file->device_ == device_ && file->inode_ == inode_) {
+            file->bufLen_ = 0;  // what was read ahead may be about to change
+        }
+    }
     const uint32_t total = WriteAt(static_cast<const uint8_t*>(buffer), count, pos_);
     pos_ += total;
     if (written != nullptr) {

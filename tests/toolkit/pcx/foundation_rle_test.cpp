@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -194,6 +195,80 @@ TEST(DecodeLine, AgreesWithThePlainRulesOnArbitraryBytes) {
             Bytes line(size, 0xAA);
             rle::DecodeLine(source, line, target);
             ASSERT_EQ(line, want[l]) << "trial " << trial << " line " << l;
+        }
+    }
+}
+
+// Lines long enough for the decoder's block loop, on content that puts count bytes where that
+// loop has to stop: photographic rows (many single high bytes), long runs that cut at the line
+// end, count-0 pairs, stretches of count bytes whose values look like count bytes, and data
+// that run out mid-line, through windows that end anywhere in a block.
+TEST(DecodeLine, AgreesWithThePlainRulesOnLongLines) {
+    std::mt19937 rng(4242);
+    auto photo = [&](std::size_t n) {
+        Bytes pixels(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 3 / 8 + rng() % 9);
+        }
+        return pixels;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::size_t size = 80 + rng() % 1500;
+        const int form = trial % 4;
+        const std::size_t target = form == 0 ? size : form == 1 ? size + 1 + rng() % 200
+                                   : form == 2 ? size - 1 - rng() % 79
+                                               : size;
+        const std::size_t lines = 1 + rng() % 4;
+        Bytes file;
+        switch (trial % 5) {
+            case 0:  // encoded photographic rows, one per line
+            case 1:
+                for (std::size_t l = 0; l < lines; ++l) {
+                    rle::EncodeSegment(photo(target), file);
+                }
+                break;
+            case 2:  // arbitrary bytes, a third of them count bytes
+                file.resize(lines * target * 3 / 2);
+                for (uint8_t& b : file) {
+                    b = static_cast<uint8_t>(rng() % 3 == 0 ? 0xC0 + rng() % 64 : rng());
+                }
+                break;
+            case 3:  // long runs and count-0 pairs among literals
+                while (file.size() < lines * target) {
+                    const unsigned pick = rng() % 4;
+                    if (pick == 0) {
+                        file.push_back(static_cast<uint8_t>(0xC0 + 17 + rng() % 47));
+                        file.push_back(static_cast<uint8_t>(rng()));
+                    } else if (pick == 1) {
+                        file.push_back(0xC0);
+                        file.push_back(static_cast<uint8_t>(0xC0 + rng() % 64));
+                    } else {
+                        file.push_back(static_cast<uint8_t>(rng() % 0xC0));
+                    }
+                }
+                break;
+            default:  // stretches of high bytes only, then the data run out early
+                file.resize(lines * target / 2 + rng() % 100);
+                for (uint8_t& b : file) {
+                    b = static_cast<uint8_t>(0xC0 + rng() % 3);
+                }
+                break;
+        }
+        const std::size_t block = std::array<std::size_t, 6>{1024, 1, 63, 80, 81, 4096}[rng() % 6];
+        std::size_t offset = 0;
+        auto fill = [&](uint8_t* buffer, std::size_t capacity) {
+            const std::size_t n = std::min({capacity, block, file.size() - offset});
+            std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
+            offset += n;
+            return n;
+        };
+        std::vector<uint8_t> buffer(block);
+        rle::RefillSource source(buffer.data(), buffer.size(), fill);
+        const std::vector<Bytes> want = ReferenceDecode(file, lines, size, target);
+        for (std::size_t l = 0; l < lines; ++l) {
+            Bytes line(size, 0xAA);
+            rle::DecodeLine(source, line, target);
+            ASSERT_EQ(line, want[l]) << "trial " << trial << " line " << l << " block " << block;
         }
     }
 }
