@@ -53,14 +53,14 @@ static bool FollowsFromLoss(const XErrorEvent& e) {
            e.error_code == BadGC || e.error_code == BadPixmap;
 }
 
-static int OnError(::Display* display, ::XErrorEvent* e) {
+static int OnError(::Display* d, ::XErrorEvent* e) {
     const unsigned long window = watched.load();
     if (window != 0 && e->resourceid == window) {
         lost = true;
         return 0;
     }
     if (lost && FollowsFromLoss(*e)) return 0;
-    return previous ? previous(display, e) : 0;
+    return previous ? previous(d, e) : 0;
 }
 
 static void Watch(SDL_Window* sdlWindow) {
@@ -87,12 +87,19 @@ static void Settle() {
 
 static bool Lost() { return lost.load(); }
 
+// The video has ended and its display is closed: nothing is watched any more.
+static void Forget() {
+    watched = 0;
+    display = nullptr;
+}
+
 }  // namespace lost_window
 #else
 namespace lost_window {
 static void Watch(SDL_Window*) {}
 static void Settle() {}
 static bool Lost() { return false; }
+static void Forget() {}
 }  // namespace lost_window
 #endif
 
@@ -185,7 +192,10 @@ public:
         // With the window gone, SDL's teardown would meet errors about it on a connection of its
         // own after putting Xlib's handler back, which ends the process with an X error; the
         // video is left to end with the process instead.
-        if (videoStarted_ && !lost_window::Lost()) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoStarted_ && !lost_window::Lost()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            lost_window::Forget();
+        }
     }
 
     bool Open(const std::string& title, std::string* error) {
