@@ -162,8 +162,9 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar);
 // (mouse); runs until an item is chosen or the menu is closed.
 void TrackMenuBarKey(HWND window, char letter);
 void TrackMenuBarMouse(HWND window, int screenX, int screenY);
-// The system menu of a window (Restore, Minimize, Maximize, Close, ...).
-void TrackSystemMenu(HWND window);
+// The system menu of a window (Restore, Minimize, Maximize, Close, ...); from the keyboard
+// it opens with its first item highlighted.
+void TrackSystemMenu(HWND window, bool fromKeyboard = false);
 void DestroyAllMenus();
 
 // ---------------------------------------------------------------------------------------------

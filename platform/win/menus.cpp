@@ -225,15 +225,26 @@ struct MenuLoop : InputHook {
         Save({layout.box.l, layout.box.t, layout.box.r + 2, layout.box.b + 2});
         DrawPopup(popup, layout, highlight);
     }
-    void Open(int item) {
+    // A popup reached from the keyboard opens with its first item highlighted, so that Enter
+    // chooses it and Down goes to the second; one opened with the mouse has none until the
+    // mouse is over an item.
+    void Open(int item, bool fromKeyboard) {
         if (systemPopup) return;
         Menu* bar = Bar();
         if (!bar || bar->items.empty()) return;
         int n = static_cast<int>(bar->items.size());
         barItem = ((item % n) + n) % n;
-        highlight = -1;
         SendMsg(window, WM_INITMENUPOPUP, OpenPopup(), MAKELPARAM(static_cast<WORD>(barItem), 0));
+        highlight = fromKeyboard ? FirstItem() : -1;
         Show();
+    }
+    // The first item that can be highlighted; a grayed one can, it just cannot be chosen.
+    int FirstItem() {
+        Menu* m = FindMenu(OpenPopup());
+        if (!m) return -1;
+        for (size_t i = 0; i < m->items.size(); ++i)
+            if (!m->items[i].Separator()) return static_cast<int>(i);
+        return -1;
     }
     void MoveHighlight(int dir) {
         Menu* m = FindMenu(OpenPopup());
@@ -278,7 +289,7 @@ struct MenuLoop : InputHook {
         if (!bar) return false;
         for (size_t i = 0; i < bar->items.size(); ++i)
             if (MnemonicOf(bar->items[i].text) == ch) {
-                Open(static_cast<int>(i));
+                Open(static_cast<int>(i), true);
                 return true;
             }
         return false;
@@ -293,8 +304,8 @@ struct MenuLoop : InputHook {
             break;
         case Key::Up: MoveHighlight(-1); break;
         case Key::Down: MoveHighlight(1); break;
-        case Key::Left: Open(barItem - 1); break;
-        case Key::Right: Open(barItem + 1); break;
+        case Key::Left: Open(barItem - 1, true); break;
+        case Key::Right: Open(barItem + 1, true); break;
         case Key::Char: {
             char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch)));
             if (ev.mods & host::ModAlt) {
@@ -316,7 +327,7 @@ struct MenuLoop : InputHook {
         std::vector<Box> bar = systemPopup ? std::vector<Box>{} : BarItemBoxes(*w);
         for (size_t i = 0; i < bar.size(); ++i)
             if (bar[i].Contains(ev.x, ev.y)) {
-                if (ev.type == host::InputEvent::Type::MouseDown && static_cast<int>(i) != barItem) Open(static_cast<int>(i));
+                if (ev.type == host::InputEvent::Type::MouseDown && static_cast<int>(i) != barItem) Open(static_cast<int>(i), false);
                 return;
             }
         for (size_t i = 0; i < layout.items.size(); ++i)
@@ -412,7 +423,7 @@ void TrackMenuBarKey(HWND window, char letter) {
     g_activeLoop = nullptr;
 }
 
-void TrackSystemMenu(HWND window) {
+void TrackSystemMenu(HWND window, bool fromKeyboard) {
     Window* w = FindWindow(window);
     if (!w || g_activeLoop || !(w->style & WS_SYSMENU)) return;
     bool changed = w->minimized || w->maximized;
@@ -439,6 +450,7 @@ void TrackSystemMenu(HWND window) {
     if (w->minimized) loop.systemAnchor = {wb.l, wb.t - 1, wb.r, wb.t - 120};
     g_activeLoop = &loop;
     loop.barItem = 0;
+    if (fromKeyboard) loop.highlight = loop.FirstItem();
     loop.Show();
     loop.Run();
     g_activeLoop = nullptr;
@@ -454,7 +466,7 @@ void TrackMenuBarMouse(HWND window, int x, int y) {
         MenuLoop loop;
         loop.window = window;
         g_activeLoop = &loop;
-        loop.Open(static_cast<int>(i));
+        loop.Open(static_cast<int>(i), false);
         loop.Run();
         g_activeLoop = nullptr;
         return;

@@ -360,7 +360,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         Window* tw = FindWindow(top);
         char ch = static_cast<char>(wParam);
         if (ch == ' ')
-            TrackSystemMenu(top);
+            TrackSystemMenu(top, true);
         else if (tw && tw->menu)
             TrackMenuBarKey(top, ch);
         return 0;

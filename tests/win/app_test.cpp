@@ -42,10 +42,20 @@ TEST(App, ExitFromTheKeyboardMenuEndsTheProgram) {
 }
 
 TEST(App, GrayedItemIsNotChosenByLetterOrEnter) {
-    // g is the grayed item's letter; down down enter lands on it too.
-    testapp::Record r = RunApp("alt+f g esc alt+f down down enter esc alt+f x");
+    // g is the grayed item's letter; down from the first item and enter lands on it too.
+    testapp::Record r = RunApp("alt+f g esc alt+f down enter esc alt+f x");
     EXPECT_TRUE(r.mainDestroyed);
     EXPECT_EQ(std::count(r.commands.begin(), r.commands.end(), testapp::kCmGrayed), 0);
+}
+
+TEST(App, PopupOpenedFromTheKeyboardStartsOnItsFirstItem) {
+    // Alt+F highlights Dialog..., so enter chooses it; right from File opens View on Picture;
+    // up from View's first item wraps round to Message, whose box enter then closes.
+    testapp::Record r = RunApp("alt+f enter esc alt+f right enter alt+v up enter enter alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture, testapp::kCmMessage};
+    EXPECT_EQ(r.commands, expected);
+    EXPECT_EQ(r.messageResult, win::IDOK);
 }
 
 TEST(App, DialogClosesWithEnterAndWithEsc) {
@@ -67,16 +77,19 @@ TEST(App, MenuOpenedFromTheKeyboardIsDrawn) {
         for (int x = left; x < left + 80; ++x) changed += At(closed, x, y) != At(open, x, y);
     EXPECT_GT(changed, 300);
     // The second item (17 pixels a row, after the popup's 2-pixel edge) is the grayed one: its
-    // text is gray, never black, while the first item's is black.
+    // text is gray, never black. The first item, opened from the keyboard, is highlighted:
+    // white text on the navy bar; the third is plain black text.
     auto count = [&](int row, win::COLORREF c) {
         int n = 0;
         for (int y = top + 2 + 17 * row; y < top + 2 + 17 * (row + 1); ++y)
             for (int x = left + 16; x < left + 70; ++x) n += At(open, x, y) == c;
         return n;
     };
-    EXPECT_GT(count(0, win::RGB(0, 0, 0)), 10);
+    EXPECT_GT(count(0, win::RGB(0, 0, 128)), 300);
+    EXPECT_GT(count(0, win::RGB(255, 255, 255)), 10);
     EXPECT_EQ(count(1, win::RGB(0, 0, 0)), 0);
     EXPECT_GT(count(1, win::RGB(128, 128, 128)), 10);
+    EXPECT_GT(count(2, win::RGB(0, 0, 0)), 10);
 }
 
 TEST(App, DialogLooksChiselledAndBitmapButtonShowsItsFace) {
