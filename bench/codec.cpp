@@ -157,6 +157,24 @@ void BM_DecodeRowsFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeRowsFromMemory)->Unit(benchmark::kMillisecond);
 
+// The run-length encoder alone, each row into a buffer in memory: what saving costs beyond
+// reading video memory and writing the file.
+void BM_EncodeRowsIntoMemory(benchmark::State& state) {
+    const std::vector<uint8_t> pixels = Photo(kWidth, kHeight);
+    std::vector<uint8_t> encoded(rle::MaxEncodedSize(kWidth));
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            const std::size_t n = rle::EncodeSegment(
+                std::span(pixels).subspan(static_cast<size_t>(y) * kWidth, kWidth),
+                std::span<uint8_t>(encoded));
+            benchmark::DoNotOptimize(n);
+            benchmark::DoNotOptimize(encoded.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kWidth} * kHeight);
+}
+BENCHMARK(BM_EncodeRowsIntoMemory)->Unit(benchmark::kMillisecond);
+
 void DecodePicture(benchmark::State& state, bool useDisk) {
     Workspace workspace;
     Write256File("PHOTO.PCX");
