@@ -276,6 +276,27 @@ TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesAnEmptyFile) {
     EXPECT_EQ(fs::file_size(dir_ / "TESTVESA.PCX"), 0u);
 }
 
+TEST_F(ProgramsTest, CopyProgramsEndNormallyWhenTheOutputCannotBeCreated) {
+    struct Case {
+        const char* program;
+        const char* input;
+        const char* output;
+        size_t waits;
+    };
+    for (const Case c : {Case{"vesacopy", "COLOR256.PCX", "TESTVESA.PCX", 1},
+                         Case{"vgacopy", "COLOR256.PCX", "TEST256.PCX", 1},
+                         Case{"egacopy", "COLOR16.PCX", "TEST16.PCX", 1}}) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(dir_ / "shots");
+        CopySample(c.input);
+        fs::create_directory(dir_ / c.output);  // a name the program cannot create a file under
+        ASSERT_EQ(Run(c.program, {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+        EXPECT_EQ(Shots().size(), c.waits + 1) << "the usual waits, then the end";
+        EXPECT_EQ(Shot("exit.png").width, 640) << "back in text mode";
+        EXPECT_TRUE(fs::is_directory(dir_ / c.output)) << "what stood under the name is left alone";
+    }
+}
+
 // --- VESAINFO and PALDEMO ------------------------------------------------------------------------
 
 TEST_F(ProgramsTest, VesaInfoCentresTheCoverFramedAndShowsEachStage) {
