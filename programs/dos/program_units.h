@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "toolkit/pcx/geometry.h"
 #include "toolkit/pcx/object.h"

@@ -28,7 +28,7 @@ struct TBankAddress {
 // added with carry; the high word is the bank, the low word the offset.
 inline TBankAddress LineAddress(uint16_t y, uint16_t x, uint16_t bytesPerScanLine) {
     const uint32_t linear = uint32_t{y} * bytesPerScanLine + x;
-    return {static_cast<uint16_t>(linear >> 16), static_cast<uint16_t>(linear & 0xFFFF)};
+    return {static_cast<uint16_t>(linear / kBankBytes), static_cast<uint16_t>(linear % kBankBytes)};
 }
 
 // The low 16 bits of a video memory address, as the segment's offsets wrap.

@@ -17,14 +17,15 @@
 #include "toolkit/pcx/pcx_writer.h"
 #include "toolkit/pcx/status.h"
 #include "toolkit/transfer/vesa_pcx_writer.h"
+#include "toolkit/transfer/video_memory.h"
 #include "toolkit/video/vesa_screen.h"
 #include "toolkit/video/vga_regs.h"
 #include "toolkit/video/vga_screen.h"
 
 namespace {
 
-constexpr uint16_t kVideoSegment = 0xA000;
-constexpr uint32_t kBankBytes = 0x10000;
+using pcxkit::kBankBytes;
+using pcxkit::kVideoSegment;
 
 void SetBiosMode(uint8_t mode) {
     pc::Regs regs;
