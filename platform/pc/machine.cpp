@@ -1,7 +1,11 @@
 // The Machine facade: the address space and port decoding that send each access to its unit,
 // the interrupt 10h dispatcher with the test hook and call log, time and the process's machine.
+#include <errno.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "platform/pc/machine_impl.h"
 
@@ -312,6 +316,13 @@ MachineConfig MachineConfig::FromSettings(const host::Settings& settings, bool h
 }
 
 namespace {
+// The window is titled with the program's name as DOS would show it (VESACOPY).
+std::string WindowTitle() {
+    std::string name = program_invocation_short_name;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name.empty() ? "pcxkit" : name;
+}
+
 std::unique_ptr<Machine>& ProcessMachine() {
     static std::unique_ptr<Machine> machine;
     return machine;
@@ -322,7 +333,7 @@ Machine& TheMachine() {
     std::unique_ptr<Machine>& machine = ProcessMachine();
     if (!machine) {
         const host::Settings& settings = host::GetSettings();
-        std::unique_ptr<host::Presenter> presenter = host::CreatePresenter(settings, "pcxkit");
+        std::unique_ptr<host::Presenter> presenter = host::CreatePresenter(settings, WindowTitle());
         const bool headless = !presenter || presenter->Headless();
         machine = std::make_unique<Machine>(MachineConfig::FromSettings(settings, headless));
         machine->AttachPresenter(std::move(presenter));
