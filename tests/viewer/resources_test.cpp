@@ -68,9 +68,49 @@ TEST_F(ResourcesTest, AboutBoxTemplate) {
     EXPECT_EQ(about->cx, 225);
     EXPECT_EQ(about->cy, 144);
     EXPECT_EQ(about->fontName, "MS Sans Serif");
-    const int order[] = {102, 103, 104, 105, 106, 107, 108, 109, 110, 1, 111, 112, 113};
+    EXPECT_EQ(about->pointSize, 8);
+    EXPECT_EQ(about->x, 26);
+    EXPECT_EQ(about->y, 20);
+    EXPECT_EQ(about->caption, "DIALOG_2");
+    // Every control in template order, with its place and size in dialog units and its kind;
+    // a control moved by a few units overlaps a frame or leaves it.
+    struct Control {
+        int id;
+        const char* className;
+        int x, y, cx, cy;
+        win::DWORD style;  // besides WS_VISIBLE (WS_CHILD is implied)
+    };
+    const win::DWORD text = win::SS_CENTER;
+    const Control order[] = {
+        {102, "BorShade", 148, 0, 2, 116, 3},
+        {103, "BorStatic", 156, 44, 60, 8, text},
+        {104, "BorStatic", 156, 52, 60, 8, text},
+        {105, "BorShade", 152, 4, 68, 108, 0x101},
+        {106, "BorStatic", 156, 60, 60, 8, text},
+        {107, "BorStatic", 156, 68, 60, 8, text},
+        {108, "BorStatic", 156, 84, 60, 8, text},
+        {109, "BorStatic", 156, 92, 60, 8, text},
+        {110, "BorShade", 4, 4, 140, 108, 0x8001},
+        {1, "BorBtn", 99, 120, 30, 20, win::WS_TABSTOP},
+        {111, "BorShade", 0, 116, 225, 2, 2},
+        {112, "BorBtn", 8, 8, 132, 100, 0x8000 | win::WS_TABSTOP},
+        {113, "BorStatic", 156, 20, 60, 8, text},
+    };
     ASSERT_EQ(about->items.size(), std::size(order));
-    for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(about->items[i].id, order[i]);
+    for (size_t i = 0; i < std::size(order); ++i) {
+        const Control& c = order[i];
+        const win::DialogItemTemplate& item = about->items[i];
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(item.id, c.id);
+        EXPECT_EQ(item.className, c.className);
+        EXPECT_EQ(item.x, c.x);
+        EXPECT_EQ(item.y, c.y);
+        EXPECT_EQ(item.cx, c.cx);
+        EXPECT_EQ(item.cy, c.cy);
+        EXPECT_EQ(item.style & ~win::WS_CHILD, c.style | win::WS_VISIBLE);
+    }
+    EXPECT_EQ(about->items[9].text, "");  // the OK face comes from the library
+    EXPECT_EQ(about->items[11].text, "Button");
     EXPECT_EQ(about->items[1].text, "ZEBUtils (tm)");
     EXPECT_EQ(about->items[12].text, "LookIT");
     // The picture button takes its face from bitmap 1000 + its id.
