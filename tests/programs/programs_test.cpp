@@ -384,6 +384,27 @@ TEST_F(ProgramsTest, PalDemoDrawsTheGridAndWalksTheStages) {
     EXPECT_EQ(Pixel(grid, 0, 0), Pixel(grid, 6, 6)) << "the frame colour at the corners";
     EXPECT_FALSE(Pixel(grid, 0, 0) == Pixel(grid, 3, 3));
     EXPECT_GT(CountColour(grid, 0, 176, 319, 184, kWhite), 50) << "the status line";
+    // A grid cell's colour on a shot: the cell of register 16 r + c.
+    auto cell = [](const host::Frame& frame, int r, int c) { return Pixel(frame, c * 11 + 3, r * 11 + 3); };
+    auto gray = [](Rgb p) { return p.r == p.g && p.g == p.b; };
+    // Stage 2, second key (shot 3): grid row 1 shows the 16 standard colours, row 0 has its own
+    // colours back.
+    const host::Frame cycling = Shot("003.png");
+    EXPECT_EQ(cell(cycling, 1, 9), (Rgb{0, 0, 255}));
+    EXPECT_EQ(cell(cycling, 1, 12), (Rgb{255, 40, 40}));
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(cell(cycling, 0, c), cell(grid, 0, c)) << "column " << c;
+    // Stage 4, first key (shot 19): row 0 is back from the snapshot, row 2 still gray.
+    const host::Frame resetting = Shot("019.png");
+    EXPECT_EQ(cell(resetting, 0, 9), cell(grid, 0, 9));
+    EXPECT_FALSE(gray(cell(grid, 2, 9)));
+    EXPECT_TRUE(gray(cell(resetting, 2, 9)));
+    // Stage 6, last key (shot 38): rows 1 to 3 show the three scales, the others stay gray.
+    const host::Frame blocks = Shot("038.png");
+    EXPECT_EQ(cell(blocks, 1, 7), (Rgb{255, 0, 0}));
+    EXPECT_EQ(cell(blocks, 1, 15), (Rgb{255, 255, 0}));
+    EXPECT_EQ(cell(blocks, 2, 15), (Rgb{0, 255, 255}));
+    EXPECT_EQ(cell(blocks, 3, 0), (Rgb{0, 0, 28}));
+    for (int r : {0, 4, 9, 15}) EXPECT_TRUE(gray(cell(blocks, r, 10))) << "row " << r;
     // Stage 7 (shot 39, after 1 + 16 + 1 + 16 + 1 + 3 waits): registers 0..63 a gray ramp,
     // 64..127 red, 128..191 green, 192..254 blue.
     const host::Frame ramps = Shot("039.png");
