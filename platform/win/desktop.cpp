@@ -60,12 +60,9 @@ Surface& Screen() { return TheDesktop().screen; }
 int ScreenWidth() { return TheDesktop().screen.width; }
 int ScreenHeight() { return TheDesktop().screen.height; }
 POINT MousePos() { return TheDesktop().mouse; }
-bool MouseSeen() { return TheDesktop().mouseSeen; }
-bool LeftButtonDown() { return TheDesktop().lbutton; }
 bool RunEnding() { return TheDesktop().ending; }
 void NoteProgress() { TheDesktop().idleWaits = 0; }
 void SetInputHook(InputHook* hook) { TheDesktop().hook = hook; }
-bool QuitPosted() { return TheDesktop().quit; }
 
 namespace {
 

@@ -277,8 +277,6 @@ void FreeDC(HDC h) {
     FreeHandle(h);
 }
 
-bool IsDC(HDC dc) { return FindDC(dc) != nullptr; }
-
 void ResetGdi() {
     Gdi& g = TheGdi();
     for (auto& [h, o] : g.objects) {

@@ -128,8 +128,6 @@ void NoteProgress();  // something changed: idle waits without a script count fr
 void EndProgram();    // presenter told the program ended
 DWORD TickCount();
 POINT MousePos();
-bool MouseSeen();
-bool LeftButtonDown();
 
 // A modal tracker (menu loop, scroll-thumb drag) takes the raw input while it runs.
 struct InputHook {
@@ -260,7 +258,6 @@ void HandleScrollBarClick(HWND hwnd, bool horizontal, int screenX, int screenY);
 // The active top-level window gets the keyboard when nothing has the focus.
 HWND ActiveWindow();
 void ActivateWindow(HWND hwnd);
-void ShowAsActive(HWND hwnd);
 
 // ---------------------------------------------------------------------------------------------
 // Device contexts and GDI objects.
@@ -317,7 +314,6 @@ void NotifyParent(Window& w, UINT code);
 // Messages.
 void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void PurgeMessagesFor(HWND hwnd);
-bool QuitPosted();
 
 // Host files and global blocks.
 std::string ResolveHostPath(const std::string& path);
@@ -328,7 +324,6 @@ void ReleaseGlobal(DWORD bytes);
 // Device contexts the window manager makes for a window's client area.
 HDC MakeWindowDC(HWND hwnd, const Region& clip, const Box& clientScreen);
 void FreeDC(HDC dc);
-bool IsDC(HDC dc);
 
 // Case-insensitive compare.
 bool EqualNoCase(const std::string& a, const std::string& b);

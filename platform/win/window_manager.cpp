@@ -358,10 +358,6 @@ Canvas CanvasForWindow(const Window& w) {
 
 HWND ActiveWindow() { return Table().active; }
 
-void ShowAsActive(HWND hwnd) {
-    if (Window* w = FindWindow(hwnd)) w->frameDirty = true;
-}
-
 void ActivateWindow(HWND hwnd) {
     WindowTable& t = Table();
     Window* w = FindWindow(hwnd);
