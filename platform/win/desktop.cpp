@@ -133,11 +133,13 @@ void TranslateKey(const host::InputEvent& ev) {
     bool alt = (ev.mods & host::ModAlt) != 0;
     bool ctrl = (ev.mods & host::ModCtrl) != 0;
     LPARAM lp = 1 | (alt ? kAltContext : 0);
+    // F10 is a system key with or without Alt: it works the menu bar.
+    const bool sys = alt || vk == VK_F10;
     if (ev.type == host::InputEvent::Type::KeyUp) {
-        PostMsg(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), lp | kKeyUpBits);
+        PostMsg(target, sys ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), lp | kKeyUpBits);
         return;
     }
-    PostMsg(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), lp);
+    PostMsg(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), lp);
     char ch = CharOf(ev);
     if (!ch) return;
     if (alt) {

@@ -160,6 +160,8 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar);
 // (mouse); runs until an item is chosen or the menu is closed.
 void TrackMenuBarKey(HWND window, char letter);
 void TrackMenuBarMouse(HWND window, int screenX, int screenY);
+// F10: the menu bar's first item highlighted, its popup not yet open.
+void TrackMenuBar(HWND window);
 // The system menu of a window (Restore, Minimize, Maximize, Close, ...); from the keyboard
 // it opens with its first item highlighted.
 void TrackSystemMenu(HWND window, bool fromKeyboard = false);

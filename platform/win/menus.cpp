@@ -176,6 +176,8 @@ struct MenuLoop : InputHook {
     // WM_SYSCOMMAND.
     HMENU systemPopup = 0;
     Box systemAnchor;
+    // F10: a bar item highlighted with no popup open yet; Enter or an arrow drops it.
+    bool barOnly = false;
 
     Menu* Bar() {
         Window* w = FindWindow(window);
@@ -213,6 +215,7 @@ struct MenuLoop : InputHook {
     void Show() {
         Restore();
         if (!systemPopup) DrawBar();
+        if (barOnly) return;
         HMENU popup = OpenPopup();
         Window* w = FindWindow(window);
         if (!popup || !w) return;
@@ -234,6 +237,7 @@ struct MenuLoop : InputHook {
         if (!bar || bar->items.empty()) return;
         int n = static_cast<int>(bar->items.size());
         barItem = ((item % n) + n) % n;
+        barOnly = false;
         SendMsg(window, WM_INITMENUPOPUP, OpenPopup(), MAKELPARAM(static_cast<WORD>(barItem), 0));
         highlight = fromKeyboard ? FirstItem() : -1;
         Show();
@@ -294,8 +298,32 @@ struct MenuLoop : InputHook {
             }
         return false;
     }
+    void OnBarKey(const host::InputEvent& ev) {
+        using host::Key;
+        Menu* bar = Bar();
+        const int n = bar ? static_cast<int>(bar->items.size()) : 0;
+        switch (ev.key) {
+        case Key::Esc: done = true; break;
+        case Key::Enter:
+        case Key::Up:
+        case Key::Down: Open(barItem, true); break;
+        case Key::Left:
+        case Key::Right:
+            if (n > 0) barItem = ((barItem + (ev.key == Key::Left ? -1 : 1)) % n + n) % n;
+            Show();
+            break;
+        case Key::Char:
+            if (!OpenByLetter(static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch))))) MessageBeep(0);
+            break;
+        default: break;
+        }
+    }
     void OnKey(const host::InputEvent& ev) {
         using host::Key;
+        if (barOnly) {
+            OnBarKey(ev);
+            return;
+        }
         switch (ev.key) {
         case Key::Esc: done = true; break;
         case Key::Enter:
@@ -327,7 +355,7 @@ struct MenuLoop : InputHook {
         std::vector<Box> bar = systemPopup ? std::vector<Box>{} : BarItemBoxes(*w);
         for (size_t i = 0; i < bar.size(); ++i)
             if (bar[i].Contains(ev.x, ev.y)) {
-                if (ev.type == host::InputEvent::Type::MouseDown && static_cast<int>(i) != barItem) Open(static_cast<int>(i), false);
+                if (ev.type == host::InputEvent::Type::MouseDown && (static_cast<int>(i) != barItem || barOnly)) Open(static_cast<int>(i), false);
                 return;
             }
         for (size_t i = 0; i < layout.items.size(); ++i)
@@ -420,6 +448,20 @@ void TrackMenuBarKey(HWND window, char letter) {
     char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
     if (loop.OpenByLetter(ch)) loop.Run();
     else MessageBeep(0);
+    g_activeLoop = nullptr;
+}
+
+void TrackMenuBar(HWND window) {
+    Window* w = FindWindow(window);
+    Menu* bar = w ? FindMenu(w->menu) : nullptr;
+    if (!bar || bar->items.empty() || g_activeLoop) return;
+    MenuLoop loop;
+    loop.window = window;
+    loop.barOnly = true;
+    loop.barItem = 0;
+    g_activeLoop = &loop;
+    loop.Show();
+    loop.Run();
     g_activeLoop = nullptr;
 }
 

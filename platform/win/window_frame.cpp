@@ -365,9 +365,16 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             TrackMenuBarKey(top, ch);
         return 0;
     }
-    case WM_SYSKEYDOWN:
-        if (wParam == VK_F1 + 3) SendMsg(TopLevelOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+    case WM_SYSKEYDOWN: {
+        HWND top = TopLevelOf(window);
+        Window* tw = FindWindow(top);
+        if (wParam == VK_F4) {
+            SendMsg(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (wParam == VK_F10 && tw && tw->menu) {
+            TrackMenuBar(top);
+        }
         return 0;
+    }
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
         case SC_CLOSE: SendMsg(window, WM_CLOSE, 0, 0); break;

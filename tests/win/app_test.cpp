@@ -58,6 +58,15 @@ TEST(App, PopupOpenedFromTheKeyboardStartsOnItsFirstItem) {
     EXPECT_EQ(r.messageResult, win::IDOK);
 }
 
+TEST(App, F10HighlightsTheMenuBarAndEnterOrAnArrowDropsThePopup) {
+    // F10 then Esc chooses nothing; F10 Enter drops File on its first item; F10 Right Down
+    // drops View on Picture; F10 and a letter open that popup.
+    testapp::Record r = RunApp("f10 esc f10 enter enter esc f10 right down enter f10 v s alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture, testapp::kCmStretch};
+    EXPECT_EQ(r.commands, expected);
+}
+
 TEST(App, DialogClosesWithEnterAndWithEsc) {
     testapp::Record r = RunApp("alt+f d enter alt+f d esc alt+f d tab enter alt+f x");
     ASSERT_EQ(r.dialogResults.size(), 3u);
