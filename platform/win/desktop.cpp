@@ -207,6 +207,65 @@ struct BorderDrag : InputHook {
 
 constexpr int kCornerGrab = 22;  // the notches in the sizing border mark the corners
 
+constexpr int kKeyboardStep = 8;  // pixels an arrow key moves a window or one of its edges
+
+// Move or Size from the system menu for a person without a mouse: arrows move the window, or,
+// when sizing, the first arrow picks the edge that the following ones move. The window follows
+// every step; Enter (or a click) keeps the result, Esc puts the window back.
+struct KeyboardTrack : InputHook {
+    bool Finished() const override { return done; }
+    HWND hwnd = 0;
+    bool sizing = false;
+    Box start, box;
+    int edgeX = 0, edgeY = 0;  // -1 left or top edge, +1 right or bottom, 0 not picked yet
+    bool done = false;
+    void Apply() {
+        if (FindWindow(hwnd)) MoveWindow(hwnd, box.l, box.t, box.W(), box.H(), TRUE);
+        else done = true;
+    }
+    void Step(int dx, int dy) {
+        if (!sizing) {
+            box = box.Offset(dx, dy);
+            Apply();
+            return;
+        }
+        if (dx && !edgeX) {
+            edgeX = dx < 0 ? -1 : 1;
+            return;
+        }
+        if (dy && !edgeY) {
+            edgeY = dy < 0 ? -1 : 1;
+            return;
+        }
+        if (edgeX < 0) box.l = std::min(box.l + dx, box.r - GetSystemMetrics(SM_CXMIN));
+        if (edgeX > 0) box.r = std::max(box.r + dx, box.l + GetSystemMetrics(SM_CXMIN));
+        if (edgeY < 0) box.t = std::min(box.t + dy, box.b - GetSystemMetrics(SM_CYMIN));
+        if (edgeY > 0) box.b = std::max(box.b + dy, box.t + GetSystemMetrics(SM_CYMIN));
+        Apply();
+    }
+    void OnInput(const host::InputEvent& ev) override {
+        using host::Key;
+        if (ev.type == host::InputEvent::Type::Quit || ev.type == host::InputEvent::Type::MouseDown) {
+            done = true;
+            return;
+        }
+        if (ev.type != host::InputEvent::Type::KeyDown) return;
+        switch (ev.key) {
+        case Key::Left: Step(-kKeyboardStep, 0); break;
+        case Key::Right: Step(kKeyboardStep, 0); break;
+        case Key::Up: Step(0, -kKeyboardStep); break;
+        case Key::Down: Step(0, kKeyboardStep); break;
+        case Key::Enter: done = true; break;
+        case Key::Esc:
+            box = start;
+            Apply();
+            done = true;
+            break;
+        default: break;
+        }
+    }
+};
+
 void MouseButtonDown(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     if (ev.button == 1) d.lbutton = true;
@@ -296,6 +355,20 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
 }
 
 }  // namespace
+
+void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing) {
+    Window* w = FindWindow(hwnd);
+    if (!w || IsChild(*w) || w->minimized || w->maximized) return;
+    if (sizing && !(w->style & WS_THICKFRAME)) return;
+    KeyboardTrack track;
+    track.hwnd = hwnd;
+    track.sizing = sizing;
+    track.start = track.box = WindowScreenBox(*w);
+    SetInputHook(&track);
+    while (!track.done && WaitForInputAndTranslate()) {
+    }
+    SetInputHook(nullptr);
+}
 
 void TranslateInput(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();

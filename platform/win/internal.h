@@ -162,6 +162,8 @@ void TrackMenuBarKey(HWND window, char letter);
 void TrackMenuBarMouse(HWND window, int screenX, int screenY);
 // F10: the menu bar's first item highlighted, its popup not yet open.
 void TrackMenuBar(HWND window);
+// The system menu's Move and Size worked with the arrow keys.
+void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
 // The system menu of a window (Restore, Minimize, Maximize, Close, ...); from the keyboard
 // it opens with its first item highlighted.
 void TrackSystemMenu(HWND window, bool fromKeyboard = false);

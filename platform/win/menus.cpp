@@ -475,8 +475,9 @@ void TrackSystemMenu(HWND window, bool fromKeyboard) {
         AppendMenu(popup, enabled ? MF_ENABLED : MF_GRAYED, id, text);
     };
     item("&Restore", SC_RESTORE, changed);
-    item("&Move", SC_MOVE, false);  // moved with the mouse on the caption
-    item("&Size", SC_SIZE, false);  // sized with the mouse on the border
+    const bool normal = !w->minimized && !w->maximized;
+    item("&Move", SC_MOVE, normal);
+    item("&Size", SC_SIZE, normal && (w->style & WS_THICKFRAME) && !w->isDialog);
     if (!w->isDialog) {
         item("Mi&nimize", SC_MINIMIZE, (w->style & WS_MINIMIZEBOX) && !w->minimized);
         item("Ma&ximize", SC_MAXIMIZE, (w->style & WS_MAXIMIZEBOX) && !w->maximized);

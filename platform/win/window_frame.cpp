@@ -381,6 +381,8 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
         case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); break;
         case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
+        case SC_MOVE: TrackKeyboardMoveOrSize(window, false); break;
+        case SC_SIZE: TrackKeyboardMoveOrSize(window, true); break;
         case SC_KEYMENU: TrackMenuBarKey(window, static_cast<char>(lParam)); break;
         default: break;
         }

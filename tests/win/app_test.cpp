@@ -67,6 +67,20 @@ TEST(App, F10HighlightsTheMenuBarAndEnterOrAnArrowDropsThePopup) {
     EXPECT_EQ(r.commands, expected);
 }
 
+TEST(App, SystemMenuMovesAndSizesFromTheKeyboard) {
+    // Size: the first Right picks the right edge, the next two move it 8 pixels each, the first
+    // Down picks the bottom edge and Up then moves it back. Move: two Lefts and one Up. A size
+    // abandoned with Esc leaves the window as it was.
+    testapp::Record r = RunApp(
+        "alt+space s right right right down up enter alt+space m left left up enter "
+        "alt+space s left left left esc alt+f x");
+    ASSERT_TRUE(r.mainDestroyed);
+    EXPECT_EQ(r.mainRect.left, testapp::kMainX - 16);
+    EXPECT_EQ(r.mainRect.top, testapp::kMainY - 8);
+    EXPECT_EQ(r.mainRect.right - r.mainRect.left, testapp::kMainW + 16);
+    EXPECT_EQ(r.mainRect.bottom - r.mainRect.top, testapp::kMainH - 8);
+}
+
 TEST(App, DialogClosesWithEnterAndWithEsc) {
     testapp::Record r = RunApp("alt+f d enter alt+f d esc alt+f d tab enter alt+f x");
     ASSERT_EQ(r.dialogResults.size(), 3u);

@@ -86,6 +86,7 @@ public:
             RespondToCommand(id, [this, id](TMessage&) { Command(id); });
         RespondTo(WM_DESTROY, [this](TMessage& m) {
             g_record->mainDestroyed = true;
+            GetWindowRect(HWindow, &g_record->mainRect);
             TWindow::WMDestroy(m);
         });
     }

@@ -36,6 +36,7 @@ struct Record {
     std::string filePath;
     int messageResult = 0;
     bool mainDestroyed = false;
+    win::RECT mainRect{};  // the main window's place on the screen as it closed
 };
 
 const win::ResourceScript& Resources();
