@@ -279,6 +279,34 @@ TEST_F(LookitRun, LargePictureGetsScrollBarsAndFillsTheArea) {
     EXPECT_LE(barH, 24);
 }
 
+TEST_F(LookitRun, ResizedWindowKeepsThePictureWindowTenPixelsIn) {
+    auto pal = Vivid256();
+    auto rows = Pattern(500, 400, 256);
+    WriteFile(dir / "wide.pcx", PcxBytes(Picture256(rows, pal)));
+    // Size from the system menu: the right edge 20 steps of 8 pixels in, the bottom 10.
+    constexpr int kInX = 20 * 8, kInY = 10 * 8;
+    std::vector<std::string> size = {"alt+space", "s", "right"};
+    size.insert(size.end(), kInX / 8, "left");
+    size.push_back("down");
+    size.insert(size.end(), kInY / 8, "up");
+    size.push_back("enter");
+    Run(Join({{"enter"}, OpenKeys(dir / "wide.pcx"), size, kExitKeys}));
+
+    Box client = ClientArea(Shot(shots, kEmptyShot));
+    client.right -= kInX;
+    client.bottom -= kInY;
+    const Point place = PicturePlace(client);
+    host::Frame f = Shot(shots, kAfterOpen + static_cast<int>(size.size()));
+    // The top-left corner of the picture, and the gray margin at the new right and bottom.
+    EXPECT_TRUE(MatchesAt(f, Cropped(ImageOf(rows, pal.data()), 200, 150), place.x, place.y));
+    EXPECT_TRUE(Same(PixelOf(f, client.right - kMargin, place.y + 50), kClientGray));
+    EXPECT_FALSE(Same(PixelOf(f, client.right - kMargin - 1, place.y + 50), kClientGray));
+    EXPECT_TRUE(Same(PixelOf(f, place.x + 50, client.bottom - kMargin), kClientGray));
+    EXPECT_FALSE(Same(PixelOf(f, place.x + 50, client.bottom - kMargin - 1), kClientGray));
+    // Past the new client area the desktop shows, not the old window.
+    EXPECT_FALSE(Same(PixelOf(f, client.right + 20, place.y + 50), kClientGray));
+}
+
 TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
     PcxSpec notPcx = Picture256(Pattern(8, 8, 256), Vivid256());
     notPcx.manufacturer = 5;
