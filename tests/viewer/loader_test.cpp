@@ -75,8 +75,8 @@ protected:
     }
     // A decoder over the encoded bytes of a picture with the given header fields.
     template <class Decoder>
-    std::unique_ptr<Decoder> DecoderOver(const PcxSpec& spec) {
-        fs::path p = Write("decode.pcx", PcxBytes(spec));
+    std::unique_ptr<Decoder> DecoderOver(const PcxFields& fields) {
+        fs::path p = Write("decode.pcx", PcxBytes(fields));
         file = MakeObject<TPcxDibFile>(p.string().c_str());
         if (!file) return nullptr;
         return MakeObject<Decoder>(file->FileHandle, file->Header.get());
@@ -99,7 +99,7 @@ struct FailureCase {
     bool opens;  // the file passes the constructor and fails in MakeBitmap
 };
 
-PcxSpec Plain256(int width, int height) {
+PcxFields Plain256(int width, int height) {
     std::vector<std::vector<uint8_t>> lines(height, std::vector<uint8_t>(width, 1));
     return Picture256(lines, TestPalette());
 }
@@ -108,7 +108,7 @@ std::vector<FailureCase> FailureCases() {
     std::vector<FailureCase> cases;
     cases.push_back({"missing file", {}, kUnableToOpen, false});
     cases.push_back({"40-byte file", std::vector<uint8_t>(40, 10), kFileReadError, false});
-    PcxSpec s = Plain256(4, 2);
+    PcxFields s = Plain256(4, 2);
     s.manufacturer = 5;
     cases.push_back({"first byte 5", PcxBytes(s), kNotPcx, false});
     s = Plain256(4, 2);
@@ -145,7 +145,7 @@ TEST_F(LoaderTest, EachFailureNamesItsStepAndKeepsNothing) {
 
 TEST_F(LoaderTest, PictureLargerThanGlobalMemoryIsADibCreationError) {
     // 4000 x 4000 at one byte a pixel cannot have its pixel block in 8 MB.
-    PcxSpec s = Plain256(4, 2);
+    PcxFields s = Plain256(4, 2);
     s.xMax = 3999;
     s.yMax = 3999;
     s.bytesPerLine = 4000;
@@ -160,7 +160,7 @@ TEST_F(LoaderTest, PictureLargerThanGlobalMemoryIsADibCreationError) {
 
 TEST_F(LoaderTest, BitmapThatDoesNotFitHandsOverThePaletteOnly) {
     // The 1.5 MB pixel block fits, the screen-compatible bitmap of three bytes a pixel does not.
-    PcxSpec s = Plain256(4, 2);
+    PcxFields s = Plain256(4, 2);
     s.xMax = 1199;
     s.yMax = 1199;
     s.bytesPerLine = 1200;
@@ -175,7 +175,7 @@ TEST_F(LoaderTest, BitmapThatDoesNotFitHandsOverThePaletteOnly) {
 
 TEST_F(LoaderTest, LoadingAndReleasingManyTimesLeavesNothingBehind) {
     fs::path good = Write("good.pcx", PcxBytes(Plain256(5, 3)));
-    PcxSpec bad = Plain256(4, 2);
+    PcxFields bad = Plain256(4, 2);
     bad.planes = 3;
     fs::path wrong = Write("wrong.pcx", PcxBytes(bad));
     for (int i = 0; i < 50; ++i) {
@@ -204,7 +204,7 @@ TEST_F(LoaderTest, RowBytesFollowTheBitCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.sixteen ? "16" : "256") << " colours, width "
                                         << c.width);
-        PcxSpec s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
+        PcxFields s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
         s.xMin = c.xMin;
         s.xMax = c.xMax;
         std::unique_ptr<TDibDecoder> d;
@@ -243,7 +243,7 @@ TEST_F(LoaderTest, SixteenColourPlanesBecomeTheHeaderColours) {
     std::vector<std::vector<uint8_t>> lines = {{0, 1, 2, 3, 4, 5, 6, 7, 8},
                                                {15, 14, 13, 12, 11, 10, 9, 8, 15},
                                                {9, 9, 0, 15, 5, 10, 3, 12, 6}};
-    PcxSpec s = Picture16(lines, colors);
+    PcxFields s = Picture16(lines, colors);
     s.version = 3;  // neither the version nor the palette information matters here
     s.paletteInfo = 2;
     fs::path p = Write("p16.pcx", PcxBytes(s));
@@ -280,7 +280,7 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxSpec s = Plain256(1, 1);
+        PcxFields s = Plain256(1, 1);
         s.bytesPerLine = c.bytesPerLine;
         s.data = c.data;
         s.trailer = false;
@@ -299,7 +299,7 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
 TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
     // 1023 single bytes fill the window but one; the count byte is its last byte and the
     // value byte the first of the next fill.
-    PcxSpec s = Plain256(1, 1);
+    PcxFields s = Plain256(1, 1);
     s.bytesPerLine = 1023 + 5;
     s.data.assign(1023, 0x11);
     s.data.push_back(0xC5);
@@ -316,7 +316,7 @@ TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
 
 TEST_F(LoaderTest, EncodingZeroIsStillRunLengthData) {
     auto pal = TestPalette();
-    PcxSpec s = Picture256({{7, 7, 7, 7}}, pal);
+    PcxFields s = Picture256({{7, 7, 7, 7}}, pal);
     s.encoding = 0;
     fs::path p = Write("enc0.pcx", PcxBytes(s));
     LoadResult r = Load(p);
@@ -340,7 +340,7 @@ TEST_F(LoaderTest, HostileDataEndsWithoutHangingOrOverrunning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxSpec s = Plain256(1, 1);
+        PcxFields s = Plain256(1, 1);
         s.xMax = 15;
         s.yMax = 40;
         s.bytesPerLine = c.bytesPerLine;
@@ -393,7 +393,7 @@ TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
 TEST_F(LoaderTest, TrailerEntryBecomesQuadAndPaletteEntry) {
     auto pal = TestPalette();
     pal[9] = Rgb{255, 128, 0};
-    PcxSpec s = Picture256({{9, 9}}, pal);
+    PcxFields s = Picture256({{9, 9}}, pal);
     auto d = DecoderOver<TDib256Decoder>(s);
     ASSERT_TRUE(d);
     uint16_t size = 0;
@@ -438,7 +438,7 @@ TEST_F(LoaderTest, SixteenColourInfoTakesTheColorMap) {
 }
 
 TEST_F(LoaderTest, PictureWithoutTrailerIsShownInGrays) {
-    PcxSpec s = Picture256({{0, 100, 255}}, TestPalette());
+    PcxFields s = Picture256({{0, 100, 255}}, TestPalette());
     s.trailer = false;
     fs::path p = Write("gray.pcx", PcxBytes(s));
     LoadResult r = Load(p);
@@ -462,7 +462,7 @@ TEST_F(LoaderTest, PlaneBytesBecomeNibblePixels) {
         {{0x00, 0x40, 0x00, 0x00}, {0x02, 0x00, 0x00, 0x00}},
         {{0x00, 0x00, 0x20, 0x00}, {0x00, 0x40, 0x00, 0x00}},
     };
-    PcxSpec s = Picture16({{0}}, TestColors16());
+    PcxFields s = Picture16({{0}}, TestColors16());
     s.bytesPerLine = 1;
     auto d = DecoderOver<TDib16Decoder>(s);
     ASSERT_TRUE(d);

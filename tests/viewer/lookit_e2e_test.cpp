@@ -308,10 +308,10 @@ TEST_F(LookitRun, ResizedWindowKeepsThePictureWindowTenPixelsIn) {
 }
 
 TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
-    PcxSpec notPcx = Picture256(Pattern(8, 8, 256), Vivid256());
+    PcxFields notPcx = Picture256(Pattern(8, 8, 256), Vivid256());
     notPcx.manufacturer = 5;
     WriteFile(dir / "bad.pcx", PcxBytes(notPcx));
-    PcxSpec huge = Picture256(Pattern(8, 8, 256), Vivid256());
+    PcxFields huge = Picture256(Pattern(8, 8, 256), Vivid256());
     huge.xMax = 7999;
     huge.yMax = 7999;
     huge.bytesPerLine = 8000;

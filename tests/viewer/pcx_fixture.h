@@ -18,7 +18,8 @@ struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
 };
 
-struct PcxSpec {
+// The header fields, encoded picture data and palette trailer of a PCX file a test writes.
+struct PcxFields {
     uint8_t manufacturer = 10;
     uint8_t version = 5;
     uint8_t encoding = 1;
@@ -55,7 +56,7 @@ inline void EncodeSegment(const std::vector<uint8_t>& seg, std::vector<uint8_t>&
     }
 }
 
-inline std::vector<uint8_t> PcxBytes(const PcxSpec& s) {
+inline std::vector<uint8_t> PcxBytes(const PcxFields& s) {
     std::vector<uint8_t> out(128, 0);
     out[0] = s.manufacturer;
     out[1] = s.version;
@@ -86,9 +87,9 @@ inline std::vector<uint8_t> PcxBytes(const PcxSpec& s) {
 }
 
 // A 256-colour picture from its lines of colour indices (all the same length).
-inline PcxSpec Picture256(const std::vector<std::vector<uint8_t>>& lines,
+inline PcxFields Picture256(const std::vector<std::vector<uint8_t>>& lines,
                           const std::array<Rgb, 256>& palette) {
-    PcxSpec s;
+    PcxFields s;
     s.bitsPerPixel = 8;
     s.planes = 1;
     s.xMax = static_cast<int16_t>(lines.at(0).size() - 1);
@@ -105,9 +106,9 @@ inline PcxSpec Picture256(const std::vector<std::vector<uint8_t>>& lines,
 }
 
 // A 16-colour picture in four bit planes from its lines of colour indices 0..15.
-inline PcxSpec Picture16(const std::vector<std::vector<uint8_t>>& lines,
+inline PcxFields Picture16(const std::vector<std::vector<uint8_t>>& lines,
                          const std::array<Rgb, 16>& colors) {
-    PcxSpec s;
+    PcxFields s;
     s.bitsPerPixel = 1;
     s.planes = 4;
     const size_t width = lines.at(0).size();

@@ -193,14 +193,14 @@ TEST_F(ViewerWindowTest, OpeningAndFailingAnyNumberOfTimesLeavesNoGdiObject) {
     std::vector<uint8_t> five = PcxBytes(Picture256({{1, 2}}, TestPalette()));
     five[0] = 5;
     WriteFile(notPcx, five);
-    PcxSpec huge = Picture256({{1, 2}}, TestPalette());
+    PcxFields huge = Picture256({{1, 2}}, TestPalette());
     huge.xMax = 7999;
     huge.yMax = 7999;
     huge.bytesPerLine = 8000;
     fs::path tooLarge = dir / "huge.pcx";
     WriteFile(tooLarge, PcxBytes(huge));
     // Fits its pixel block but not the bitmap: the loader hands over a palette all the same.
-    PcxSpec wide = Picture256({{1, 2}}, TestPalette());
+    PcxFields wide = Picture256({{1, 2}}, TestPalette());
     wide.xMax = 2399;
     wide.yMax = 2399;
     wide.bytesPerLine = 2400;
