@@ -125,9 +125,13 @@ Owner<TVesaScreen> VesaScreen(uint16_t mode) {
 
 void BM_Memcpy(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>(state.range(0));
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    // The copy goes one cache line into its block: with source and destination at the same
+    // offset in their pages this processor's memcpy runs ten times slower for some sizes, which
+    // would make a poor yardstick.
+    constexpr size_t kDestinationOffset = 64;
+    std::vector<uint8_t> from(bytes, 1), to(bytes + kDestinationOffset);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
+        std::memcpy(to.data() + kDestinationOffset, from.data(), bytes);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
