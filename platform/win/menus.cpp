@@ -325,7 +325,16 @@ struct MenuLoop : InputHook {
             return;
         }
         switch (ev.key) {
-        case Key::Esc: done = true; break;
+        case Key::Esc:
+            // The popup closes but its bar item stays highlighted; a second Esc leaves the menu.
+            if (systemPopup) {
+                done = true;
+            } else {
+                barOnly = true;
+                highlight = -1;
+                Show();
+            }
+            break;
         case Key::Enter:
             if (highlight >= 0) Choose(highlight);
             else MoveHighlight(1);

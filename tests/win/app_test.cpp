@@ -81,6 +81,15 @@ TEST(App, SystemMenuMovesAndSizesFromTheKeyboard) {
     EXPECT_EQ(r.mainRect.bottom - r.mainRect.top, testapp::kMainH - 8);
 }
 
+TEST(App, EscClosesThePopupAndASecondEscLeavesTheMenu) {
+    // After one Esc the File item is still highlighted and Enter drops it again; after two the
+    // keys go to the window, and Enter there chooses nothing.
+    testapp::Record r = RunApp("alt+f esc esc enter alt+f esc enter enter esc alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    EXPECT_EQ(r.commands, std::vector<win::UINT>{testapp::kCmDialog});
+    EXPECT_EQ(r.dialogResults, std::vector<int>{win::IDCANCEL});
+}
+
 TEST(App, DialogClosesWithEnterAndWithEsc) {
     testapp::Record r = RunApp("alt+f d enter alt+f d esc alt+f d tab enter alt+f x");
     ASSERT_EQ(r.dialogResults.size(), 3u);
