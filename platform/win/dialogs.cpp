@@ -118,6 +118,8 @@ bool DialogKey(HWND dialog, const MSG& msg) {
         return false;
     }
     if (msg.message == WM_SYSCHAR) {
+        // Alt+Space is the dialog's system menu, not a mnemonic.
+        if (msg.wParam == ' ') return false;
         Mnemonic(dialog, static_cast<char>(msg.wParam));
         return true;
     }

@@ -98,6 +98,12 @@ TEST(App, DialogClosesWithEnterAndWithEsc) {
     EXPECT_EQ(r.dialogResults[2], win::IDCANCEL);  // tab moved to Cancel
 }
 
+TEST(App, DialogSystemMenuOpensWithAltSpaceAndClosesTheDialog) {
+    testapp::Record r = RunApp("alt+f d alt+space c alt+f x");
+    EXPECT_TRUE(r.mainDestroyed);
+    EXPECT_EQ(r.dialogResults, std::vector<int>{win::IDCANCEL});
+}
+
 TEST(App, MenuOpenedFromTheKeyboardIsDrawn) {
     std::string dir = ShotsDir("menu");
     RunApp("alt+f esc alt+f x", dir);
