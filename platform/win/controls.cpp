@@ -13,6 +13,7 @@ namespace detail {
 
 constexpr int kListItemHeight = kFontHeight + 2;
 constexpr int kEditPad = 3;
+constexpr size_t kEditLimit = 255;  // characters a one-line edit takes
 constexpr DWORD kDoubleClickTicks = 500;
 
 namespace {
@@ -151,16 +152,17 @@ void PaintEdit(Window& w, Canvas& c, Box b) {
     FillBox(c, b, colors::kWhite);
     bool focus = GetFocus() == w.hwnd;
     int ty = b.t + (b.H() - kFontHeight) / 2;
-    // Scroll the text left when it would run past the right edge.
+    // The text scrolls left when the caret would pass the right edge, so it is always seen.
     int tw = TextWidth(w.editText);
+    int cx = TextWidth(w.editText.substr(0, std::min(w.caret, w.editText.size())));
     int x = b.l + kEditPad;
-    if (tw + 2 * kEditPad > b.W()) x = b.r - kEditPad - tw;
+    if (x + cx > b.r - kEditPad) x = b.r - kEditPad - cx;
     if (focus && w.selectAll && !w.editText.empty()) {
         FillBox(c, {x, ty, x + tw, ty + kFontHeight}, colors::kNavy);
         DrawString(c, x, ty, w.editText, colors::kWhite);
     } else {
         DrawString(c, x, ty, w.editText, colors::kBlack);
-        if (focus) VLine(c, x + tw, ty, ty + kFontHeight, colors::kBlack);
+        if (focus) VLine(c, x + cx, ty, ty + kFontHeight, colors::kBlack);
     }
 }
 
@@ -177,6 +179,34 @@ void PaintList(Window& w, Canvas& c, Box b) {
         DrawString(c, item.l + 2, item.t + 1, w.items[static_cast<size_t>(i)], sel ? colors::kWhite : colors::kBlack);
         if (sel && focus) FocusRect(c, item);
     }
+}
+
+// The caret keys of a one-line edit. With the whole text selected, Left and Home go to its
+// start, Right and End to its end, and Delete clears it.
+void EditKey(Window& w, UINT key) {
+    const size_t len = w.editText.size();
+    size_t caret = std::min(w.caret, len);
+    const bool all = w.selectAll && len > 0;
+    switch (key) {
+    case VK_LEFT: caret = all ? 0 : (caret > 0 ? caret - 1 : 0); break;
+    case VK_RIGHT: caret = all ? len : std::min(len, caret + 1); break;
+    case VK_HOME: caret = 0; break;
+    case VK_END: caret = len; break;
+    case VK_DELETE:
+        if (all) {
+            w.editText.clear();
+            caret = 0;
+        } else if (caret < len) {
+            w.editText.erase(caret, 1);
+        }
+        w.text = w.editText;
+        break;
+    default: return;
+    }
+    w.caret = caret;
+    w.selectAll = false;
+    InvalidateRect(w.hwnd, nullptr, FALSE);
+    if (key == VK_DELETE) NotifyParent(w, EN_CHANGE);
 }
 
 void Click(Window& w) {
@@ -239,6 +269,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_CREATE:
         w.editText = w.text;
+        w.caret = w.editText.size();
         if (IsClass(w, BUTTON_CLASS) && (w.style & BBS_BITMAP))
             w.face = LoadBitmap(ProgramInstance(), MAKEINTRESOURCE(static_cast<WORD>(kBitmapButtonFaceBase + w.id)));
         if (IsStatic(w) && (w.style & 0x0F) == SS_ICON && !w.text.empty())
@@ -300,6 +331,7 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
         } else if (IsEdit(*again)) {
             again->selectAll = false;
+            again->caret = again->editText.size();
         }
         return 0;
     }
@@ -338,27 +370,22 @@ LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             default: break;
             }
         } else if (IsEdit(w)) {
-            if (wp == VK_DELETE && w.selectAll) {
-                w.editText.clear();
-                w.selectAll = false;
-                InvalidateRect(hwnd, nullptr, FALSE);
-            } else if (wp == VK_LEFT || wp == VK_RIGHT || wp == VK_HOME || wp == VK_END) {
-                w.selectAll = false;
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
+            EditKey(w, static_cast<UINT>(wp));
         }
         return 0;
     case WM_CHAR: {
         char ch = static_cast<char>(wp);
         if (IsEdit(w)) {
+            const bool printable = static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
+            if (ch != '\b' && !printable) return 0;
+            // Typing over a selected text replaces it; Backspace on it only deletes it.
+            const bool replace = w.selectAll && !w.editText.empty();
+            if (replace) w.editText.clear();
+            w.caret = std::min(w.caret, w.editText.size());
             if (ch == '\b') {
-                if (w.selectAll) w.editText.clear();
-                else if (!w.editText.empty()) w.editText.pop_back();
-            } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) {
-                if (w.selectAll) w.editText.clear();
-                if (w.editText.size() < 255) w.editText += ch;
-            } else {
-                return 0;
+                if (!replace && w.caret > 0) w.editText.erase(--w.caret, 1);
+            } else if (w.editText.size() < kEditLimit) {
+                w.editText.insert(w.caret++, 1, ch);
             }
             w.selectAll = false;
             w.text = w.editText;

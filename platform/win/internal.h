@@ -213,6 +213,7 @@ struct Window {
     HWND lastFocus = 0;
     // Controls.
     std::string editText;
+    size_t caret = 0;  // insertion point in editText
     bool selectAll = false;
     std::vector<std::string> items;
     int sel = -1, top = 0;

@@ -850,6 +850,7 @@ void SetWindowText(HWND window, LPCSTR text) {
     if (!w) return;
     w->text = text ? text : "";
     w->editText = w->text;
+    w->caret = w->editText.size();
     w->frameDirty = true;
     InvalidateRect(window, nullptr, TRUE);
 }

@@ -185,7 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The directory chosen in its list ([..] first, then [sub]), the file chosen in its.
         "tab tab down down enter tab down enter",
         // The whole relative path typed, with the extension in capitals.
-        "\"sub/PIC.PCX\" enter"));
+        "\"sub/PIC.PCX\" enter",
+        // A letter left out, put in with the caret moved back; a stray first letter deleted.
+        "\"xsub/pc.pcx\" left left left left left i home delete end enter",
+        // Backspace in the middle of the name, then the rest typed at the end.
+        "\"sub/pixc\" left backspace right \".pcx\" enter"));
 
 TEST_F(FileDialogTest, CancelLeavesThePathAsItWas) {
     testapp::Record r = RunApp("alt+f o \"sub\" enter esc alt+f x", "", root.string());
