@@ -123,6 +123,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
+// Every stretch mode shrinks by dropping whole rows and columns, as COLORONCOLOR does. The
+// mode is kept for GetStretchBltMode only: the AND and OR of dropped pixels that BLACKONWHITE
+// and WHITEONBLACK do is meant for monochrome bitmaps, and on this true-colour desktop it
+// would only darken or bleach a colour picture shown at half size.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, DWORD rop) {
     DeviceContext* d = DCForDrawing(dest);
