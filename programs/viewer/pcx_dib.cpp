@@ -324,8 +324,10 @@ void TDib256Decoder::MakePalette(const std::vector<uint8_t>& info) {
 int32_t TDib16Decoder::RowBytes() const { return AlignRow((Width + 1) / 2); }
 
 void TDib16Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
+    // A header may give lines thousands of bytes longer than the picture is wide; converting
+    // what no row shows would cost far more than the whole bitmap.
     ReadRows(bits, rowBytes, [](TDibDecoder& self, std::vector<uint8_t>& line) {
-        static_cast<TDib16Decoder&>(self).ConvertPlanes(line);
+        static_cast<TDib16Decoder&>(self).ConvertPlanes(line, self.RowBytes());
     });
 }
 
@@ -347,13 +349,15 @@ void TDib16Decoder::MakePalette(const std::vector<uint8_t>& info) {
     MakePaletteOf(info, kHeaderColors);
 }
 
-void TDib16Decoder::ConvertPlanes(std::vector<uint8_t>& source) {
-    if (PlaneBytes <= 0) return;
+void TDib16Decoder::ConvertPlanes(std::vector<uint8_t>& source, int32_t shownBytes) {
+    if (PlaneBytes <= 0 || shownBytes <= 0) return;
     const size_t planeBytes = static_cast<size_t>(PlaneBytes);
-    const size_t outBytes = kPlanes16 * planeBytes;
-    if (source.size() < outBytes) source.resize(outBytes, 0);
-    std::vector<uint8_t> packed(outBytes, 0);
-    for (size_t j = 0; j < planeBytes; ++j) {
+    if (source.size() < kPlanes16 * planeBytes) source.resize(kPlanes16 * planeBytes, 0);
+    // Each plane byte becomes kPlanes16 converted bytes.
+    const size_t converted =
+        std::min(planeBytes, (static_cast<size_t>(shownBytes) + kPlanes16 - 1) / kPlanes16);
+    std::vector<uint8_t> packed(kPlanes16 * converted, 0);
+    for (size_t j = 0; j < converted; ++j) {
         uint8_t p[kPlanes16];
         for (int k = 0; k < kPlanes16; ++k) p[k] = source[j + k * planeBytes];
         // Eight pixels of one plane byte become four bytes of two pixels each.

@@ -167,8 +167,9 @@ public:
     void MakePalette(const std::vector<uint8_t>& info) override;
     int32_t RowBytes() const override;
     // The four plane rows of a decoded line turned into 4-bit pixels, left pixel in the high
-    // nibble: 4 x PlaneBytes bytes that replace the line.
-    void ConvertPlanes(std::vector<uint8_t>& source);
+    // nibble: 4 x PlaneBytes bytes that replace the line. With shownBytes, only the plane bytes
+    // those first converted bytes need are converted, and the rest of the line is left alone.
+    void ConvertPlanes(std::vector<uint8_t>& source, int32_t shownBytes = INT32_MAX);
 };
 
 }  // namespace lookit
