@@ -98,9 +98,11 @@ start_window() {
         >stdout.txt 2>stderr.txt) &
     PID=$!
     WID=""
-    local i
+    # The window is titled with the program's name in capitals, as DOS would show it.
+    local title i
+    title=$(basename "$program" | tr '[:lower:]' '[:upper:]')
     for ((i = 0; i < APPEAR_TENTHS; ++i)); do
-        WID=$(xdotool search --onlyvisible --name '^pcxkit$' 2>/dev/null | head -n 1)
+        WID=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
         [[ -n "$WID" ]] && break
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.1
