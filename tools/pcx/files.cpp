@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +12,7 @@ namespace pcxtool {
 namespace {
 
 constexpr const char* kStdName = "-";
-constexpr size_t kReadChunk = 1 << 16;
+constexpr size_t kReadChunk = 1 << 20;
 constexpr size_t kOutputBuffer = 1 << 20;
 constexpr const char* kTempSuffix = ".XXXXXX";
 
@@ -22,20 +23,33 @@ static bool Fail(std::string* error, const std::string& why) {
 
 static std::string SystemReason() { return std::strerror(errno); }
 
-static bool ReadStream(std::FILE* file, std::vector<uint8_t>& bytes, std::string* error) {
+static bool TooLarge(std::string* error) {
+    return Fail(error, "the input is larger than 1 GB, more than pcx reads");
+}
+
+// Reads straight into the growing vector, so each byte is copied once; `expected` (the size a
+// regular file says it has) lets the first read take the whole file. A file that grows or
+// shrinks while it is read is still read to its real end.
+static bool ReadFd(int fd, size_t expected, std::vector<uint8_t>& bytes, std::string* error) {
     bytes.clear();
-    uint8_t chunk[kReadChunk];
+    size_t have = 0;
+    bytes.resize(expected + 1 < kReadChunk ? kReadChunk : expected + 1);
     while (true) {
-        size_t got = std::fread(chunk, 1, sizeof chunk, file);
-        if (got > 0) {
-            if (bytes.size() + got > kMaxInputBytes) {
-                return Fail(error, "the input is larger than 1 GB, more than pcx reads");
-            }
-            bytes.insert(bytes.end(), chunk, chunk + got);
+        if (have == bytes.size()) {
+            if (bytes.size() > kMaxInputBytes) return TooLarge(error);
+            // One byte past the limit is enough to know the input is too large.
+            bytes.resize(std::min(bytes.size() * 2, kMaxInputBytes + 1));
         }
-        if (got < sizeof chunk) break;
+        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Fail(error, "it cannot be read: " + SystemReason());
+        }
+        if (got == 0) break;
+        have += static_cast<size_t>(got);
+        if (have > kMaxInputBytes) return TooLarge(error);
     }
-    if (std::ferror(file)) return Fail(error, "it cannot be read: " + SystemReason());
+    bytes.resize(have);
     return true;
 }
 
@@ -52,15 +66,23 @@ std::string InputName(const std::string& path) { return path == kStdName ? "stan
 std::string OutputName(const std::string& path) { return path == kStdName ? "standard output" : path; }
 
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
-    if (path == kStdName) return ReadStream(stdin, bytes, error);
+    if (path == kStdName) return ReadFd(STDIN_FILENO, 0, bytes, error);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return Fail(error, "it is a directory, not a file");
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Fail(error, "it cannot be opened: " + SystemReason());
-    bool ok = ReadStream(file, bytes, error);
-    std::fclose(file);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, "it cannot be opened: " + SystemReason());
+    size_t expected = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+            ::close(fd);
+            return TooLarge(error);
+        }
+        expected = static_cast<size_t>(st.st_size);
+    }
+    bool ok = ReadFd(fd, expected, bytes, error);
+    ::close(fd);
     return ok;
 }
 
@@ -92,6 +114,24 @@ bool Output::Open(const std::string& path, std::string* error) {
 
 bool Output::Write(const void* data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file_) == size;
+}
+
+bool Output::WriteDirect(const void* data, size_t size) {
+    if (size == 0) return true;
+    if (std::fflush(file_) != 0) return false;
+    const int fd = ::fileno(file_);
+    const auto* at = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t put = ::write(fd, at, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;  // a device that takes nothing would otherwise spin here
+            return false;
+        }
+        at += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
 }
 
 bool Output::Commit(std::string* error) {

@@ -31,6 +31,9 @@ public:
     bool Open(const std::string& path, std::string* error);
     std::FILE* File() { return file_; }
     bool Write(const void* data, size_t size);
+    // Writes a large block with one system call, past the stream's buffer (whatever is in the
+    // buffer goes first, so the two kinds of write keep their order). False with errno set.
+    bool WriteDirect(const void* data, size_t size);
     // Flushes and, for a named file, renames it into place. False with *error on failure.
     bool Commit(std::string* error);
     // Drops a named output's temporary file (standard output cannot be taken back).

@@ -11,11 +11,24 @@ namespace pcxtool {
 namespace {
 
 constexpr size_t kRgb = 3;
+constexpr size_t kEntries = 256;
+// Output is gathered into blocks this large and written with one system call each: the write
+// itself, not the colour lookup, is most of what topnm costs, and fewer larger writes cost less.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+// The colour expansion stores four bytes for each three-byte pixel, so a row's space in the
+// block has this much slack after it.
+constexpr size_t kStoreSlack = 1;
 
 class PnmSink final : public RowSink {
 public:
     PnmSink(const Picture& p, Output& output)
-        : p_(p), output_(output), gray_(p.Gray()), line_(static_cast<size_t>(p.width) * (gray_ ? 1 : kRgb)) {}
+        : p_(p), output_(output), gray_(p.Gray()),
+          rowBytes_(static_cast<size_t>(p.width) * (gray_ ? 1 : kRgb)) {
+        BuildTables();
+        // Whole rows to a block, at least one however wide the picture is.
+        const size_t rows = rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
+        block_.resize(rows * rowBytes_ + kStoreSlack);
+    }
 
     bool WriteHeader() {
         char header[64];
@@ -25,24 +38,40 @@ public:
     }
 
     bool Row(const uint8_t* row) override {
-        uint8_t* o = line_.data();
+        if (used_ + rowBytes_ + kStoreSlack > block_.size() && !Flush()) return false;
+        uint8_t* o = block_.data() + used_;
+        const size_t width = static_cast<size_t>(p_.width);
         if (gray_) {
-            for (int x = 0; x < p_.width; ++x) *o++ = p_.palette[row[x] * kRgb];
+            for (size_t x = 0; x < width; ++x) o[x] = gray_table_[row[x]];
         } else {
-            for (int x = 0; x < p_.width; ++x) {
-                const uint8_t* e = &p_.palette[row[x] * kRgb];
-                o[0] = e[0];
-                o[1] = e[1];
-                o[2] = e[2];
-                o += kRgb;
-            }
+            for (size_t x = 0; x < width; ++x) std::memcpy(o + x * kRgb, &rgb_table_[row[x]], sizeof(uint32_t));
         }
-        return Written(output_.Write(line_.data(), line_.size()));
+        used_ += rowBytes_;
+        return true;
     }
+
+    bool Finish() override { return Flush(); }
 
     std::string Error() const override { return "writing failed: " + reason_; }
 
 private:
+    // Every index a byte can hold gets its colour, also past the palette's own entries (those
+    // read as the zeros the palette is padded with), so the row loops need no bounds test.
+    void BuildTables() {
+        for (size_t i = 0; i < kEntries; ++i) {
+            const uint8_t* e = &p_.palette[i * kRgb];
+            uint8_t rgb[sizeof(uint32_t)] = {e[0], e[1], e[2], 0};
+            std::memcpy(&rgb_table_[i], rgb, sizeof rgb);
+            gray_table_[i] = e[0];
+        }
+    }
+
+    bool Flush() {
+        const bool ok = Written(output_.WriteDirect(block_.data(), used_));
+        used_ = 0;
+        return ok;
+    }
+
     bool Written(bool ok) {
         if (!ok) reason_ = std::strerror(errno);
         return ok;
@@ -51,7 +80,11 @@ private:
     const Picture& p_;
     Output& output_;
     bool gray_;
-    std::vector<uint8_t> line_;
+    size_t rowBytes_;
+    uint32_t rgb_table_[kEntries]{};
+    uint8_t gray_table_[kEntries]{};
+    std::vector<uint8_t> block_;
+    size_t used_ = 0;
     std::string reason_;
 };
 
