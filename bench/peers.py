@@ -1,7 +1,10 @@
 """Times `pcx topnm` and `pcx frompng` against netpbm, ImageMagick and Pillow.
 
 Each command runs as its own process; the median of several runs is quoted, with the peak
-resident memory of the process (from wait4). The pictures are made here: 4096 x 4096 with 256
+resident memory of the process, measured by GNU time (/usr/bin/time -f %M) as the launcher. Python
+cannot measure that itself: a child it starts inherits the Python process's pages until exec, and
+Linux keeps that high-water mark in the child's ru_maxrss, so every program would show Python's
+size. The pictures are made here: 4096 x 4096 with 256
 colours (photographic and flat content) and with 16 colours in four planes.
 """
 import argparse
@@ -63,17 +66,27 @@ def make_pictures(work, pcx):
     return files
 
 
-def measure(command, runs):
+GNU_TIME = "/usr/bin/time"
+
+
+def measure(command, runs, work):
+    """Median seconds and the largest peak resident bytes over the runs, or None on failure.
+
+    Every command, ours and the peers', is started through the same small launcher, so the time
+    of starting it is the same on every row."""
     times, peaks = [], []
+    report = os.path.join(work, "peak-kb")
     for _ in range(runs):
         start = time.perf_counter()
-        proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(proc.pid, 0)
+        proc = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         elapsed = time.perf_counter() - start
-        if os.waitstatus_to_exitcode(status) != 0:
+        if proc.returncode != 0:
             return None
+        with open(report) as f:
+            kilobytes = int(f.read().split()[-1])
         times.append(elapsed)
-        peaks.append(usage.ru_maxrss * 1024)
+        peaks.append(kilobytes * 1024)
     return statistics.median(times), max(peaks)
 
 
@@ -85,6 +98,8 @@ def main():
     pcx = os.path.abspath(os.path.join(args.build, "bin", "pcx"))
     if not os.access(pcx, os.X_OK):
         sys.exit(f"{pcx} is missing: run make first")
+    if not os.access(GNU_TIME, os.X_OK):
+        sys.exit(f"{GNU_TIME} (GNU time) is missing; it measures peak memory: make deps")
     have = {tool: shutil.which(tool) for tool in ("pcxtoppm", "ppmtopcx", "convert")}
 
     with tempfile.TemporaryDirectory(prefix="pcxkit-peers-") as work:
@@ -106,7 +121,7 @@ def main():
             if have["convert"]:
                 encoders.append(("ImageMagick convert", ["convert", png, out + ".pcx"]))
             for task, commands in (("decode", decoders), ("encode", encoders)):
-                results = [(label, measure(cmd, args.runs)) for label, cmd in commands]
+                results = [(label, measure(cmd, args.runs, work)) for label, cmd in commands]
                 ours = results[0][1]
                 peers = [r for label, r in results[1:] if r]
                 fastest = min((r[0] for r in peers), default=None)
@@ -124,7 +139,9 @@ def main():
         print("-|-".join("-" * w for w in widths))
         for r in rows:
             print(line(r))
-        print(f"\nOutput of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB;"
+        print("\nPeak MB: the largest resident set of the process (or, for a shell pipeline, of its"
+              " largest program), from GNU time's %M.")
+        print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB;"
               " goal: peak memory under that plus 16 MB, time at most a third of the fastest peer.")
 
 
