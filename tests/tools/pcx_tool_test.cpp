@@ -183,6 +183,69 @@ TEST_F(PcxTool, StandardInputAndOutput) {
     EXPECT_EQ(r.out, std::string(want.begin(), want.end()));
 }
 
+// A picture large enough that its output spans several of topnm's write blocks, ending partway
+// through one, and its file takes more than one read: every pixel must still come out in order.
+struct LargeCase {
+    const char* name;
+    bool gray;
+    bool standardStreams;
+};
+
+class PcxToolLarge : public PcxTool, public testing::WithParamInterface<LargeCase> {};
+
+TEST_P(PcxToolLarge, TopnmKeepsEveryPixelAcrossWriteBlocks) {
+    constexpr int kWidth = 1001, kHeight = 1499;
+    const LargeCase& c = GetParam();
+    Bytes pal = Palette256();
+    if (c.gray) {
+        for (int i = 0; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(255 - i);
+    }
+    auto pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + x * y) & 0xFF); };
+    Bytes f = Header(8, 1, kWidth, kHeight, kWidth + 1, Bytes(pal.begin(), pal.begin() + 48));
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x <= kWidth; ++x) {  // the line's padding byte is written as colour 0
+            uint8_t v = x < kWidth ? pixel(x, y) : 0;
+            if (v >= 0xC0) f.push_back(0xC1);
+            f.push_back(v);
+        }
+    }
+    f.push_back(12);
+    f.insert(f.end(), pal.begin(), pal.end());
+    ASSERT_GT(f.size(), size_t{1} << 20);
+
+    std::string head = std::string(c.gray ? "P5" : "P6") + "\n" + std::to_string(kWidth) + " " +
+                       std::to_string(kHeight) + "\n255\n";
+    Bytes want(head.begin(), head.end());
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* e = &pal[pixel(x, y) * 3];
+            want.insert(want.end(), e, e + (c.gray ? 1 : 3));
+        }
+    }
+
+    const std::string in = Write("big.pcx", f);
+    Bytes got;
+    if (c.standardStreams) {
+        Outcome r = Pcx({"topnm", "-", "-"}, in);
+        ASSERT_EQ(r.status, 0) << r.err;
+        got.assign(r.out.begin(), r.out.end());
+    } else {
+        Outcome r = Pcx({"topnm", in, Path("big.pnm")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        got = Read(Path("big.pnm"));
+    }
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the output differs from the picture's pixels";
+}
+
+const LargeCase kLargeCases[] = {
+    {"ColourFiles", false, false},
+    {"ColourStandardStreams", false, true},
+    {"GrayFiles", true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Table, PcxToolLarge, testing::ValuesIn(kLargeCases),
+                         [](const testing::TestParamInfo<LargeCase>& i) { return std::string(i.param.name); });
+
 TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
     struct Case {
         Bytes file;
