@@ -5,7 +5,7 @@
 namespace pcxtool {
 
 bool LoadPicture(const std::string& in, Picture& picture) {
-    std::vector<uint8_t> bytes;
+    InputBytes bytes;
     std::string error;
     if (!ReadInput(in, bytes, &error) || !OpenPicture(std::move(bytes), picture, &error)) {
         ReportError(InputName(in), error);

@@ -27,29 +27,27 @@ static bool TooLarge(std::string* error) {
     return Fail(error, "the input is larger than 1 GB, more than pcx reads");
 }
 
-// Reads straight into the growing vector, so each byte is copied once; `expected` (the size a
+// Reads straight into the growing buffer, so each byte is copied once; `expected` (the size a
 // regular file says it has) lets the first read take the whole file. A file that grows or
 // shrinks while it is read is still read to its real end.
-static bool ReadFd(int fd, size_t expected, std::vector<uint8_t>& bytes, std::string* error) {
-    bytes.clear();
-    size_t have = 0;
-    bytes.resize(expected + 1 < kReadChunk ? kReadChunk : expected + 1);
+static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* error) {
+    bytes.Clear();
+    bytes.Reserve(expected + 1 < kReadChunk ? kReadChunk : expected + 1);
     while (true) {
-        if (have == bytes.size()) {
+        if (bytes.size() == bytes.Capacity()) {
             if (bytes.size() > kMaxInputBytes) return TooLarge(error);
             // One byte past the limit is enough to know the input is too large.
-            bytes.resize(std::min(bytes.size() * 2, kMaxInputBytes + 1));
+            bytes.Reserve(std::min(bytes.Capacity() * 2, kMaxInputBytes + 1));
         }
-        ssize_t got = ::read(fd, bytes.data() + have, bytes.size() - have);
+        ssize_t got = ::read(fd, bytes.Room(), bytes.Capacity() - bytes.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return Fail(error, "it cannot be read: " + SystemReason());
         }
         if (got == 0) break;
-        have += static_cast<size_t>(got);
-        if (have > kMaxInputBytes) return TooLarge(error);
+        bytes.Grow(static_cast<size_t>(got));
+        if (bytes.size() > kMaxInputBytes) return TooLarge(error);
     }
-    bytes.resize(have);
     return true;
 }
 
@@ -65,7 +63,22 @@ static mode_t CreationMode() {
 std::string InputName(const std::string& path) { return path == kStdName ? "standard input" : path; }
 std::string OutputName(const std::string& path) { return path == kStdName ? "standard output" : path; }
 
+void InputBytes::Reserve(size_t capacity) {
+    if (capacity <= capacity_) return;
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
+    data_ = std::move(larger);
+    capacity_ = capacity;
+}
+
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
+    InputBytes read;
+    if (!ReadInput(path, read, error)) return false;
+    bytes.assign(read.begin(), read.end());
+    return true;
+}
+
+bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error) {
     if (path == kStdName) return ReadFd(STDIN_FILENO, 0, bytes, error);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pcxtool {
@@ -16,7 +18,40 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 std::string InputName(const std::string& path);
 std::string OutputName(const std::string& path);
 
+// A whole input in memory. Its buffer is not cleared before the read fills it: for a large
+// picture, clearing would cost as much as the read itself.
+class InputBytes {
+public:
+    InputBytes() = default;
+    InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
+    InputBytes& operator=(InputBytes&& other) noexcept {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        return *this;
+    }
+    const uint8_t* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const uint8_t& operator[](size_t i) const { return data_[i]; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + size_; }
+
+    // Room for at least `capacity` bytes, keeping the first size() of them.
+    void Reserve(size_t capacity);
+    uint8_t* Room() { return data_.get() + size_; }
+    size_t Capacity() const { return capacity_; }
+    void Grow(size_t added) { size_ += added; }
+    void Clear() { size_ = 0; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
 // Reads the whole file (or standard input). False with *error a phrase on failure.
+bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error);
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 
 // An output file written beside its target under a temporary name and renamed over it by

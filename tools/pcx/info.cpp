@@ -75,7 +75,7 @@ static void PrintHeader(const Picture& p) {
 // One file's report; false when the file is bad.
 static bool Describe(const std::string& path) {
     std::string name = InputName(path);
-    std::vector<uint8_t> bytes;
+    InputBytes bytes;
     std::string error;
     if (!ReadInput(path, bytes, &error)) {
         std::printf("%s:\n  problem:        %s\n", name.c_str(), error.c_str());

@@ -116,7 +116,7 @@ bool Picture::Gray() const {
     return true;
 }
 
-bool OpenPicture(std::vector<uint8_t> bytes, Picture& p, std::string* error) {
+bool OpenPicture(InputBytes bytes, Picture& p, std::string* error) {
     p = Picture{};
     p.bytes = std::move(bytes);
     if (p.bytes.empty()) return Fail(error, "the file is empty");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/pcx/files.h"
 #include "toolkit/pcx/pcx_header.h"
 
 namespace pcxtool {
@@ -18,7 +19,7 @@ enum class Kind { Planar16, Packed256 };
 enum class PaletteSource { Trailer, ColorMap, StandardColours };
 
 struct Picture {
-    std::vector<uint8_t> bytes;  // the whole file
+    InputBytes bytes;  // the whole file
     pcxkit::TPcxHeader header{};
     Kind kind = Kind::Packed256;
     int planes = 1;
@@ -41,7 +42,7 @@ struct Picture {
 // Checks the header and finds the palette. On a file the toolkit refuses, or one whose header
 // cannot describe a picture, returns false and says why in *error (a phrase such as "not a PCX
 // file (its first byte is 47h, not 0Ah)"). *header is filled whenever 128 bytes were there.
-bool OpenPicture(std::vector<uint8_t> bytes, Picture& picture, std::string* error);
+bool OpenPicture(InputBytes bytes, Picture& picture, std::string* error);
 
 // Decodes the rows one after another into one colour index per pixel.
 class RowDecoder {
