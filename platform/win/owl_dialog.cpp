@@ -175,10 +175,10 @@ bool Matches(const char* pat, const char* name) {
     return *name == 0;
 }
 
-std::string ExtensionOf(const std::string& spec) {
-    auto dot = spec.rfind('.');
+std::string ExtensionOf(const std::string& pattern) {
+    auto dot = pattern.rfind('.');
     if (dot == std::string::npos) return {};
-    std::string ext = spec.substr(dot);
+    std::string ext = pattern.substr(dot);
     return HasWildcard(ext) ? std::string() : ext;
 }
 

@@ -319,8 +319,8 @@ IndexedPicture PaintCover() {
                 const double dz = std::sqrt(1 - d2);
                 const double diffuse = std::max(0.0, dx * lx + dy * ly + dz * lz);
                 const double hx = lx, hy = ly, hz = lz + 1, hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-                const double spec = std::pow(std::max(0.0, (dx * hx + dy * hy + dz * hz) / hn), 40);
-                v = 0.08 + 0.75 * diffuse + 0.6 * spec;
+                const double specular = std::pow(std::max(0.0, (dx * hx + dy * hy + dz * hz) / hn), 40);
+                v = 0.08 + 0.75 * diffuse + 0.6 * specular;
             }
             p.At(x, y) = gray(v + (Bayer(x, y) - 0.5) / 255.0);
         }

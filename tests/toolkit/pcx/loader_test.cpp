@@ -19,8 +19,8 @@ protected:
         ASSERT_TRUE(screen_);
     }
 
-    Owner<TPcxReader> Open(const HeaderSpec& spec, const Bytes& data) {
-        WriteHostFile("PIC.PCX", Concat({HeaderBytes(spec), data}));
+    Owner<TPcxReader> Open(const HeaderFields& fields, const Bytes& data) {
+        WriteHostFile("PIC.PCX", Concat({HeaderBytes(fields), data}));
         return Make<TPcxReader>("PIC.PCX", screen_.get());
     }
 
@@ -32,8 +32,8 @@ protected:
     Owner<TVgaScreen> screen_;
 };
 
-HeaderSpec Picture256(int16_t width, int16_t height, uint16_t bytesPerLine = 0) {
-    HeaderSpec s;
+HeaderFields Picture256(int16_t width, int16_t height, uint16_t bytesPerLine = 0) {
+    HeaderFields s;
     s.bitsPerPixel = 8;
     s.planes = 1;
     s.xMax = static_cast<int16_t>(width - 1);
@@ -42,8 +42,8 @@ HeaderSpec Picture256(int16_t width, int16_t height, uint16_t bytesPerLine = 0) 
     return s;
 }
 
-HeaderSpec Picture16(int16_t width, int16_t height, uint8_t planes = 4) {
-    HeaderSpec s;
+HeaderFields Picture16(int16_t width, int16_t height, uint8_t planes = 4) {
+    HeaderFields s;
     s.bitsPerPixel = 1;
     s.planes = planes;
     s.xMax = static_cast<int16_t>(width - 1);
@@ -62,7 +62,7 @@ Bytes RandomBytes(size_t count, uint32_t seed) {
 TEST_F(LoaderTest, PictureSizeCountsEveryLineAndItsObject) {
     struct Case {
         const char* what;
-        HeaderSpec spec;
+        HeaderFields fields;
         uint8_t layout;
         int32_t size;
     };
@@ -75,7 +75,7 @@ TEST_F(LoaderTest, PictureSizeCountsEveryLineAndItsObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UseScreen(c.layout);
-        auto reader = Open(c.spec, {});
+        auto reader = Open(c.fields, {});
         ASSERT_TRUE(reader);
         EXPECT_EQ(reader->PictureSize(), c.size);
     }
@@ -130,12 +130,12 @@ TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
     UseScreen(kLayoutPlanar);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xMax - c.xMin);
-        HeaderSpec spec = Picture16(1, 2);
-        spec.xMin = c.xMin;
-        spec.xMax = c.xMax;
-        spec.bytesPerLine = static_cast<uint16_t>((c.xMax - c.xMin) / 8 + 1);
-        const size_t lineBytes = 4u * spec.bytesPerLine;
-        auto reader = Open(spec, EncodePlain(Bytes(2 * lineBytes, 0xFF)));
+        HeaderFields fields = Picture16(1, 2);
+        fields.xMin = c.xMin;
+        fields.xMax = c.xMax;
+        fields.bytesPerLine = static_cast<uint16_t>((c.xMax - c.xMin) / 8 + 1);
+        const size_t lineBytes = 4u * fields.bytesPerLine;
+        auto reader = Open(fields, EncodePlain(Bytes(2 * lineBytes, 0xFF)));
         ASSERT_TRUE(reader);
         reader->Load(false);
         ASSERT_EQ(PcxStatus, pcxOk);
@@ -143,8 +143,8 @@ TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
         for (const Bytes& line : LinesOf(*reader->Lines)) {
             ASSERT_EQ(line.size(), lineBytes);
             for (size_t p = 1; p <= 4; ++p) {
-                EXPECT_EQ(line[p * spec.bytesPerLine - 1], c.mask);
-                EXPECT_EQ(line[p * spec.bytesPerLine - 2], 0xFF);
+                EXPECT_EQ(line[p * fields.bytesPerLine - 1], c.mask);
+                EXPECT_EQ(line[p * fields.bytesPerLine - 2], 0xFF);
             }
         }
     }
@@ -196,12 +196,12 @@ class LineFormTest : public LoaderTest, public ::testing::WithParamInterface<For
 TEST_P(LineFormTest, MemoryAndSwapFileHoldTheSameLines) {
     const FormCase& c = GetParam();
     UseScreen(c.layout);
-    const HeaderSpec spec = c.sixteen ? Picture16(13, 5, c.planes) : Picture256(13, 5, 14);
-    const size_t encoded = c.sixteen ? size_t{c.planes} * spec.bytesPerLine : spec.bytesPerLine;
+    const HeaderFields fields = c.sixteen ? Picture16(13, 5, c.planes) : Picture256(13, 5, 14);
+    const size_t encoded = c.sixteen ? size_t{c.planes} * fields.bytesPerLine : fields.bytesPerLine;
     const Bytes data = EncodePlain(RandomBytes(5 * encoded, 4));
     std::vector<Bytes> inMemory, onDisk;
     {
-        auto reader = Open(spec, data);
+        auto reader = Open(fields, data);
         ASSERT_TRUE(reader);
         reader->Load(false);
         ASSERT_EQ(PcxStatus, pcxOk);
@@ -209,7 +209,7 @@ TEST_P(LineFormTest, MemoryAndSwapFileHoldTheSameLines) {
         inMemory = LinesOf(*reader->Lines);
     }
     {
-        auto reader = Open(spec, data);
+        auto reader = Open(fields, data);
         ASSERT_TRUE(reader);
         reader->Load(true);
         ASSERT_EQ(PcxStatus, pcxOk);
@@ -300,52 +300,52 @@ TEST_F(LoaderTest, WhenTheDataRunOutEveryLineIsStillMadeAndCompletedWithZeros) {
 TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
     struct Case {
         const char* what;
-        HeaderSpec spec;
+        HeaderFields fields;
         uint8_t layout;
         int16_t status;
         uint8_t useDisk;
         size_t lines;
         size_t lineBytes;
     };
-    auto with = [](HeaderSpec s, auto change) {
+    auto with = [](HeaderFields s, auto change) {
         change(s);
         return s;
     };
     const Case cases[] = {
-        {"XMax 32767", with(Picture256(4, 2), [](HeaderSpec& s) { s.xMax = 32767; }),
+        {"XMax 32767", with(Picture256(4, 2), [](HeaderFields& s) { s.xMax = 32767; }),
          kLayoutPacked, pcxOk, 0, 2, 4},
-        {"YMax 32767", with(Picture256(1, 1), [](HeaderSpec& s) { s.yMax = 32767; }),
+        {"YMax 32767", with(Picture256(1, 1), [](HeaderFields& s) { s.yMax = 32767; }),
          kLayoutPacked, pcxOk, 1, 32768, 1},
         {"YMin past YMax does not shrink the estimate",
-         with(Picture256(64, 1), [](HeaderSpec& s) { s.yMin = 30000; s.yMax = 30009; }),
+         with(Picture256(64, 1), [](HeaderFields& s) { s.yMin = 30000; s.yMax = 30009; }),
          kLayoutPacked, pcxOk, 1, 30010, 64},
-        {"negative width", with(Picture16(16, 3), [](HeaderSpec& s) { s.xMin = 10; s.xMax = -5; }),
+        {"negative width", with(Picture16(16, 3), [](HeaderFields& s) { s.xMin = 10; s.xMax = -5; }),
          kLayoutPlanar, pcxOk, 0, 3, 8},
-        {"negative height", with(Picture256(4, 1), [](HeaderSpec& s) { s.yMax = -3; }),
+        {"negative height", with(Picture256(4, 1), [](HeaderFields& s) { s.yMax = -3; }),
          kLayoutPacked, pcxOk, 0, 0, 0},
-        {"BytesPerLine 0", with(Picture256(4, 10), [](HeaderSpec& s) { s.bytesPerLine = 0; }),
+        {"BytesPerLine 0", with(Picture256(4, 10), [](HeaderFields& s) { s.bytesPerLine = 0; }),
          kLayoutPacked, pcxOk, 0, 10, 0},
         {"BytesPerLine 65535",
-         with(Picture256(4, 2), [](HeaderSpec& s) { s.bytesPerLine = 65535; }), kLayoutPacked,
+         with(Picture256(4, 2), [](HeaderFields& s) { s.bytesPerLine = 65535; }), kLayoutPacked,
          pcxNoRoom, 0, 0, 0},
         {"BytesPerLine 65535 on a planar screen",
-         with(Picture256(4, 2), [](HeaderSpec& s) { s.bytesPerLine = 65535; }), kLayoutPlanar,
+         with(Picture256(4, 2), [](HeaderFields& s) { s.bytesPerLine = 65535; }), kLayoutPlanar,
          pcxNoRoom, 0, 0, 0},
         {"planar line past 16 bits on a packed screen",
-         with(Picture16(16, 2), [](HeaderSpec& s) { s.bytesPerLine = 5000; }), kLayoutPacked,
+         with(Picture16(16, 2), [](HeaderFields& s) { s.bytesPerLine = 5000; }), kLayoutPacked,
          pcxNoRoom, 0, 0, 0},
         {"planar line just within 16 bits on a packed screen",
-         with(Picture16(16, 2), [](HeaderSpec& s) { s.bytesPerLine = 4095; }), kLayoutPacked,
+         with(Picture16(16, 2), [](HeaderFields& s) { s.bytesPerLine = 4095; }), kLayoutPacked,
          pcxOk, 0, 2, 32760},
         {"an estimate past 32 bits",
          with(Picture16(16, 2),
-              [](HeaderSpec& s) { s.bytesPerLine = 4095; s.yMin = -32768; s.yMax = 32767; }),
+              [](HeaderFields& s) { s.bytesPerLine = 4095; s.yMin = -32768; s.yMax = 32767; }),
          kLayoutPacked, pcxNoRoom, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UseScreen(c.layout);
-        auto reader = Open(c.spec, RandomBytes(3000, 9));
+        auto reader = Open(c.fields, RandomBytes(3000, 9));
         ASSERT_TRUE(reader);
         reader->Load(false);
         EXPECT_EQ(PcxStatus, c.status);
@@ -367,9 +367,9 @@ TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
 
 TEST_F(LoaderTest, AHeapThatRunsShortDuringLoadHandsThePictureToTheSwapFile) {
     UseScreen(kLayoutPacked);
-    const HeaderSpec spec = Picture256(4, 300);
+    const HeaderFields fields = Picture256(4, 300);
     const Bytes raw = RandomBytes(1200, 5);
-    auto reader = Open(spec, EncodePlain(raw));
+    auto reader = Open(fields, EncodePlain(raw));
     ASSERT_TRUE(reader);
     // Exactly the estimate and the reserve are free: the heap is chosen, but the line objects
     // cost more than the estimate allows for.

@@ -92,7 +92,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Files.
 
-struct HeaderSpec {
+struct HeaderFields {
     uint8_t manufacturer = 10;
     uint8_t version = 5;
     uint8_t encoding = 1;
@@ -103,7 +103,7 @@ struct HeaderSpec {
     Bytes colorMap = {};  // up to 48 bytes
 };
 
-inline Bytes HeaderBytes(const HeaderSpec& s) {
+inline Bytes HeaderBytes(const HeaderFields& s) {
     Bytes h(kPcxFileHeaderSize, 0);
     auto word = [&h](size_t at, uint16_t v) {
         h[at] = static_cast<uint8_t>(v & 0xFF);

@@ -37,12 +37,12 @@ TEST_F(ReaderInitTest, HeaderIsClassifiedOrRefusedWithTheStageThatFailed) {
     ASSERT_TRUE(screen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HeaderSpec spec;
-        spec.manufacturer = c.manufacturer;
-        spec.encoding = c.encoding;
-        spec.bitsPerPixel = c.bits;
-        spec.planes = c.planes;
-        WriteHostFile("PIC.PCX", HeaderBytes(spec));
+        HeaderFields fields;
+        fields.manufacturer = c.manufacturer;
+        fields.encoding = c.encoding;
+        fields.bitsPerPixel = c.bits;
+        fields.planes = c.planes;
+        WriteHostFile("PIC.PCX", HeaderBytes(fields));
         PcxStatus = pcxReserved;
         auto reader = Make<TPcxReader>("PIC.PCX", screen.get());
         EXPECT_EQ(static_cast<bool>(reader), c.opens);
@@ -130,11 +130,11 @@ TEST_F(ReaderInitTest, ThePaletteComesFromTheTrailerWhenItsMarkerIsThereElseFrom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HeaderSpec spec;
-        spec.bitsPerPixel = c.bits;
-        spec.planes = c.planes;
-        spec.colorMap = colorMap;
-        Bytes file = Concat({HeaderBytes(spec), Bytes(800, 0x11)});
+        HeaderFields fields;
+        fields.bitsPerPixel = c.bits;
+        fields.planes = c.planes;
+        fields.colorMap = colorMap;
+        Bytes file = Concat({HeaderBytes(fields), Bytes(800, 0x11)});
         if (c.withTrailer) {
             file = Concat({file, Trailer(trailer)});
         }

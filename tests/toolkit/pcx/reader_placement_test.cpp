@@ -14,11 +14,11 @@ protected:
         SetVideoMode(0x13);
         screen_ = Make<TVgaScreen>();
         ASSERT_TRUE(screen_);
-        HeaderSpec spec;  // a 100 x 50 picture
-        spec.xMax = 99;
-        spec.yMax = 49;
-        spec.bytesPerLine = 100;
-        WriteHostFile("PIC.PCX", Concat({HeaderBytes(spec), Bytes(5000, 0x21)}));
+        HeaderFields fields;  // a 100 x 50 picture
+        fields.xMax = 99;
+        fields.yMax = 49;
+        fields.bytesPerLine = 100;
+        WriteHostFile("PIC.PCX", Concat({HeaderBytes(fields), Bytes(5000, 0x21)}));
         reader_ = Make<TPcxReader>("PIC.PCX", screen_.get());
         ASSERT_TRUE(reader_);
         reader_->Load(false);

@@ -162,12 +162,12 @@ TEST_F(WriterTest, APackedScreenIsWrittenByteForByte) {
         palette.insert(palette.end(), entry.begin(), entry.end());
         if (i < 16) colorMap.insert(colorMap.end(), entry.begin(), entry.end());
     }
-    HeaderSpec spec;
-    spec.xMax = 69;
-    spec.yMax = 1;
-    spec.bytesPerLine = 70;
-    spec.colorMap = colorMap;
-    Bytes header = HeaderBytes(spec);
+    HeaderFields fields;
+    fields.xMax = 69;
+    fields.yMax = 1;
+    fields.bytesPerLine = 70;
+    fields.colorMap = colorMap;
+    Bytes header = HeaderBytes(fields);
     header[12] = 64;  // HDpi 320
     header[13] = 1;
     header[14] = 200;  // VDpi 200

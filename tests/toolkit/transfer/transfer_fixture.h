@@ -28,11 +28,11 @@ inline Bytes RandomPalette(uint32_t seed, uint8_t limit = 64) {
 // A 256-colour file of PixelAt pixels, with a trailer of `palette` (6-bit entries, written x 4).
 inline void Write256File(const std::string& name, int width, int height, const Bytes& palette,
                          uint8_t version = 5) {
-    HeaderSpec spec;
-    spec.version = version;
-    spec.xMax = static_cast<int16_t>(width - 1);
-    spec.yMax = static_cast<int16_t>(height - 1);
-    spec.bytesPerLine = static_cast<uint16_t>(width);
+    HeaderFields fields;
+    fields.version = version;
+    fields.xMax = static_cast<int16_t>(width - 1);
+    fields.yMax = static_cast<int16_t>(height - 1);
+    fields.bytesPerLine = static_cast<uint16_t>(width);
     Bytes data;
     for (int y = 0; y < height; ++y) {
         const Bytes row = EncodePlain(PixelRow(y, width));
@@ -40,7 +40,7 @@ inline void Write256File(const std::string& name, int width, int height, const B
     }
     Bytes filePalette(palette);
     for (auto& v : filePalette) v = static_cast<uint8_t>(v << 2);
-    WriteHostFile(name, Concat({HeaderBytes(spec), data, Trailer(filePalette)}));
+    WriteHostFile(name, Concat({HeaderBytes(fields), data, Trailer(filePalette)}));
 }
 
 // Plane byte b of plane k in row y of the 16-colour test pictures.
@@ -49,23 +49,23 @@ inline uint8_t PlaneByteAt(int k, int b, int y) {
 }
 
 inline void Write16File(const std::string& name, int width, int height, const Bytes& colorMap) {
-    HeaderSpec spec;
-    spec.bitsPerPixel = 1;
-    spec.planes = 4;
-    spec.xMax = static_cast<int16_t>(width - 1);
-    spec.yMax = static_cast<int16_t>(height - 1);
-    spec.bytesPerLine = static_cast<uint16_t>((width + 7) / 8);
-    spec.colorMap = colorMap;
+    HeaderFields fields;
+    fields.bitsPerPixel = 1;
+    fields.planes = 4;
+    fields.xMax = static_cast<int16_t>(width - 1);
+    fields.yMax = static_cast<int16_t>(height - 1);
+    fields.bytesPerLine = static_cast<uint16_t>((width + 7) / 8);
+    fields.colorMap = colorMap;
     Bytes data;
     for (int y = 0; y < height; ++y) {
         for (int k = 0; k < 4; ++k) {
-            Bytes segment(spec.bytesPerLine);
-            for (int b = 0; b < spec.bytesPerLine; ++b) segment[b] = PlaneByteAt(k, b, y);
+            Bytes segment(fields.bytesPerLine);
+            for (int b = 0; b < fields.bytesPerLine; ++b) segment[b] = PlaneByteAt(k, b, y);
             const Bytes enc = EncodePlain(segment);
             data.insert(data.end(), enc.begin(), enc.end());
         }
     }
-    WriteHostFile(name, Concat({HeaderBytes(spec), data}));
+    WriteHostFile(name, Concat({HeaderBytes(fields), data}));
 }
 
 }  // namespace pcxkit::readertest
