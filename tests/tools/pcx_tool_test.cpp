@@ -4,8 +4,10 @@
 #include <zlib.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -193,11 +195,11 @@ struct LargeCase {
 
 class PcxToolLarge : public PcxTool, public testing::WithParamInterface<LargeCase> {};
 
-TEST_P(PcxToolLarge, TopnmKeepsEveryPixelAcrossWriteBlocks) {
+// 1001 x 1499 in 256 colours (gray ones when asked), and in *want the PNM topnm makes of it.
+Bytes LargePicture(bool gray, Bytes* want) {
     constexpr int kWidth = 1001, kHeight = 1499;
-    const LargeCase& c = GetParam();
     Bytes pal = Palette256();
-    if (c.gray) {
+    if (gray) {
         for (int i = 0; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(255 - i);
     }
     auto pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + x * y) & 0xFF); };
@@ -211,17 +213,24 @@ TEST_P(PcxToolLarge, TopnmKeepsEveryPixelAcrossWriteBlocks) {
     }
     f.push_back(12);
     f.insert(f.end(), pal.begin(), pal.end());
-    ASSERT_GT(f.size(), size_t{1} << 20);
 
-    std::string head = std::string(c.gray ? "P5" : "P6") + "\n" + std::to_string(kWidth) + " " +
+    std::string head = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(kWidth) + " " +
                        std::to_string(kHeight) + "\n255\n";
-    Bytes want(head.begin(), head.end());
+    want->assign(head.begin(), head.end());
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const uint8_t* e = &pal[pixel(x, y) * 3];
-            want.insert(want.end(), e, e + (c.gray ? 1 : 3));
+            want->insert(want->end(), e, e + (gray ? 1 : 3));
         }
     }
+    return f;
+}
+
+TEST_P(PcxToolLarge, TopnmKeepsEveryPixelAcrossWriteBlocks) {
+    const LargeCase& c = GetParam();
+    Bytes want;
+    Bytes f = LargePicture(c.gray, &want);
+    ASSERT_GT(f.size(), size_t{1} << 20);
 
     const std::string in = Write("big.pcx", f);
     Bytes got;
@@ -245,6 +254,19 @@ const LargeCase kLargeCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Table, PcxToolLarge, testing::ValuesIn(kLargeCases),
                          [](const testing::TestParamInfo<LargeCase>& i) { return std::string(i.param.name); });
+
+TEST_F(PcxTool, TopnmToAFullDeviceFailsWithStatus1) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+    Bytes want;
+    const std::string in = Write("big.pcx", LargePicture(false, &want));
+    std::string cmd = Quote(PCX_TOOL_PATH) + " topnm " + Quote(in) + " - > /dev/full 2> " + Quote(Path("stderr"));
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    Bytes err = Read(Path("stderr"));
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "pcx: standard output: writing failed: " + std::string(std::strerror(ENOSPC)) + "\n");
+}
 
 TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
     struct Case {
