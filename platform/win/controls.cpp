@@ -111,31 +111,7 @@ void PaintStatic(Window& w, Canvas& c, Box b) {
     }
     Pixel color = (w.style & WS_DISABLED) ? colors::kDarkGray : colors::kBlack;
     // Word-wrapped lines, aligned as the style says.
-    std::vector<std::string> lines;
-    std::string text = w.text;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        std::string line;
-        size_t i = 0;
-        while (i <= para.size()) {
-            size_t sp = para.find(' ', i);
-            std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-            std::string trial = line.empty() ? word : line + " " + word;
-            if (!line.empty() && TextWidth(StripMnemonic(trial)) > b.W()) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = trial;
-            }
-            if (sp == std::string::npos) break;
-            i = sp + 1;
-        }
-        lines.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
+    const std::vector<std::string> lines = WrapText(w.text, b.W(), true);
     bool prefix = !(w.style & SS_NOPREFIX);
     int y = b.t;
     for (const std::string& l : lines) {

@@ -284,34 +284,6 @@ BOOL MessageBoxProc(HWND dialog, UINT msg, WPARAM wp, LPARAM /*lp*/) {
     return TRUE;
 }
 
-std::vector<std::string> WrapText(const std::string& text, int width) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        std::string line;
-        size_t i = 0;
-        while (i <= para.size()) {
-            size_t sp = para.find(' ', i);
-            std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
-            std::string trial = line.empty() ? word : line + " " + word;
-            if (!line.empty() && TextWidth(trial) > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = trial;
-            }
-            if (sp == std::string::npos) break;
-            i = sp + 1;
-        }
-        lines.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc) {

@@ -103,6 +103,9 @@ int TextWidth(const std::string& text, bool bold = false);
 int DrawString(Canvas& c, int x, int y, const std::string& text, Pixel color, bool bold = false,
                bool mnemonics = false);
 std::string StripMnemonic(const std::string& text);
+// Breaks text into lines at its line ends and between words so that no line is wider than width
+// (a single longer word keeps its own line). With mnemonics, '&' markers take no width.
+std::vector<std::string> WrapText(const std::string& text, int width, bool mnemonics = false);
 char MnemonicOf(const std::string& text);  // lower-case letter after '&', or 0
 // Greyed text as Windows 3.x drew it: the text in the given gray, with a white copy one pixel
 // down and right when etched.

@@ -203,4 +203,32 @@ void DrawGrayString(Canvas& c, int x, int y, const std::string& text, bool mnemo
     DrawString(c, x, y, text, colors::kDarkGray, false, mnemonics);
 }
 
+std::vector<std::string> WrapText(const std::string& text, int width, bool mnemonics) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t nl = text.find('\n', start);
+        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string line;
+        size_t i = 0;
+        while (i <= para.size()) {
+            size_t sp = para.find(' ', i);
+            std::string word = para.substr(i, sp == std::string::npos ? std::string::npos : sp - i);
+            std::string trial = line.empty() ? word : line + " " + word;
+            if (!line.empty() && TextWidth(mnemonics ? StripMnemonic(trial) : trial) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = trial;
+            }
+            if (sp == std::string::npos) break;
+            i = sp + 1;
+        }
+        lines.push_back(line);
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
 }  // namespace win::detail
