@@ -8,20 +8,18 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/input_file.h"
 #include "tools/pcx/commands.h"
 
 namespace {
 
-constexpr char kInputName[] = "FUZZ.PCX";
+using fuzzing::kInputName;
 constexpr char kOutputName[] = "FUZZ.PNM";
 
 void Prepare() {
     static bool done = false;
     if (done) return;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pcxkit-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    if (chdir(dir.c_str()) != 0) std::abort();
+    fuzzing::EnterScratchDirectory();
     // info prints a page for every input; libFuzzer's own reports go to standard error.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     done = true;
@@ -31,12 +29,7 @@ void Prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Prepare();
-    if (FILE* f = std::fopen(kInputName, "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        std::abort();
-    }
+    fuzzing::WriteInput(data, size);
     const int info = pcxtool::RunInfo({kInputName});
     const int topnm = pcxtool::RunToPnm(kInputName, kOutputName);
     if (info != pcxtool::kExitOk && info != pcxtool::kExitBadFile) std::abort();

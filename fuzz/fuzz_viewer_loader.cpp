@@ -9,12 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/input_file.h"
 #include "platform/win/windows.h"
 #include "programs/viewer/pcx_dib.h"
 
 namespace {
 
-constexpr char kInputName[] = "FUZZ.PCX";
+using fuzzing::kInputName;
 // Far below the layer's usual limit, so a hostile size is refused quickly instead of being
 // decoded into megabytes of blank rows.
 constexpr win::DWORD kGlobalMemory = 1024u * 1024u;
@@ -22,10 +23,7 @@ constexpr win::DWORD kGlobalMemory = 1024u * 1024u;
 void Prepare() {
     static bool done = false;
     if (done) return;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pcxkit-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    if (chdir(dir.c_str()) != 0) std::abort();
+    fuzzing::EnterScratchDirectory();
     win::SetGlobalMemoryLimit(kGlobalMemory);
     done = true;
 }
@@ -34,12 +32,7 @@ void Prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Prepare();
-    if (FILE* f = std::fopen(kInputName, "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        std::abort();
-    }
+    fuzzing::WriteInput(data, size);
     const int gdiBefore = win::LiveGdiObjects();
     const int blocksBefore = win::LiveGlobalBlocks();
     {

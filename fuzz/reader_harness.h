@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/input_file.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/geometry.h"
@@ -28,23 +29,10 @@ namespace fuzzing {
 // the heap and the swap file are reached.
 constexpr int32_t kHeap = 131072;
 constexpr int64_t kDiskFree = 262144;
-constexpr char kInputName[] = "FUZZ.PCX";
 // AL bit 7 of a BIOS mode set: the mode is set again without clearing video memory, which
 // would otherwise cost more than the whole decode of a small picture.
 constexpr uint8_t kKeepVideoMemory = 0x80;
 constexpr uint16_t kVesaMode = 0x101;  // 640 x 480, 256 colours, five 64 KB banks
-
-// The reader's swap file goes to the current directory. libFuzzer keeps writing new inputs to
-// the corpus directories it was given, so scripts/fuzz.sh passes them as absolute paths.
-inline void EnterScratchDirectory() {
-    static bool done = false;
-    if (done) return;
-    const std::string dir =
-        (std::filesystem::temp_directory_path() / ("pcxkit-fuzz-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(dir);
-    if (chdir(dir.c_str()) != 0) std::abort();
-    done = true;
-}
 
 inline void PrepareMachine() {
     static bool ready = false;
@@ -54,13 +42,6 @@ inline void PrepareMachine() {
     pcxkit::VgaRegsStartup();
     pcxkit::VgaScreenStartup();
     ready = true;
-}
-
-inline void WriteInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(kInputName, "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
 }
 
 // Odd first bytes load through the swap file, even ones into memory.
