@@ -59,6 +59,19 @@ uint16_t ListEntry(const std::array<uint8_t, kVbeBlockSize>& block, uint16_t seg
                                      static_cast<uint16_t>(linear & 0xF));
 }
 
+// A BIOS call that fills a block of ours through ES:DI; returns the registers it came back with.
+pc::Regs CallWithBlock(uint16_t ax, uint8_t* block, size_t size, uint16_t cx = 0) {
+    pc::Regs regs;
+    regs.ax = ax;
+    regs.cx = cx;
+    regs.es = kBlockSegment;
+    regs.di = kBlockOffset;
+    regs.buffer = block;
+    regs.bufferSize = size;
+    pc::TheMachine().Int10(regs);
+    return regs;
+}
+
 }  // namespace
 
 uint8_t CurrentBiosMode() {
@@ -85,26 +98,13 @@ AdapterClass DetectAdapter() {
         return AdapterClass::None;
     }
     std::array<uint8_t, kStateBlockSize> state{};
-    pc::Regs vga;
-    vga.ax = kBiosFunctionalityState;
-    vga.es = kBlockSegment;
-    vga.di = kBlockOffset;
-    vga.buffer = state.data();
-    vga.bufferSize = state.size();
-    pc::TheMachine().Int10(vga);
+    const pc::Regs vga = CallWithBlock(kBiosFunctionalityState, state.data(), state.size());
     return vga.al() == kFunctionalityAnswer ? AdapterClass::Vga : AdapterClass::Ega;
 }
 
 bool VbeListsMode(uint16_t mode) {
     std::array<uint8_t, kVbeBlockSize> block{};
-    pc::Regs regs;
-    regs.ax = kVbeControllerInfo;
-    regs.es = kBlockSegment;
-    regs.di = kBlockOffset;
-    regs.buffer = block.data();
-    regs.bufferSize = block.size();
-    pc::TheMachine().Int10(regs);
-    if (regs.ax != kVbeOk) {
+    if (CallWithBlock(kVbeControllerInfo, block.data(), block.size()).ax != kVbeOk) {
         return false;
     }
     const uint16_t offset = Word(block, kVideoModePtr);
@@ -123,15 +123,7 @@ bool VbeListsMode(uint16_t mode) {
 
 bool GetVbeModeInfo(uint16_t mode, VbeModeInfo& info) {
     std::array<uint8_t, kVbeBlockSize> block{};
-    pc::Regs regs;
-    regs.ax = kVbeModeInfo;
-    regs.cx = mode;
-    regs.es = kBlockSegment;
-    regs.di = kBlockOffset;
-    regs.buffer = block.data();
-    regs.bufferSize = block.size();
-    pc::TheMachine().Int10(regs);
-    if (regs.ax != kVbeOk) {
+    if (CallWithBlock(kVbeModeInfo, block.data(), block.size(), mode).ax != kVbeOk) {
         return false;
     }
     info.attributes = Word(block, kModeAttributes);
