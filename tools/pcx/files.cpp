@@ -28,11 +28,13 @@ static bool TooLarge(std::string* error) {
 }
 
 // Reads straight into the growing buffer, so each byte is copied once; `expected` (the size a
-// regular file says it has) lets the first read take the whole file. A file that grows or
+// regular file says it has, 0 when unknown) lets the first read take the whole file and keeps a
+// small file's buffer small. A file that grows or
 // shrinks while it is read is still read to its real end.
 static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* error) {
     bytes.Clear();
-    bytes.Reserve(expected + 1 < kReadChunk ? kReadChunk : expected + 1);
+    // One byte more than expected, so the read that finds the end needs no larger buffer.
+    bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk);
     while (true) {
         if (bytes.size() == bytes.Capacity()) {
             if (bytes.size() > kMaxInputBytes) return TooLarge(error);

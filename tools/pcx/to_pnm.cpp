@@ -1,4 +1,5 @@
 // pcx topnm: binary PPM in the picture's own palette, or PGM when that palette is all gray.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,10 @@ public:
         : p_(p), output_(output), gray_(p.Gray()),
           rowBytes_(static_cast<size_t>(p.width) * (gray_ ? 1 : kRgb)) {
         BuildTables();
-        // Whole rows to a block, at least one however wide the picture is.
-        const size_t rows = rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
+        // Whole rows to a block, at least one however wide the picture is, and no more rows than
+        // the picture has.
+        const size_t fit = rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
+        const size_t rows = std::min(fit, static_cast<size_t>(p.height));
         block_.resize(rows * rowBytes_ + kStoreSlack);
     }
 
