@@ -18,7 +18,7 @@ namespace {
 using fuzzing::kInputName;
 // Far below the layer's usual limit, so a hostile size is refused quickly instead of being
 // decoded into megabytes of blank rows.
-constexpr win::DWORD kGlobalMemory = 1024u * 1024u;
+constexpr win::DWORD kGlobalMemory = 64u * 1024u;
 
 void Prepare() {
     static bool done = false;

@@ -27,8 +27,8 @@ namespace fuzzing {
 
 // Small enough that a hostile header cannot make one input take seconds, large enough that both
 // the heap and the swap file are reached.
-constexpr int32_t kHeap = 131072;
-constexpr int64_t kDiskFree = 262144;
+constexpr int32_t kHeap = 16384;
+constexpr int64_t kDiskFree = 32768;
 // AL bit 7 of a BIOS mode set: the mode is set again without clearing video memory, which
 // would otherwise cost more than the whole decode of a small picture.
 constexpr uint8_t kKeepVideoMemory = 0x80;
