@@ -2,9 +2,16 @@
 # Builds the libFuzzer targets with clang and runs each for the given number of seconds, starting
 # from the seed corpus in fuzz/corpus and keeping what it finds in build-fuzz/corpus.
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (every fuzz_* target when none is named)
+# FUZZ_WORKERS=N runs N processes on each target at once, sharing its corpus; the executions of
+# all of them are added up at the end.
 set -euo pipefail
 seconds=${1:-60}
 shift || true
+workers=${FUZZ_WORKERS:-1}
+if ! [[ $workers =~ ^[1-9][0-9]*$ ]]; then
+  echo "FUZZ_WORKERS must be a whole number of processes, 1 or more, not '$workers'" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-fuzz
@@ -34,15 +41,25 @@ for target in "${targets[@]}"; do
   mkdir -p "$work"
   seeds=("$root/fuzz/corpus/seed")
   [[ -d $root/fuzz/corpus/$name ]] && seeds+=("$root/fuzz/corpus/$name")
-  echo "== $name for ${seconds}s"
-  # close_fd_mask=3: the code under test prints for every input; libFuzzer and the sanitizers
-  # keep reporting on a copy of standard error.
-  if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-       -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/$name-" \
-       "$work" "${seeds[@]}" 2>"$build/$name.log"; then
-    echo "$name found a fault; see $build/$name.log and the $name-crash-, leak- or timeout- file in $build/" >&2
+  echo "== $name for ${seconds}s, $workers process(es)"
+  rm -f "$build/$name".*.log
+  pids=()
+  for ((w = 1; w <= workers; w++)); do
+    # close_fd_mask=3: the code under test prints for every input; libFuzzer and the sanitizers
+    # keep reporting on a copy of standard error.
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+      -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$build/$name-" \
+      "$work" "${seeds[@]}" 2>"$build/$name.$w.log" &
+    pids+=($!)
+  done
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  if ((failed)); then
+    echo "$name found a fault; see $build/$name.*.log and the $name-crash-, leak- or timeout- file in $build/" >&2
     status=1
   fi
-  grep -E "stat::number_of_executed_units" "$build/$name.log" | tail -1 || true
+  cat "$build/$name".*.log | awk -v name="$name" '
+    /^stat::number_of_executed_units:/ { runs += $2 }
+    END { printf "%s: %d executions\n", name, runs }'
 done
 exit $status
