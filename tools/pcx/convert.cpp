@@ -43,6 +43,11 @@ int ConvertRows(const std::string& in, const Picture& picture, const std::string
         if (!sink.Row(row)) return WriteFailed(out, output, sink.Error());
     }
     if (!sink.Finish()) return WriteFailed(out, output, sink.Error());
+    if (picture.bytes.Shrank()) {
+        output.Abort();
+        ReportError(InputName(in), kInputShrank);
+        return kExitBadFile;
+    }
     std::string error;
     if (!output.Commit(&error)) {
         ReportError(OutputName(out), error);

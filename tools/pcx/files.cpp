@@ -1,11 +1,14 @@
 #include "tools/pcx/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace pcxtool {
@@ -53,6 +56,68 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
     return true;
 }
 
+// A mapped input turns into SIGBUS at the first touch of a page that a truncation of the file
+// took away. Each mapping has a slot here; the handler puts zero pages in place of a watched
+// mapping, notes that its file shrank and lets the access run again. A bus error anywhere else
+// gets the action that was there before.
+constexpr int kGuardSlots = 8;
+
+struct MapGuard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<size_t> length{0};
+    std::atomic<bool> shrank{false};
+};
+
+MapGuard guards[kGuardSlots];
+struct sigaction previousBusAction {};
+bool busHandlerInstalled = false;
+
+static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the bus error handler may only touch lock-free atomics");
+
+void OnBusError(int signal, siginfo_t* info, void*) {
+    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
+    if (info->si_code > 0) {  // raised by a fault, not sent by kill()
+        for (MapGuard& guard : guards) {
+            const uintptr_t begin = guard.begin.load();
+            const size_t length = guard.length.load();
+            if (begin == 0 || at < begin || at - begin >= length) continue;
+            void* zeros = ::mmap(reinterpret_cast<void*>(begin), length, PROT_READ,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+            if (zeros == MAP_FAILED) break;
+            guard.shrank.store(true);
+            return;
+        }
+    }
+    ::sigaction(signal, &previousBusAction, nullptr);
+    // A fault happens again on return and meets the previous action; a sent signal is sent again.
+    if (info->si_code <= 0) ::raise(signal);
+}
+
+int TakeGuard(const void* begin, size_t length) {
+    if (!busHandlerInstalled) {
+        struct sigaction action {};
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) return -1;
+        busHandlerInstalled = true;
+    }
+    for (int i = 0; i < kGuardSlots; ++i) {
+        if (guards[i].begin.load() != 0) continue;
+        guards[i].shrank.store(false);
+        guards[i].length.store(length);
+        guards[i].begin.store(reinterpret_cast<uintptr_t>(begin));
+        return i;
+    }
+    return -1;
+}
+
+void ReleaseGuard(int slot) {
+    guards[slot].begin.store(0);
+    guards[slot].length.store(0);
+}
+
 // The mode a newly created file gets: what the umask leaves of read and write for everyone.
 static mode_t CreationMode() {
     mode_t mask = ::umask(0);
@@ -65,11 +130,56 @@ static mode_t CreationMode() {
 std::string InputName(const std::string& path) { return path == kStdName ? "standard input" : path; }
 std::string OutputName(const std::string& path) { return path == kStdName ? "standard output" : path; }
 
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this == &other) return *this;
+    Unmap();
+    buffer_ = std::move(other.buffer_);
+    capacity_ = std::exchange(other.capacity_, 0);
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    guard_ = std::exchange(other.guard_, -1);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+}
+
+bool InputBytes::Shrank() const { return guard_ >= 0 && guards[guard_].shrank.load(); }
+
+void InputBytes::Clear() {
+    Unmap();
+    size_ = 0;
+}
+
+// A mapping costs no copy of the file and no fresh pages to copy it into: for a picture of many
+// megabytes that is most of what reading it costs.
+bool InputBytes::Map(int fd, size_t size) {
+    if (size == 0) return false;
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (at == MAP_FAILED) return false;
+    const int slot = TakeGuard(at, size);
+    if (slot < 0) {
+        ::munmap(at, size);
+        return false;
+    }
+    Clear();
+    mapped_ = static_cast<const uint8_t*>(at);
+    guard_ = slot;
+    size_ = size;
+    return true;
+}
+
+void InputBytes::Unmap() {
+    if (!mapped_) return;
+    ReleaseGuard(guard_);
+    ::munmap(const_cast<uint8_t*>(mapped_), size_);
+    mapped_ = nullptr;
+    guard_ = -1;
+    size_ = 0;
+}
+
 void InputBytes::Reserve(size_t capacity) {
     if (capacity <= capacity_) return;
     auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (size_ > 0) std::memcpy(larger.get(), data_.get(), size_);
-    data_ = std::move(larger);
+    if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
+    buffer_ = std::move(larger);
     capacity_ = capacity;
 }
 
@@ -77,6 +187,7 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
     InputBytes read;
     if (!ReadInput(path, read, error)) return false;
     bytes.assign(read.begin(), read.end());
+    if (read.Shrank()) return Fail(error, kInputShrank);
     return true;
 }
 
@@ -95,6 +206,10 @@ bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error) {
             return TooLarge(error);
         }
         expected = static_cast<size_t>(st.st_size);
+        if (bytes.Map(fd, expected)) {
+            ::close(fd);
+            return true;
+        }
     }
     bool ok = ReadFd(fd, expected, bytes, error);
     ::close(fd);

@@ -14,40 +14,54 @@ namespace pcxtool {
 // Inputs are read whole; larger ones are refused rather than exhausting memory.
 constexpr size_t kMaxInputBytes = size_t{1} << 30;
 
+// Why an input is refused when its file was truncated while the tool read it.
+constexpr const char* kInputShrank = "it became shorter while it was being read";
+
 // The name used in messages: "-" reads as "standard input".
 std::string InputName(const std::string& path);
 std::string OutputName(const std::string& path);
 
-// A whole input in memory. Its buffer is not cleared before the read fills it: for a large
-// picture, clearing would cost as much as the read itself.
+// A whole input in memory: a regular file is mapped, anything else (standard input, a pipe) is
+// read into a buffer. The buffer is not cleared before the read fills it: for a large picture,
+// clearing would cost as much as the read itself.
 class InputBytes {
 public:
     InputBytes() = default;
+    InputBytes(const InputBytes&) = delete;
+    InputBytes& operator=(const InputBytes&) = delete;
     InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
-    InputBytes& operator=(InputBytes&& other) noexcept {
-        data_ = std::move(other.data_);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        return *this;
-    }
-    const uint8_t* data() const { return data_.get(); }
+    InputBytes& operator=(InputBytes&& other) noexcept;
+    ~InputBytes() { Unmap(); }
+
+    const uint8_t* data() const { return mapped_ ? mapped_ : buffer_.get(); }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const uint8_t& operator[](size_t i) const { return data_[i]; }
+    const uint8_t& operator[](size_t i) const { return data()[i]; }
     const uint8_t* begin() const { return data(); }
     const uint8_t* end() const { return data() + size_; }
 
+    // Whether the mapped file became shorter after it was mapped. The bytes then read as zeros
+    // instead of killing the process, and whatever was made from them must be thrown away.
+    bool Shrank() const;
+
     // Room for at least `capacity` bytes, keeping the first size() of them.
     void Reserve(size_t capacity);
-    uint8_t* Room() { return data_.get() + size_; }
+    uint8_t* Room() { return buffer_.get() + size_; }
     size_t Capacity() const { return capacity_; }
     void Grow(size_t added) { size_ += added; }
-    void Clear() { size_ = 0; }
+    void Clear();
+
+    // Maps `size` bytes of the open regular file; false (and nothing changed) when it cannot.
+    bool Map(int fd, size_t size);
 
 private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0;
+    void Unmap();
+
+    std::unique_ptr<uint8_t[]> buffer_;
     size_t capacity_ = 0;
+    const uint8_t* mapped_ = nullptr;
+    int guard_ = -1;  // the slot that watches the mapping for the file shrinking
+    size_t size_ = 0;
 };
 
 // Reads the whole file (or standard input). False with *error a phrase on failure.

@@ -96,6 +96,11 @@ static bool Describe(const std::string& path) {
     std::printf("  size:           %d x %d\n", p.width, p.height);
     std::printf("  palette:        %s\n", PaletteText(p).c_str());
     Findings f = Examine(p);
+    if (p.bytes.Shrank()) {
+        std::printf("  problem:        %s\n", kInputShrank);
+        ReportError(name, kInputShrank);
+        return false;
+    }
     bool good = !f.truncated;
     if (f.truncated) {
         error = "the picture data end in row " + std::to_string(f.truncatedRow + 1) + " of " +

@@ -1,0 +1,114 @@
+// A file the tool is reading can be truncated by someone else at any moment. A mapped input must
+// then read as zeros and say so, not kill the process with a bus error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/pcx/commands.h"
+#include "tools/pcx/convert.h"
+#include "tools/pcx/files.h"
+#include "tools/pcx/picture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kPage = 4096;
+
+class InputBytesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        path_ = (fs::path(testing::TempDir()) /
+                 ("input_bytes_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
+                    .string();
+    }
+    void TearDown() override { fs::remove(path_); }
+
+    void WriteFile(size_t size, uint8_t value) const {
+        std::vector<char> bytes(size, static_cast<char>(value));
+        std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string path_;
+};
+
+TEST_F(InputBytesTest, ATruncatedFileReadsAsZerosAndIsNoted) {
+    WriteFile(8 * kPage, 0x5A);
+    pcxtool::InputBytes bytes;
+    std::string error;
+    ASSERT_TRUE(pcxtool::ReadInput(path_, bytes, &error)) << error;
+    ASSERT_EQ(bytes.size(), 8 * kPage);
+    EXPECT_EQ(bytes[0], 0x5A);
+    EXPECT_FALSE(bytes.Shrank());
+
+    ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
+    EXPECT_EQ(bytes[6 * kPage], 0);  // a page the truncation took away
+    EXPECT_TRUE(bytes.Shrank());
+    EXPECT_EQ(bytes[bytes.size() - 1], 0);
+}
+
+TEST_F(InputBytesTest, MovingAMappedInputKeepsItsWatch) {
+    WriteFile(4 * kPage, 0x11);
+    pcxtool::InputBytes first;
+    std::string error;
+    ASSERT_TRUE(pcxtool::ReadInput(path_, first, &error)) << error;
+    pcxtool::InputBytes moved = std::move(first);
+    EXPECT_TRUE(first.empty());
+    ASSERT_EQ(::truncate(path_.c_str(), 0), 0);
+    EXPECT_EQ(moved[3 * kPage], 0);
+    EXPECT_TRUE(moved.Shrank());
+}
+
+TEST_F(InputBytesTest, ManyInputsAtOnceAreAllRead) {
+    // More inputs than there are watched mappings: the rest are read into buffers.
+    WriteFile(3 * kPage, 0x77);
+    std::vector<pcxtool::InputBytes> inputs(20);
+    for (auto& input : inputs) {
+        std::string error;
+        ASSERT_TRUE(pcxtool::ReadInput(path_, input, &error)) << error;
+    }
+    for (const auto& input : inputs) {
+        ASSERT_EQ(input.size(), 3 * kPage);
+        EXPECT_EQ(input[input.size() - 1], 0x77);
+        EXPECT_FALSE(input.Shrank());
+    }
+}
+
+TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
+    // A 256-colour picture of 1 x 6 pixels padded to three pages, its palette trailer at the
+    // end; the file is cut to one page once the picture is in memory.
+    std::vector<char> file(3 * kPage, 0);
+    file[0] = 0x0A;   // manufacturer
+    file[1] = 5;      // version
+    file[2] = 1;      // run-length encoded
+    file[3] = 8;      // bits per pixel
+    file[10] = 5;     // YMax: six rows (XMin, YMin, XMax are 0)
+    file[65] = 1;     // planes
+    file[66] = 1;     // bytes per line
+    for (int i = 0; i < 6; ++i) file[128 + i] = 0x07;
+    file[file.size() - 769] = 0x0C;
+    std::ofstream(path_, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+
+    pcxtool::Picture picture;
+    ASSERT_TRUE(pcxtool::LoadPicture(path_, picture));
+    ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
+    EXPECT_EQ(picture.bytes[2 * kPage], 0);
+    const std::string out = path_ + ".ppm";
+    pcxtool::Output output;
+    ASSERT_TRUE(pcxtool::OpenOutput(out, output));
+    struct Discard final : pcxtool::RowSink {
+        bool Row(const uint8_t*) override { return true; }
+        bool Finish() override { return true; }
+        std::string Error() const override { return ""; }
+    } sink;
+    EXPECT_EQ(pcxtool::ConvertRows(path_, picture, out, output, sink), pcxtool::kExitBadFile);
+    EXPECT_FALSE(fs::exists(out));
+    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
+        EXPECT_EQ(entry.path().string().rfind(out, 0), std::string::npos) << entry.path();
+}
+
+}  // namespace
