@@ -1,5 +1,6 @@
 // pcx topnm: binary PPM in the picture's own palette, or PGM when that palette is all gray.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@ constexpr size_t kBlockBytes = size_t{256} << 10;
 // The colour expansion stores four bytes for each three-byte pixel, so a row's space in the
 // block has this much slack after it.
 constexpr size_t kStoreSlack = 1;
+constexpr size_t kGroup = 8;  // pixels expanded together
 
 class PnmSink final : public RowSink {
 public:
@@ -47,13 +49,30 @@ public:
         if (gray_) {
             for (size_t x = 0; x < width; ++x) o[x] = gray_table_[row[x]];
         } else {
-            for (size_t x = 0; x < width; ++x) std::memcpy(o + x * kRgb, &rgb_table_[row[x]], sizeof(uint32_t));
+            ExpandRgb(row, width, o);
         }
         used_ += rowBytes_;
         return true;
     }
 
     bool Finish() override { return Flush(); }
+
+    // Eight pixels are 24 bytes, put together in registers and stored as three words: one
+    // store a pixel was what the expansion waited on.
+    void ExpandRgb(const uint8_t* row, size_t width, uint8_t* o) const {
+        size_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t* t = rgb_table_;
+            for (; x + kGroup <= width; x += kGroup, o += kGroup * kRgb) {
+                const uint64_t a = t[row[x]], b = t[row[x + 1]], c = t[row[x + 2]], d = t[row[x + 3]];
+                const uint64_t e = t[row[x + 4]], f = t[row[x + 5]], g = t[row[x + 6]], h = t[row[x + 7]];
+                const uint64_t words[3] = {a | b << 24 | c << 48, c >> 16 | d << 8 | e << 32 | f << 56,
+                                           f >> 8 | g << 16 | h << 40};
+                std::memcpy(o, words, sizeof words);
+            }
+        }
+        for (; x < width; ++x, o += kRgb) std::memcpy(o, &rgb_table_[row[x]], sizeof(uint32_t));
+    }
 
     std::string Error() const override { return "writing failed: " + reason_; }
 
