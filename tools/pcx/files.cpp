@@ -264,6 +264,15 @@ bool Output::WriteDirect(const void* data, size_t size) {
     return true;
 }
 
+bool Output::Reserve(uint64_t size) {
+    if (!file_ || isStdout_ || size == 0) return true;
+    int result;
+    do {
+        result = ::fallocate(::fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 || (errno != ENOSPC && errno != EDQUOT);
+}
+
 bool Output::Commit(std::string* error) {
     if (!file_) return Fail(error, "it was never opened");
     if (isStdout_) {

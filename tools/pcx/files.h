@@ -83,6 +83,11 @@ public:
     // Writes a large block with one system call, past the stream's buffer (whatever is in the
     // buffer goes first, so the two kinds of write keep their order). False with errno set.
     bool WriteDirect(const void* data, size_t size);
+    // Claims the disk space of an output of known size before it is written, so a disk too full
+    // for it fails at once rather than after most of the work, and the writes that follow need
+    // not claim space page by page. A filesystem that cannot do this goes without. False, with
+    // errno set, only when there is no room.
+    bool Reserve(uint64_t size);
     // Flushes and, for a named file, renames it into place. False with *error on failure.
     bool Commit(std::string* error);
     // Drops a named output's temporary file (standard output cannot be taken back).

@@ -39,7 +39,10 @@ public:
         char header[64];
         int size = std::snprintf(header, sizeof header, "%s\n%d %d\n255\n", gray_ ? "P5" : "P6",
                                  p_.width, p_.height);
-        return Written(output_.Write(header, static_cast<size_t>(size)));
+        const uint64_t total =
+            static_cast<uint64_t>(size) + static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
+        return Written(output_.Reserve(total)) &&
+               Written(output_.Write(header, static_cast<size_t>(size)));
     }
 
     bool Row(const uint8_t* row) override {
