@@ -69,14 +69,20 @@ def make_pictures(work, pcx):
 GNU_TIME = "/usr/bin/time"
 
 
-def measure(command, runs, work):
+def measure(command, output, runs, work, replace):
     """Median seconds and the largest peak resident bytes over the runs, or None on failure.
 
     Every command, ours and the peers', is started through the same small launcher, so the time
-    of starting it is the same on every row."""
+    of starting it is the same on every row. Each run writes a new file: the previous run's
+    output is removed before the clock starts, so no row includes deleting 48 MB of an earlier
+    result (which costs a program that truncates its output and one that renames a finished
+    file over it differently, and is not part of converting a picture). With `replace`, each
+    run writes over the output the run before it left, and pays for that."""
     times, peaks = [], []
     report = os.path.join(work, "peak-kb")
     for _ in range(runs):
+        if not replace and os.path.exists(output):
+            os.remove(output)
         start = time.perf_counter()
         proc = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -94,6 +100,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--build", default="build")
+    parser.add_argument("--replace", action="store_true",
+                        help="let each run write over the output the run before it left")
     args = parser.parse_args()
     pcx = os.path.abspath(os.path.join(args.build, "bin", "pcx"))
     if not os.access(pcx, os.X_OK):
@@ -120,8 +128,10 @@ def main():
                 encoders.append(("netpbm ppmtopcx", ["sh", "-c", f"ppmtopcx '{ppm}' > '{out}.pcx'"]))
             if have["convert"]:
                 encoders.append(("ImageMagick convert", ["convert", png, out + ".pcx"]))
-            for task, commands in (("decode", decoders), ("encode", encoders)):
-                results = [(label, measure(cmd, args.runs, work)) for label, cmd in commands]
+            for task, commands, target in (("decode", decoders, out + ".ppm"),
+                                           ("encode", encoders, out + ".pcx")):
+                results = [(label, measure(cmd, target, args.runs, work, args.replace))
+                           for label, cmd in commands]
                 ours = results[0][1]
                 peers = [r for label, r in results[1:] if r]
                 fastest = min((r[0] for r in peers), default=None)
@@ -141,6 +151,8 @@ def main():
             print(line(r))
         print("\nPeak MB: the largest resident set of the process (or, for a shell pipeline, of its"
               " largest program), from GNU time's %M.")
+        print("Every run writes over the previous run's output." if args.replace else
+              "Every run writes a new output file; the previous run's is removed before timing.")
         print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB;"
               " goal: peak memory under that plus 16 MB, time at most a third of the fastest peer.")
 
