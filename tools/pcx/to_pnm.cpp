@@ -15,8 +15,10 @@ namespace {
 constexpr size_t kRgb = 3;
 constexpr size_t kEntries = 256;
 // Output is gathered into blocks this large and written with one system call each: the write
-// itself, not the colour lookup, is most of what topnm costs, and fewer larger writes cost less.
-constexpr size_t kBlockBytes = size_t{256} << 10;
+// itself, not the colour lookup, is most of what topnm costs. Fewer, larger writes cost less
+// until the block and the kernel's copy of it no longer share the core's second-level cache;
+// 128 KB measured fastest against 64 KB, 256 KB and 1 MB.
+constexpr size_t kBlockBytes = size_t{128} << 10;
 // The colour expansion stores four bytes for each three-byte pixel, so a row's space in the
 // block has this much slack after it.
 constexpr size_t kStoreSlack = 1;
