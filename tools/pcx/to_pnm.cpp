@@ -71,9 +71,14 @@ public:
             for (; x + kGroup <= width; x += kGroup, o += kGroup * kRgb) {
                 const uint64_t a = t[row[x]], b = t[row[x + 1]], c = t[row[x + 2]], d = t[row[x + 3]];
                 const uint64_t e = t[row[x + 4]], f = t[row[x + 5]], g = t[row[x + 6]], h = t[row[x + 7]];
-                const uint64_t words[3] = {a | b << 24 | c << 48, c >> 16 | d << 8 | e << 32 | f << 56,
-                                           f >> 8 | g << 16 | h << 40};
-                std::memcpy(o, words, sizeof words);
+                // Three separate stores: gathered in an array first, the compiler copies the
+                // array with a wide load that has to wait for the narrower stores before it.
+                const uint64_t first = a | b << 24 | c << 48;
+                const uint64_t second = c >> 16 | d << 8 | e << 32 | f << 56;
+                const uint64_t third = f >> 8 | g << 16 | h << 40;
+                std::memcpy(o, &first, sizeof first);
+                std::memcpy(o + sizeof first, &second, sizeof second);
+                std::memcpy(o + 2 * sizeof first, &third, sizeof third);
             }
         }
         for (; x < width; ++x, o += kRgb) std::memcpy(o, &rgb_table_[row[x]], sizeof(uint32_t));
