@@ -83,6 +83,8 @@ def measure(command, output, runs, work, replace):
     for _ in range(runs):
         if not replace and os.path.exists(output):
             os.remove(output)
+        # Earlier runs' outputs are written back now rather than during the timed run.
+        os.sync()
         start = time.perf_counter()
         proc = subprocess.run([GNU_TIME, "-f", "%M", "-o", report] + command,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
