@@ -32,8 +32,8 @@ static bool TooLarge(std::string* error) {
 
 // Reads straight into the growing buffer, so each byte is copied once; `expected` (the size a
 // regular file says it has, 0 when unknown) lets the first read take the whole file and keeps a
-// small file's buffer small. A file that grows or
-// shrinks while it is read is still read to its real end.
+// small file's buffer small. A file that grows or shrinks while it is read is still read to its
+// real end.
 static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* error) {
     bytes.Clear();
     // One byte more than expected, so the read that finds the end needs no larger buffer.
