@@ -116,6 +116,12 @@ bool Picture::Gray() const {
     return true;
 }
 
+bool Picture::DataCanHoldAllRows() const {
+    const uint64_t run = pcxkit::rle::kMaxRun;
+    const uint64_t fewestRowBytes = (2 * static_cast<uint64_t>(RowTarget()) + run - 1) / run;
+    return static_cast<uint64_t>(dataEnd - dataBegin) >= fewestRowBytes * static_cast<uint64_t>(height);
+}
+
 bool OpenPicture(InputBytes bytes, Picture& p, std::string* error) {
     p = Picture{};
     p.bytes = std::move(bytes);

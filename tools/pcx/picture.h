@@ -37,6 +37,10 @@ struct Picture {
     // Bytes of one encoded row once decoded: all plane segments.
     size_t RowTarget() const { return static_cast<size_t>(planes) * static_cast<size_t>(bytesPerLine); }
     bool Gray() const;
+    // Whether the encoded rows are long enough to hold every row: a row of n positions takes at
+    // least 2n / 63 bytes, rounded up (runs cover 63 positions in two bytes and stop at the
+    // row's end). False means the data certainly end early.
+    bool DataCanHoldAllRows() const;
 };
 
 // Checks the header and finds the palette. On a file the toolkit refuses, or one whose header

@@ -43,7 +43,10 @@ public:
                                  p_.width, p_.height);
         const uint64_t total =
             static_cast<uint64_t>(size) + static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
-        return Written(output_.Reserve(total)) &&
+        // Data too short for the picture fail before the end, and must not claim the space of
+        // a picture a tiny file only says it has.
+        const bool reserve = p_.DataCanHoldAllRows();
+        return (!reserve || Written(output_.Reserve(total))) &&
                Written(output_.Write(header, static_cast<size_t>(size)));
     }
 
