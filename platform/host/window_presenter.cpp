@@ -27,6 +27,9 @@ constexpr int kDesktopShareDen = 5;
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
 
+// What software OpenGL rasterizers call themselves in GL_RENDERER.
+constexpr const char* kSoftwareRasterizers[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer"};
+
 // SDL's video drivers that show no window to anybody.
 constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
 
@@ -210,14 +213,19 @@ public:
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kFallbackWidth, kFallbackHeight,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            if (error) *error = std::string("SDL could not create the window: ") + SDL_GetError();
-            return false;
-        }
+        if (!CreateWindow(title, error)) return false;
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ && RastersOnTheCpu(renderer_)) {
+            // An OpenGL that draws on the CPU (Mesa's llvmpipe, as on a virtual X server) is no
+            // faster than SDL's own software renderer, and its rasterizer threads crash writing
+            // to a window another client has just destroyed. The window is made again, as a
+            // window OpenGL has claimed cannot take a plain framebuffer.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            if (!CreateWindow(title, error)) return false;
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             if (error) *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
@@ -260,6 +268,32 @@ public:
     bool QuitRequested() const override { return quit_; }
 
 private:
+    bool CreateWindow(const std::string& title, std::string* error) {
+        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kFallbackWidth, kFallbackHeight,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_ && error) *error = std::string("SDL could not create the window: ") + SDL_GetError();
+        return window_ != nullptr;
+    }
+
+    // Whether the renderer draws through an OpenGL whose rasterizer is software. SDL's OpenGL
+    // renderers leave their context current once made, so the GL_RENDERER string can be read.
+    static bool RastersOnTheCpu(SDL_Renderer* renderer) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+        if (SDL_strncasecmp(info.name, "opengl", 6) != 0) return false;
+        using GetStringFn = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+        if (!getString) return false;
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+        if (!name) return false;
+        for (const char* software : kSoftwareRasterizers) {
+            if (SDL_strcasestr(name, software)) return true;
+        }
+        return false;
+    }
+
     static bool DriverAskedFor() {
         const char* asked = SDL_getenv("SDL_VIDEODRIVER");
         return asked && *asked;
