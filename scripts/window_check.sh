@@ -488,8 +488,10 @@ main() {
     if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
         need_tools xvfb-run Xvfb xauth xdotool import convert compare identify cmp
         # Each case gets its own X server with no window manager, the screen 24 bits deep so
-        # colours arrive exactly.
-        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
+        # colours arrive exactly. Displays from :400 up are these checks' own (CTest runs them
+        # one at a time), so no other test's server starts on the same one while xvfb-run looks
+        # for a free number.
+        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -n 400 -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
     fi
     [[ "$which" == nodisplay ]] && need_tools timeout
 

@@ -374,7 +374,9 @@ TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
     // The display libraries behind a real window (SDL, D-Bus, X) keep allocations of their own
     // to the end, which LeakSanitizer would count against the program; the headless runs above
     // check the program's own memory.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -s '-screen 0 1100x850x24' python3 '" +
+    // Displays from :500 up are this test's own, so no other test's server starts on the same one
+    // while xvfb-run looks for a free number.
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -n 500 -s '-screen 0 1100x850x24' python3 '" +
                             std::string(PCXKIT_SOURCE_DIR) + "/tests/viewer/xvfb_keys.py' '" +
                             LOOKIT_PATH + "' '" + (dir / "pic.pcx").string() + "' '" +
                             shot.string() + "' > '" + log.string() + "' 2>&1";

@@ -137,6 +137,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     _exit(127);
 }
 
+// What Xvfb -displayfd writes: its display number and a newline, or nothing if it failed.
+std::string ReadDisplayNumber(int fd) {
+    std::string number;
+    char c;
+    while (read(fd, &c, 1) == 1 && c != '\n') number += c;
+    return number;
+}
+
 bool WaitFor(pid_t pid, int seconds, int* status) {
     for (int i = 0; i < seconds * 10; ++i) {
         if (waitpid(pid, status, WNOHANG) == pid) return true;
@@ -150,13 +158,18 @@ TEST(WindowRun, UnderXvfb) {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     XTest x;
     if (!x.Load()) GTEST_SKIP() << "libX11 or libXtst is missing";
-    int number = 90 + static_cast<int>(getpid() % 100);
-    std::string display = ":" + std::to_string(number);
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    // The server picks a free display itself and writes its number once it takes connections:
+    // a number chosen here could be taken by another test's server starting at the same time.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     std::string screen = std::to_string(kXScreenW) + "x" + std::to_string(kXScreenH) + "x24";
-    pid_t server = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", screen, "-nolisten", "tcp"}, {});
-    for (int i = 0; i < 50 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    x.display = x.OpenDisplay(display.c_str());
+    pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
+                          "-nolisten", "tcp"},
+                         {});
+    close(ready[1]);
+    const std::string display = ":" + ReadDisplayNumber(ready[0]);
+    close(ready[0]);
+    x.display = display == ":" ? nullptr : x.OpenDisplay(display.c_str());
     if (!x.display) {
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
