@@ -264,7 +264,7 @@ bool Output::WriteDirect(const void* data, size_t size) {
     return true;
 }
 
-bool Output::Reserve(uint64_t size) {
+bool Output::ClaimSpace(uint64_t size) {
     if (!file_ || isStdout_ || size == 0) return true;
     int result;
     do {

@@ -87,7 +87,7 @@ public:
     // for it fails at once rather than after most of the work, and the writes that follow need
     // not claim space page by page. A filesystem that cannot do this goes without. False, with
     // errno set, only when there is no room.
-    bool Reserve(uint64_t size);
+    bool ClaimSpace(uint64_t size);
     // Flushes and, for a named file, renames it into place. False with *error on failure.
     bool Commit(std::string* error);
     // Drops a named output's temporary file (standard output cannot be taken back).

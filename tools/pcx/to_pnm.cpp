@@ -45,8 +45,7 @@ public:
             static_cast<uint64_t>(size) + static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
         // Data too short for the picture fail before the end, and must not claim the space of
         // a picture a tiny file only says it has.
-        const bool reserve = p_.DataCanHoldAllRows();
-        return (!reserve || Written(output_.Reserve(total))) &&
+        return (!p_.DataCanHoldAllRows() || Written(output_.ClaimSpace(total))) &&
                Written(output_.Write(header, static_cast<size_t>(size)));
     }
 
@@ -65,8 +64,11 @@ public:
 
     bool Finish() override { return Flush(); }
 
-    // Eight pixels are 24 bytes, put together in registers and stored as three words: one
-    // store a pixel was what the expansion waited on.
+    std::string Error() const override { return "writing failed: " + reason_; }
+
+private:
+    // Eight pixels are 24 bytes, put together in registers and stored as three words rather
+    // than with a store a pixel.
     void ExpandRgb(const uint8_t* row, size_t width, uint8_t* o) const {
         size_t x = 0;
         if constexpr (std::endian::native == std::endian::little) {
@@ -87,9 +89,6 @@ public:
         for (; x < width; ++x, o += kRgb) std::memcpy(o, &rgb_table_[row[x]], sizeof(uint32_t));
     }
 
-    std::string Error() const override { return "writing failed: " + reason_; }
-
-private:
     // Every index a byte can hold gets its colour, also past the palette's own entries (those
     // read as the zeros the palette is padded with), so the row loops need no bounds test.
     void BuildTables() {
