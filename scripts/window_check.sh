@@ -18,7 +18,7 @@ readonly X_SCREEN="1280x1024x24"
 # The largest whole multiple of the picture that fits four fifths of that screen.
 readonly FIT_W=1024 FIT_H=819
 # How long a window may take to appear, a picture to settle and a program to end, in tenths.
-readonly APPEAR_TENTHS=150 SETTLE_TENTHS=100 END_TENTHS=100
+readonly APPEAR_TENTHS=150 SETTLE_TENTHS=100 END_TENTHS=100 FADE_END_TENTHS=900
 # How long a run without any display may take before it counts as hung, in seconds.
 readonly NO_DISPLAY_SECONDS=60
 # A key every this many seconds: each key must meet its own wait for a key.
@@ -113,10 +113,11 @@ start_window() {
     timeout 5 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
 }
 
-# Waits for the program to end; STATUS is its exit status. A program still running fails.
+# Waits for the program to end (for END_TENTHS, or the tenths given); STATUS is its exit status.
+# A program still running fails.
 wait_end() {
-    local what=$1 i
-    for ((i = 0; i < END_TENTHS; ++i)); do
+    local what=$1 tenths=${2:-$END_TENTHS} i
+    for ((i = 0; i < tenths; ++i)); do
         kill -0 "$PID" 2>/dev/null || break
         sleep 0.1
     done
@@ -124,7 +125,7 @@ wait_end() {
         kill "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
         PID=""
-        fail "$what: the program was still running $((END_TENTHS / 10)) s later"
+        fail "$what: the program was still running $((tenths / 10)) s later"
     fi
     wait "$PID"
     STATUS=$?
@@ -442,7 +443,9 @@ case_fade() {
         xwd -silent -id "$WID" -out "$WORK/fade/$(printf %03d $n).xwd" 2>/dev/null || break
         n=$((n + 1))
     done
-    wait_end "paldemo after its fade"
+    # Every capture reads the whole window back through the X server, and the program's frames
+    # wait behind them: under the sanitizers the fade can then outlast the captures by far.
+    wait_end "paldemo after its fade" "$FADE_END_TENTHS"
     expect_status 0 "paldemo after its fade" "$dir"
 
     local levels f
@@ -463,7 +466,9 @@ case_fade() {
         expect_status 0 "paldemo closed during its fade" "$dir"
         say "fade: closing the window during the fade ends paldemo with status 0"
     else
-        wait_end "paldemo after its fade"
+        # Every capture reads the whole window back through the X server, and the program's frames
+    # wait behind them: under the sanitizers the fade can then outlast the captures by far.
+    wait_end "paldemo after its fade" "$FADE_END_TENTHS"
     fi
 }
 
