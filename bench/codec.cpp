@@ -36,7 +36,9 @@ public:
     Workspace() {
         previous_ = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "pcxbenchXXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
         dir_ = pattern;
         std::filesystem::current_path(dir_);
         pc::MachineConfig config;
@@ -94,7 +96,8 @@ void Write256File(const std::string& name) {
     const std::vector<uint8_t> pixels = Photo(kWidth, kHeight);
     std::vector<uint8_t> file = Header(8, 1, kWidth, kHeight, kWidth);
     for (int y = 0; y < kHeight; ++y) {
-        rle::EncodeSegment(std::span(pixels).subspan(static_cast<size_t>(y) * kWidth, kWidth), file);
+        rle::EncodeSegment(std::span(pixels).subspan(static_cast<size_t>(y) * kWidth, kWidth),
+                           file);
     }
     file.push_back(kPcxPaletteMarker);
     file.resize(file.size() + kPcxPaletteSize, 0x80);
@@ -107,10 +110,9 @@ void Write16File(const std::string& name) {
     std::vector<uint8_t> file = Header(1, 4, kPlanarWidth, kPlanarHeight, bytesPerLine);
     for (int y = 0; y < kPlanarHeight; ++y) {
         for (int k = 0; k < 4; ++k) {
-            rle::EncodeSegment(
-                std::span(planes).subspan((static_cast<size_t>(y) * 4 + k) * bytesPerLine,
-                                          bytesPerLine),
-                file);
+            rle::EncodeSegment(std::span(planes).subspan(
+                                   (static_cast<size_t>(y) * 4 + k) * bytesPerLine, bytesPerLine),
+                               file);
         }
     }
     WriteFile(name, file);
@@ -118,7 +120,9 @@ void Write16File(const std::string& name) {
 
 Owner<TVesaScreen> VesaScreen(uint16_t mode) {
     auto screen = Make<TVesaScreen>();
-    if (!screen) std::abort();
+    if (!screen) {
+        std::abort();
+    }
     screen->SetMode(mode);
     return screen;
 }
@@ -137,7 +141,7 @@ void BM_Memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_Memcpy)->Arg(kWidth * kHeight)->Arg(kPlanarWidth * kPlanarHeight);
+BENCHMARK(BM_Memcpy)->Arg(kWidth* kHeight)->Arg(kPlanarWidth* kPlanarHeight);
 
 // The run-length decoder alone, over the encoded rows held in memory: what Load costs beyond
 // reading the file and making the lines.

@@ -43,7 +43,9 @@ void BM_RenderMode12h(benchmark::State& state) {
     m.Int10(regs);
     for (int k = 0; k < 4; ++k) {
         uint8_t* plane = m.Plane(k);
-        for (size_t i = 0; i < 80 * 480; ++i) plane[i] = static_cast<uint8_t>(i * (k + 3));
+        for (size_t i = 0; i < 80 * 480; ++i) {
+            plane[i] = static_cast<uint8_t>(i * (k + 3));
+        }
     }
     host::Frame frame;
     for (auto _ : state) {

@@ -18,10 +18,14 @@ constexpr char kOutputName[] = "FUZZ.PNM";
 
 void Prepare() {
     static bool done = false;
-    if (done) return;
+    if (done) {
+        return;
+    }
     fuzzing::EnterScratchDirectory();
     // info prints a page for every input; libFuzzer's own reports go to standard error.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    if (!std::freopen("/dev/null", "w", stdout)) {
+        std::abort();
+    }
     done = true;
 }
 
@@ -32,13 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::WriteInput(data, size);
     const int info = pcxtool::RunInfo({kInputName});
     const int topnm = pcxtool::RunToPnm(kInputName, kOutputName);
-    if (info != pcxtool::kExitOk && info != pcxtool::kExitBadFile) std::abort();
-    if (topnm != pcxtool::kExitOk && topnm != pcxtool::kExitBadFile) std::abort();
+    if (info != pcxtool::kExitOk && info != pcxtool::kExitBadFile) {
+        std::abort();
+    }
+    if (topnm != pcxtool::kExitOk && topnm != pcxtool::kExitBadFile) {
+        std::abort();
+    }
     // A failed conversion must not leave its temporary file beside the target.
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
         const std::string name = entry.path().filename().string();
-        if (name != kInputName && name != kOutputName) std::abort();
+        if (name != kInputName && name != kOutputName) {
+            std::abort();
+        }
     }
     return 0;
 }

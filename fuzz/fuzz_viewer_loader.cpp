@@ -22,7 +22,9 @@ constexpr win::DWORD kGlobalMemory = 64u * 1024u;
 
 void Prepare() {
     static bool done = false;
-    if (done) return;
+    if (done) {
+        return;
+    }
     fuzzing::EnterScratchDirectory();
     win::SetGlobalMemoryLimit(kGlobalMemory);
     done = true;
@@ -38,10 +40,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         win::HBITMAP bitmap = 0;
         win::HPALETTE palette = 0;
-        if (auto file = lookit::MakeObject<lookit::TPcxDibFile>(kInputName)) file->MakeBitmap(bitmap, palette);
-        if (bitmap) win::DeleteObject(bitmap);
-        if (palette) win::DeleteObject(palette);
+        if (auto file = lookit::MakeObject<lookit::TPcxDibFile>(kInputName)) {
+            file->MakeBitmap(bitmap, palette);
+        }
+        if (bitmap) {
+            win::DeleteObject(bitmap);
+        }
+        if (palette) {
+            win::DeleteObject(palette);
+        }
     }
-    if (win::LiveGdiObjects() != gdiBefore || win::LiveGlobalBlocks() != blocksBefore) std::abort();
+    if (win::LiveGdiObjects() != gdiBefore || win::LiveGlobalBlocks() != blocksBefore) {
+        std::abort();
+    }
     return 0;
 }

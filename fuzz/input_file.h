@@ -18,18 +18,27 @@ constexpr char kInputName[] = "FUZZ.PCX";
 // corpus directories it was given, so scripts/fuzz.sh passes them as absolute paths.
 inline void EnterScratchDirectory() {
     static bool done = false;
-    if (done) return;
+    if (done) {
+        return;
+    }
     const std::string dir =
-        (std::filesystem::temp_directory_path() / ("pcxkit-fuzz-" + std::to_string(::getpid()))).string();
+        (std::filesystem::temp_directory_path() / ("pcxkit-fuzz-" + std::to_string(::getpid())))
+            .string();
     std::filesystem::create_directories(dir);
-    if (chdir(dir.c_str()) != 0) std::abort();
+    if (chdir(dir.c_str()) != 0) {
+        std::abort();
+    }
     done = true;
 }
 
 inline void WriteInput(const uint8_t* data, size_t size) {
     FILE* f = std::fopen(kInputName, "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    if (!f) {
+        std::abort();
+    }
+    if (size && std::fwrite(data, 1, size, f) != size) {
+        std::abort();
+    }
     std::fclose(f);
 }
 

@@ -28,7 +28,9 @@ Bytes Header(int bitsPerPixel, int planes, int xMax, int yMax, int bytesPerLine)
     Put16(h, 10, yMax);
     Put16(h, 12, 320);
     Put16(h, 14, 200);
-    for (int i = 0; i < 48; ++i) h[16 + i] = static_cast<uint8_t>(i * 5);
+    for (int i = 0; i < 48; ++i) {
+        h[16 + i] = static_cast<uint8_t>(i * 5);
+    }
     h[65] = static_cast<uint8_t>(planes);
     Put16(h, 66, bytesPerLine);
     Put16(h, 68, 1);
@@ -39,22 +41,28 @@ Bytes Header(int bitsPerPixel, int planes, int xMax, int yMax, int bytesPerLine)
 Bytes Picture(int bitsPerPixel, int planes, int width, int height, bool trailer) {
     const int bytesPerLine = bitsPerPixel == 8 ? width : (width + 7) / 8;
     Bytes file = Header(bitsPerPixel, planes, width - 1, height - 1, bytesPerLine);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int p = 0; p < planes; ++p) {
             Bytes segment(static_cast<size_t>(bytesPerLine));
-            for (int i = 0; i < bytesPerLine; ++i) segment[i] = static_cast<uint8_t>((i / 3 + y * 7 + p * 50) * 37);
+            for (int i = 0; i < bytesPerLine; ++i) {
+                segment[i] = static_cast<uint8_t>((i / 3 + y * 7 + p * 50) * 37);
+            }
             pcxkit::rle::EncodeSegment(segment, file);
         }
+    }
     if (trailer) {
         file.push_back(12);
-        for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i));
+        for (int i = 0; i < 768; ++i) {
+            file.push_back(static_cast<uint8_t>(i));
+        }
     }
     return file;
 }
 
 void Write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                      static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace
@@ -84,7 +92,9 @@ int main(int argc, char** argv) {
     Write(dir, "zero-counts.pcx", counts);
 
     Bytes spill = Header(8, 1, 3, 2, 4);
-    for (uint8_t b : {0xC9, 0x11, 0xC2, 0x22, 0x33, 0xC1, 0xC5}) spill.push_back(b);  // runs past lines
+    for (uint8_t b : {0xC9, 0x11, 0xC2, 0x22, 0x33, 0xC1, 0xC5}) {
+        spill.push_back(b);  // runs past lines
+    }
     Write(dir, "spilling-runs.pcx", spill);
 
     Write(dir, "huge-xmax.pcx", Header(8, 1, 32767, 3, 32767));

@@ -36,7 +36,9 @@ constexpr uint16_t kVesaMode = 0x101;  // 640 x 480, 256 colours, five 64 KB ban
 
 inline void PrepareMachine() {
     static bool ready = false;
-    if (ready) return;
+    if (ready) {
+        return;
+    }
     EnterScratchDirectory();
     pc::InstallMachine(std::make_unique<pc::Machine>(pc::MachineConfig{}));
     pcxkit::VgaRegsStartup();
@@ -53,18 +55,25 @@ void LoadAndShow(Screen* screen, bool useDisk) {
         reader->Load(useDisk);
         if (pcxkit::PcxStatus == pcxkit::pcxOk) {
             reader->ApplyPalette();
-            if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, reader->PicMaxX(), reader->PicMaxY()))
+            if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, reader->PicMaxX(),
+                                                                  reader->PicMaxY())) {
                 reader->Display(std::move(placement));
+            }
         }
     }
 }
 
 // Everything the reader took must be back, and its swap file gone.
 inline void CheckNothingKept(int32_t heapBefore) {
-    if (dos::MemAvail() != heapBefore) std::abort();
+    if (dos::MemAvail() != heapBefore) {
+        std::abort();
+    }
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(".", error))
-        if (entry.path().filename() != kInputName) std::abort();
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+        if (entry.path().filename() != kInputName) {
+            std::abort();
+        }
+    }
 }
 
 inline void RunReader(const uint8_t* data, size_t size, uint8_t biosMode) {
@@ -79,7 +88,9 @@ inline void RunReader(const uint8_t* data, size_t size, uint8_t biosMode) {
     WriteInput(data, size);
     {
         auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-        if (!screen) std::abort();
+        if (!screen) {
+            std::abort();
+        }
         LoadAndShow<pcxkit::TPcxReader>(screen.get(), UsesDisk(data, size));
     }
     CheckNothingKept(kHeap);
@@ -94,9 +105,13 @@ inline void RunVesaReader(const uint8_t* data, size_t size) {
     if (!screen) {
         dos::ResetHeap(kHeap);
         screen = pcxkit::Make<pcxkit::TVesaScreen>();
-        if (!screen) std::abort();
+        if (!screen) {
+            std::abort();
+        }
         screen->SetMode(kVesaMode);
-        if (screen->CurrentMode != kVesaMode) std::abort();
+        if (screen->CurrentMode != kVesaMode) {
+            std::abort();
+        }
         heapWithScreen = dos::MemAvail();
     }
     dos::SetDiskFree(kDiskFree);

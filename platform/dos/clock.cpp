@@ -29,10 +29,9 @@ Time GetTime() {
 }
 
 void SetTime(const Time& time) {
-    pc::TheMachine().SetTime(pc::TimeOfDay{static_cast<uint8_t>(time.hour),
-                                           static_cast<uint8_t>(time.minute),
-                                           static_cast<uint8_t>(time.second),
-                                           static_cast<uint8_t>(time.hundredths)});
+    pc::TheMachine().SetTime(
+        pc::TimeOfDay{static_cast<uint8_t>(time.hour), static_cast<uint8_t>(time.minute),
+                      static_cast<uint8_t>(time.second), static_cast<uint8_t>(time.hundredths)});
 }
 
 int64_t DiskFree() {
@@ -49,7 +48,7 @@ int64_t DiskFree() {
     const unsigned long long bytes =
         static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
     return bytes > static_cast<unsigned long long>(kMaxDiskFree) ? kMaxDiskFree
-                                                                   : static_cast<int64_t>(bytes);
+                                                                 : static_cast<int64_t>(bytes);
 }
 
 void SetDiskFree(int64_t bytes) {

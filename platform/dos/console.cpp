@@ -14,9 +14,7 @@ namespace {
 
 constexpr char kDosLineEnd[] = "\r\n";
 
-void Echo(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
+void Echo(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 

@@ -98,7 +98,7 @@ private:
     std::string name_;
     int fd_ = -1;
     uint64_t device_ = 0, inode_ = 0;  // which host file, to find other Files on it
-    int64_t pos_ = 0;  // the program's file position
+    int64_t pos_ = 0;                  // the program's file position
     std::unique_ptr<uint8_t[]> buffer_;
     int64_t bufStart_ = 0;
     uint32_t bufLen_ = 0;

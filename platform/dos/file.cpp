@@ -155,8 +155,8 @@ void File::Rewrite() {
     CloseHandle();
     const std::string path = HostPath(name_);
     // O_NOFOLLOW: a symbolic link planted under the name is refused, never written through.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          kNewFileMode);
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
         SetResult(errno == ELOOP ? kAccessDenied : OpenErrorCode(errno, path));
         return;

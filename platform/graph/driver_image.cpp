@@ -20,7 +20,8 @@ static bool ReadKind(uint8_t value, DriverKind& kind, uint16_t& expectedMaxColor
 }
 
 static bool ReadNeeds(uint8_t value, ModeNeeds& needs) {
-    if (value < static_cast<uint8_t>(ModeNeeds::Ega) || value > static_cast<uint8_t>(ModeNeeds::Vbe)) {
+    if (value < static_cast<uint8_t>(ModeNeeds::Ega) ||
+        value > static_cast<uint8_t>(ModeNeeds::Vbe)) {
         return false;
     }
     needs = static_cast<ModeNeeds>(value);

@@ -2,9 +2,7 @@
 
 namespace graph::image {
 
-static bool IsNameChar(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+static bool IsNameChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // A name is at least one upper-case letter or digit, then only NUL padding.
 static bool ReadName(std::span<const uint8_t> image, Header& header) {

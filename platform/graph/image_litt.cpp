@@ -13,6 +13,7 @@ constexpr uint8_t kFirstChar = 0x20;
 constexpr uint8_t kCapHeight = 8;
 constexpr uint8_t kDescent = 2;
 
+// clang-format off
 constexpr std::array<GlyphSource, 95> kGlyphs = {{
     {"", 4},                                                     // space
     {"0,0 0,5;0,8"},                                             // !
@@ -110,11 +111,10 @@ constexpr std::array<GlyphSource, 95> kGlyphs = {{
     {"0,0 1,0 2,1 2,3 3,4 2,5 2,7 1,8 0,8"},                     // }
     {"0,4 1,3 3,5 4,4"},                                         // ~
 }};
+// clang-format on
 
-constexpr auto kLittImage =
-    image::BuildFontImage<image::FontImageSize(kGlyphs)>("LITT", image::kFontFormatMajor, 0,
-                                                          kFirstChar, kCapHeight, kDescent,
-                                                          kGlyphs);
+constexpr auto kLittImage = image::BuildFontImage<image::FontImageSize(kGlyphs)>(
+    "LITT", image::kFontFormatMajor, 0, kFirstChar, kCapHeight, kDescent, kGlyphs);
 
 std::span<const uint8_t> LittFontImage() { return kLittImage; }
 

@@ -64,16 +64,15 @@ bool EnterVbeMode(const image::ModeEntry& entry, detail::Screen& screen) {
     return true;
 }
 
-bool EnterBiosMode(const image::ModeEntry& entry, image::DriverKind kind,
-                   detail::Screen& screen) {
+bool EnterBiosMode(const image::ModeEntry& entry, image::DriverKind kind, detail::Screen& screen) {
     if (!detail::SetBiosMode(static_cast<uint8_t>(entry.number))) {
         return false;
     }
     screen.banked = false;
     screen.width = entry.width;
     screen.height = entry.height;
-    screen.pitch = kind == image::DriverKind::Planar16 ? static_cast<uint32_t>(entry.width) / 8
-                                                       : entry.width;
+    screen.pitch =
+        kind == image::DriverKind::Planar16 ? static_cast<uint32_t>(entry.width) / 8 : entry.width;
     screen.segment = kVideoSegment;
     return true;
 }
@@ -144,8 +143,8 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view /*path*/) {
     const auto adapter = detail::DetectAdapter();
     const auto available = detail::AvailableModes(*info, choice.driver, adapter);
     const auto count = static_cast<int16_t>(info->modeCount);
-    const bool have = choice.mode >= 0 && choice.mode < count &&
-                      available[static_cast<size_t>(choice.mode)];
+    const bool have =
+        choice.mode >= 0 && choice.mode < count && available[static_cast<size_t>(choice.mode)];
     // A detect routine may propose a mode the driver does not have: it then starts in mode 0.
     if (choice.proposed && !have) {
         choice.mode = 0;

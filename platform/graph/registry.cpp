@@ -9,8 +9,8 @@ namespace {
 
 constexpr std::string_view kEgaVgaName = "EGAVGA";
 // The stroked fonts by number; only those whose image is registered can be drawn.
-constexpr std::array<std::string_view, detail::kFontSlots> kFontNames = {"", "TRIP", "LITT",
-                                                                        "SANS", "GOTH"};
+constexpr std::array<std::string_view, detail::kFontSlots> kFontNames = {"", "TRIP", "LITT", "SANS",
+                                                                         "GOTH"};
 
 // Names compare as DOS compares them, without regard to case.
 bool SameName(std::string_view a, std::string_view b) {

@@ -14,12 +14,12 @@ namespace {
 
 using detail::S;
 
-constexpr int kCell = 8;                 // the default font's cell, in pixels at size 1
+constexpr int kCell = 8;  // the default font's cell, in pixels at size 1
 constexpr uint16_t kMaxCharSize = 10;
-constexpr uint16_t kDefaultSize = 1;     // what size 0 means for the default font
-constexpr int kUnitSize = 4;             // the size at which a stroke grid step is one pixel
-constexpr uint8_t kFallbackChar = ' ';   // advance of a character the stroked font lacks
-constexpr size_t kMaxString = 255;       // a program's strings hold at most this many characters
+constexpr uint16_t kDefaultSize = 1;    // what size 0 means for the default font
+constexpr int kUnitSize = 4;            // the size at which a stroke grid step is one pixel
+constexpr uint8_t kFallbackChar = ' ';  // advance of a character the stroked font lacks
+constexpr size_t kMaxString = 255;      // a program's strings hold at most this many characters
 
 uint16_t EffectiveSize(int16_t font, uint16_t size) {
     if (size == 0) {
@@ -179,7 +179,9 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
     const int width = WidthOf(text);
     const int height = HeightOf();
     const int u0 = s.text.horiz == CenterText ? -width / 2 : s.text.horiz == RightText ? -width : 0;
-    const int v0 = s.text.vert == CenterText ? -height / 2 : s.text.vert == BottomText ? -height : 0;
+    const int v0 = s.text.vert == CenterText   ? -height / 2
+                   : s.text.vert == BottomText ? -height
+                                               : 0;
     const Placement at{x, y, s.text.direction == VertDir};
     const uint8_t color = detail::ScreenColor(s.color);
     detail::BeginDrawing();

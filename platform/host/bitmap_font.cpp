@@ -44,6 +44,7 @@ struct GlyphArt {
     const char* rows[Rows];
 };
 
+// clang-format off
 constexpr GlyphArt<8> kArt8x8[] = {
     // space
     {0x20,
@@ -2519,6 +2520,7 @@ constexpr GlyphArt<kArt16Rows> kArt8x16[] = {
       "........",
       "........"}},
 };
+// clang-format on
 
 // Line weights of a box-drawing character toward each edge: 0 none, 1 single, 2 double.
 struct BoxLines {
@@ -2549,25 +2551,34 @@ using Face = std::array<std::array<uint8_t, Rows>, kCharCount>;
 template <int Rows>
 constexpr bool ArtIsWellFormed(const GlyphArt<Rows>* art, size_t count) {
     for (size_t g = 0; g < count; ++g) {
-        if (art[g].code != kFirstPrintable + g) return false;  // one glyph per code, in order
+        if (art[g].code != kFirstPrintable + g) {
+            return false;  // one glyph per code, in order
+        }
         for (const char* row : art[g].rows) {
             int n = 0;
             for (; row[n] != '\0'; ++n) {
-                if (row[n] != kLit && row[n] != kDark) return false;
+                if (row[n] != kLit && row[n] != kDark) {
+                    return false;
+                }
             }
-            if (n != kCellWidth) return false;
+            if (n != kCellWidth) {
+                return false;
+            }
         }
     }
     return count == kLastPrintable - kFirstPrintable + 1;
 }
 
 static_assert(ArtIsWellFormed(kArt8x8, std::size(kArt8x8)), "8 x 8 glyph pictures are malformed");
-static_assert(ArtIsWellFormed(kArt8x16, std::size(kArt8x16)), "8 x 16 glyph pictures are malformed");
+static_assert(ArtIsWellFormed(kArt8x16, std::size(kArt8x16)),
+              "8 x 16 glyph pictures are malformed");
 
 constexpr uint8_t RowBits(const char* row) {
     uint8_t bits = 0;
     for (int x = 0; x < kCellWidth; ++x) {
-        if (row[x] == kLit) bits = static_cast<uint8_t>(bits | (0x80 >> x));
+        if (row[x] == kLit) {
+            bits = static_cast<uint8_t>(bits | (0x80 >> x));
+        }
     }
     return bits;
 }
@@ -2594,9 +2605,13 @@ struct RailEnd {
 };
 
 constexpr int Reach(const RailEnd& e, bool single) {
-    if (e.passes) return e.farthest;  // through to the far rail: continuous with its partner
+    if (e.passes) {
+        return e.farthest;  // through to the far rail: continuous with its partner
+    }
     if (single) {
-        if (e.nearSide >= 0 && e.otherSide >= 0) return -Min(e.nearSide, e.otherSide);
+        if (e.nearSide >= 0 && e.otherSide >= 0) {
+            return -Min(e.nearSide, e.otherSide);
+        }
         return e.farthest;
     }
     return e.nearSide >= 0 ? -e.nearSide : e.farthest;
@@ -2614,7 +2629,9 @@ constexpr std::array<uint8_t, Rows> BoxGlyph(const BoxLines& b) {
     for (int dir = -1; dir <= 1; dir += 2) {  // -1 up, +1 down
         int weight = dir < 0 ? b.up : b.down;
         int opposite = dir < 0 ? b.down : b.up;
-        if (!weight) continue;
+        if (!weight) {
+            continue;
+        }
         int o = Offset(weight);
         for (int s = -1; s <= 1; s += 2) {
             int nearW = s < 0 ? b.left : b.right;
@@ -2626,16 +2643,22 @@ constexpr std::array<uint8_t, Rows> BoxGlyph(const BoxLines& b) {
             int stop = cy + (dir < 0 ? reach : -reach);
             int col = cx + s * o;
             if (dir < 0) {
-                for (int y = 0; y <= stop; ++y) SetPixel(g, col, y);
+                for (int y = 0; y <= stop; ++y) {
+                    SetPixel(g, col, y);
+                }
             } else {
-                for (int y = stop; y < Rows; ++y) SetPixel(g, col, y);
+                for (int y = stop; y < Rows; ++y) {
+                    SetPixel(g, col, y);
+                }
             }
         }
     }
     for (int dir = -1; dir <= 1; dir += 2) {  // -1 left, +1 right
         int weight = dir < 0 ? b.left : b.right;
         int opposite = dir < 0 ? b.right : b.left;
-        if (!weight) continue;
+        if (!weight) {
+            continue;
+        }
         int o = Offset(weight);
         for (int t = -1; t <= 1; t += 2) {
             int nearW = t < 0 ? b.up : b.down;
@@ -2645,9 +2668,13 @@ constexpr std::array<uint8_t, Rows> BoxGlyph(const BoxLines& b) {
             int stop = cx + (dir < 0 ? reach : -reach);
             int row = cy + t * o;
             if (dir < 0) {
-                for (int x = 0; x <= stop; ++x) SetPixel(g, x, row);
+                for (int x = 0; x <= stop; ++x) {
+                    SetPixel(g, x, row);
+                }
             } else {
-                for (int x = stop; x < kCellWidth; ++x) SetPixel(g, x, row);
+                for (int x = stop; x < kCellWidth; ++x) {
+                    SetPixel(g, x, row);
+                }
             }
         }
     }
@@ -2673,18 +2700,26 @@ constexpr std::array<uint8_t, Rows> MissingGlyph() {
     std::array<uint8_t, Rows> g{};
     const int top = Rows / 8;
     const int bottom = Rows - 1 - Rows / 8;
-    for (int y = top; y <= bottom; ++y) g[y] = (y == top || y == bottom) ? 0x7C : 0x44;
+    for (int y = top; y <= bottom; ++y) {
+        g[y] = (y == top || y == bottom) ? 0x7C : 0x44;
+    }
     return g;
 }
 
 template <int Rows, int ArtRows>
 constexpr Face<Rows> BuildFace(const GlyphArt<ArtRows>* art, size_t count, int artTop) {
     Face<Rows> face{};
-    for (int code = 0x80; code < kCharCount; ++code) face[code] = MissingGlyph<Rows>();
-    for (size_t i = 0; i < count; ++i) {
-        for (int r = 0; r < ArtRows; ++r) face[art[i].code][artTop + r] = RowBits(art[i].rows[r]);
+    for (int code = 0x80; code < kCharCount; ++code) {
+        face[code] = MissingGlyph<Rows>();
     }
-    for (const BoxLines& b : kBoxLines) face[b.code] = BoxGlyph<Rows>(b);
+    for (size_t i = 0; i < count; ++i) {
+        for (int r = 0; r < ArtRows; ++r) {
+            face[art[i].code][artTop + r] = RowBits(art[i].rows[r]);
+        }
+    }
+    for (const BoxLines& b : kBoxLines) {
+        face[b.code] = BoxGlyph<Rows>(b);
+    }
     face[kShadeLight] = Shade<Rows>(1);
     face[kShadeMedium] = Shade<Rows>(2);
     face[kShadeDark] = Shade<Rows>(3);

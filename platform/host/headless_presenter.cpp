@@ -41,7 +41,9 @@ public:
     void Refresh(const RenderFn&) override {}
 
     bool PollEvent(InputEvent& event) override {
-        if (pending_.empty()) return false;
+        if (pending_.empty()) {
+            return false;
+        }
         event = pending_.front();
         pending_.pop_front();
         return true;
@@ -50,7 +52,9 @@ public:
     void WaitForInput(const RenderFn& render) override {
         // Input already queued and not yet taken is an answer to this wait; a screenshot or a
         // script step now would run ahead of the program.
-        if (!pending_.empty()) return;
+        if (!pending_.empty()) {
+            return;
+        }
         if (!shotsDir_.empty()) {
             WriteShot(ShotName(++shotCount_), render);
         }
@@ -58,13 +62,17 @@ public:
             PressEnter();
             return;
         }
-        if (nextStep_ >= script_.size()) Stop(kExitScriptExhausted, kExhaustedMessage);
+        if (nextStep_ >= script_.size()) {
+            Stop(kExitScriptExhausted, kExhaustedMessage);
+        }
         const ScriptStep& step = script_[nextStep_++];
         pending_.insert(pending_.end(), step.begin(), step.end());
     }
 
     void ProgramEnded(const RenderFn& render) override {
-        if (!shotsDir_.empty()) WriteShot(kExitShotName, render);
+        if (!shotsDir_.empty()) {
+            WriteShot(kExitShotName, render);
+        }
     }
 
     bool QuitRequested() const override { return false; }
@@ -91,7 +99,9 @@ private:
                                       "': " + ec.message() + ".");
         }
         frame_.Resize(0, 0);
-        if (render) render(frame_);
+        if (render) {
+            render(frame_);
+        }
         std::string error;
         if (!WritePng((std::filesystem::path(shotsDir_) / name).string(), frame_, &error)) {
             Stop(kExitShotFailed, error);

@@ -24,15 +24,32 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"enter", Key::Enter, '\r'},  {"esc", Key::Esc, 0x1b},      {"tab", Key::Tab, '\t'},
-    {"space", Key::Space, ' '},   {"backspace", Key::Backspace, '\b'},
-    {"up", Key::Up, 0},           {"down", Key::Down, 0},       {"left", Key::Left, 0},
-    {"right", Key::Right, 0},     {"home", Key::Home, 0},       {"end", Key::End, 0},
-    {"pgup", Key::PgUp, 0},       {"pgdn", Key::PgDn, 0},       {"insert", Key::Insert, 0},
-    {"delete", Key::Delete, 0},   {"f1", Key::F1, 0},           {"f2", Key::F2, 0},
-    {"f3", Key::F3, 0},           {"f4", Key::F4, 0},           {"f5", Key::F5, 0},
-    {"f6", Key::F6, 0},           {"f7", Key::F7, 0},           {"f8", Key::F8, 0},
-    {"f9", Key::F9, 0},           {"f10", Key::F10, 0},         {"f11", Key::F11, 0},
+    {"enter", Key::Enter, '\r'},
+    {"esc", Key::Esc, 0x1b},
+    {"tab", Key::Tab, '\t'},
+    {"space", Key::Space, ' '},
+    {"backspace", Key::Backspace, '\b'},
+    {"up", Key::Up, 0},
+    {"down", Key::Down, 0},
+    {"left", Key::Left, 0},
+    {"right", Key::Right, 0},
+    {"home", Key::Home, 0},
+    {"end", Key::End, 0},
+    {"pgup", Key::PgUp, 0},
+    {"pgdn", Key::PgDn, 0},
+    {"insert", Key::Insert, 0},
+    {"delete", Key::Delete, 0},
+    {"f1", Key::F1, 0},
+    {"f2", Key::F2, 0},
+    {"f3", Key::F3, 0},
+    {"f4", Key::F4, 0},
+    {"f5", Key::F5, 0},
+    {"f6", Key::F6, 0},
+    {"f7", Key::F7, 0},
+    {"f8", Key::F8, 0},
+    {"f9", Key::F9, 0},
+    {"f10", Key::F10, 0},
+    {"f11", Key::F11, 0},
     {"f12", Key::F12, 0},
 };
 
@@ -41,8 +58,7 @@ struct NamedModifier {
     Modifier mod;
 };
 
-constexpr NamedModifier kModifiers[] = {
-    {"alt", ModAlt}, {"ctrl", ModCtrl}, {"shift", ModShift}};
+constexpr NamedModifier kModifiers[] = {{"alt", ModAlt}, {"ctrl", ModCtrl}, {"shift", ModShift}};
 
 // The US keyboard: which characters need shift, and what shift makes of the others.
 constexpr const char* kUnshifted = "`1234567890-=[]\\;',./";
@@ -51,7 +67,9 @@ constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
 static bool IsPrintable(char c) { return c >= kFirstPrintable && c <= kLastPrintable; }
 
 static bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) !=
             std::tolower(static_cast<unsigned char>(b[i]))) {
@@ -62,17 +80,25 @@ static bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 static bool NeedsShift(char c) {
-    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'A' && c <= 'Z') {
+        return true;
+    }
     for (const char* p = kShifted; *p; ++p) {
-        if (*p == c) return true;
+        if (*p == c) {
+            return true;
+        }
     }
     return false;
 }
 
 static char ApplyShift(char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<char>(c - 'a' + 'A');
+    }
     for (size_t i = 0; kUnshifted[i]; ++i) {
-        if (kUnshifted[i] == c) return kShifted[i];
+        if (kUnshifted[i] == c) {
+            return kShifted[i];
+        }
     }
     return c;
 }
@@ -95,8 +121,12 @@ static void AddCharacter(ScriptStep& step, char c, uint8_t mods) {
         AddPress(step, Key::Space, ' ', mods);
         return;
     }
-    if ((mods & ModShift) != 0) c = ApplyShift(c);
-    if (NeedsShift(c)) mods |= ModShift;
+    if ((mods & ModShift) != 0) {
+        c = ApplyShift(c);
+    }
+    if (NeedsShift(c)) {
+        mods |= ModShift;
+    }
     AddPress(step, Key::Char, c, mods);
 }
 
@@ -122,12 +152,17 @@ static std::string Describe(size_t number, std::string_view token, const std::st
 static bool ParseText(std::string_view text, size_t number, std::string_view token,
                       ScriptStep& step, std::string* error) {
     if (text.empty()) {
-        if (error) *error = Describe(number, token, "is an empty text; a text types at least one character");
+        if (error) {
+            *error =
+                Describe(number, token, "is an empty text; a text types at least one character");
+        }
         return false;
     }
     for (char c : text) {
         if (!IsPrintable(c)) {
-            if (error) *error = Describe(number, token, "holds a character that is not printable ASCII");
+            if (error) {
+                *error = Describe(number, token, "holds a character that is not printable ASCII");
+            }
             return false;
         }
         AddCharacter(step, c, ModNone);
@@ -148,7 +183,9 @@ static bool ParseKeyStep(std::string_view token, size_t number, ScriptStep& step
             if (rest.size() > name.size() && rest[name.size()] == kModifierJoin &&
                 EqualsIgnoringCase(rest.substr(0, name.size()), name)) {
                 if ((mods & m.mod) != 0) {
-                    if (error) *error = Describe(number, token, "names the same modifier twice");
+                    if (error) {
+                        *error = Describe(number, token, "names the same modifier twice");
+                    }
                     return false;
                 }
                 mods |= m.mod;
@@ -159,12 +196,16 @@ static bool ParseKeyStep(std::string_view token, size_t number, ScriptStep& step
         }
     }
     if (rest.empty()) {
-        if (error) *error = Describe(number, token, "has a modifier but no key");
+        if (error) {
+            *error = Describe(number, token, "has a modifier but no key");
+        }
         return false;
     }
     if (rest.size() == 1) {
         if (!IsPrintable(rest[0])) {
-            if (error) *error = Describe(number, token, "is not a printable character");
+            if (error) {
+                *error = Describe(number, token, "is not a printable character");
+            }
             return false;
         }
         AddCharacter(step, rest[0], mods);
@@ -176,11 +217,15 @@ static bool ParseKeyStep(std::string_view token, size_t number, ScriptStep& step
             return true;
         }
     }
-    if (error) *error = Describe(number, token, std::string("is not a key: expected ") + kStepForms);
+    if (error) {
+        *error = Describe(number, token, std::string("is not a key: expected ") + kStepForms);
+    }
     return false;
 }
 
-static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+static bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 
@@ -188,8 +233,12 @@ std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, s
     std::vector<ScriptStep> steps;
     size_t pos = 0;
     while (true) {
-        while (pos < script.size() && IsSpace(script[pos])) ++pos;
-        if (pos >= script.size()) break;
+        while (pos < script.size() && IsSpace(script[pos])) {
+            ++pos;
+        }
+        if (pos >= script.size()) {
+            break;
+        }
         size_t number = steps.size() + 1;
         ScriptStep step;
         if (script[pos] == kQuote) {
@@ -198,14 +247,17 @@ std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, s
             size_t close = script.find(kQuote, pos + 1);
             if (close == std::string_view::npos) {
                 if (error) {
-                    *error = Describe(number, script.substr(pos), "is a text without its closing quote");
+                    *error =
+                        Describe(number, script.substr(pos), "is a text without its closing quote");
                 }
                 return std::nullopt;
             }
             std::string_view token = script.substr(pos, close + 1 - pos);
             if (close + 1 < script.size() && !IsSpace(script[close + 1])) {
                 size_t end = close + 1;
-                while (end < script.size() && !IsSpace(script[end])) ++end;
+                while (end < script.size() && !IsSpace(script[end])) {
+                    ++end;
+                }
                 if (error) {
                     *error = Describe(number, script.substr(pos, end - pos),
                                       "has characters after its closing quote");
@@ -218,7 +270,9 @@ std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, s
             pos = close + 1;
         } else {
             size_t end = pos;
-            while (end < script.size() && !IsSpace(script[end])) ++end;
+            while (end < script.size() && !IsSpace(script[end])) {
+                ++end;
+            }
             if (!ParseKeyStep(script.substr(pos, end - pos), number, step, error)) {
                 return std::nullopt;
             }

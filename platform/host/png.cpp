@@ -28,7 +28,9 @@ struct PngErrorSink {
 
 static void OnPngError(png_structp png, png_const_charp msg) {
     auto* sink = static_cast<PngErrorSink*>(png_get_error_ptr(png));
-    if (sink) std::snprintf(sink->message, sizeof sink->message, "%s", msg ? msg : "unknown error");
+    if (sink) {
+        std::snprintf(sink->message, sizeof sink->message, "%s", msg ? msg : "unknown error");
+    }
     png_longjmp(png, 1);
 }
 
@@ -37,19 +39,24 @@ static void OnPngWarning(png_structp, png_const_charp) {
 }
 
 static void SetError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+    if (error) {
+        *error = text;
+    }
 }
 
 static std::string Sentence(const char* start, const char* detail) {
     std::string s = start;
     s += detail;
-    if (!s.empty() && s.back() != '.') s += '.';
+    if (!s.empty() && s.back() != '.') {
+        s += '.';
+    }
     return s;
 }
 
 // Writes the frame's rows; false with sink->message set when libpng gave up.
 static bool EncodeRows(std::FILE* file, const Frame& frame, PngErrorSink* sink) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, OnPngError, OnPngWarning);
     if (!png) {
         std::snprintf(sink->message, sizeof sink->message, "out of memory");
         return false;
@@ -95,7 +102,9 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
     // which the caller discards. The row table is the one allocation a jump must give back.
     png_bytepp volatile rows = nullptr;
     if (setjmp(png_jmpbuf(png))) {
-        if (rows) png_free(png, rows);
+        if (rows) {
+            png_free(png, rows);
+        }
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -106,13 +115,21 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
 
     png_byte colorType = png_get_color_type(png, info);
     png_byte depth = png_get_bit_depth(png, info);
-    if (depth == 16) png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (depth == 16) {
+        png_set_strip_16(png);
+    }
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_palette_to_rgb(png);
+    }
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0) {
-        if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (depth < 8) {
+            png_set_expand_gray_1_2_4_to_8(png);
+        }
         png_set_gray_to_rgb(png);
     }
-    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(png);
+    }
     // Alpha is dropped rather than blended: the toolkit's pictures have none, and a test
     // comparing pixels wants the stored colours.
     png_set_strip_alpha(png);
@@ -122,7 +139,8 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
     png_uint_32 width = png_get_image_width(png, info);
     png_uint_32 height = png_get_image_height(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * kRgbBytes) {
-        std::snprintf(sink->message, sizeof sink->message, "its pixel layout cannot be turned into RGB");
+        std::snprintf(sink->message, sizeof sink->message,
+                      "its pixel layout cannot be turned into RGB");
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
@@ -135,7 +153,9 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
     frame.Resize(static_cast<int>(width), static_cast<int>(height));
     // Interlaced pictures need every row present at once; one pointer per row of the frame.
     rows = static_cast<png_bytepp>(png_malloc(png, sizeof(png_bytep) * height));
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = frame.Row(static_cast<int>(y));
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = frame.Row(static_cast<int>(y));
+    }
     png_read_image(png, rows);
     png_read_end(png, nullptr);
     png_free(png, rows);
@@ -147,7 +167,8 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
 
 bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error) {
     if (frame.width <= 0 || frame.height <= 0 ||
-        frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * kRgbBytes) {
+        frame.rgb.size() !=
+            static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * kRgbBytes) {
         SetError(error, "The picture to write has no pixels or a pixel buffer of the wrong size.");
         return false;
     }
@@ -217,7 +238,9 @@ bool ReadPng(const std::string& path, Frame& frame, std::string* error) {
     std::string why;
     bool ok = ReadPngStream(file, frame, &why);
     std::fclose(file);
-    if (!ok) SetError(error, "Cannot read '" + path + "': " + why);
+    if (!ok) {
+        SetError(error, "Cannot read '" + path + "': " + why);
+    }
     return ok;
 }
 

@@ -33,10 +33,14 @@ static std::unique_ptr<Presenter> HeadlessFromSettings(const Settings& settings)
 }  // namespace
 
 std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::string& title) {
-    if (settings.display == Display::Headless) return HeadlessFromSettings(settings);
+    if (settings.display == Display::Headless) {
+        return HeadlessFromSettings(settings);
+    }
     std::string error;
     std::unique_ptr<Presenter> window = CreateWindowPresenter(title, &error);
-    if (window) return window;
+    if (window) {
+        return window;
+    }
     if (settings.display == Display::Window) {
         std::fprintf(stderr, "PCXKIT_DISPLAY: a window was asked for but cannot be opened: %s\n",
                      error.c_str());
@@ -48,7 +52,9 @@ std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::
 }
 
 bool FastTime(const Settings& settings, bool headless) {
-    if (settings.speed) return *settings.speed == Speed::Fast;
+    if (settings.speed) {
+        return *settings.speed == Speed::Fast;
+    }
     return headless;
 }
 

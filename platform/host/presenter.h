@@ -29,7 +29,9 @@ struct Frame {
         height = h;
         rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
     }
-    uint8_t* Row(int y) { return rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3; }
+    uint8_t* Row(int y) {
+        return rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+    }
     const uint8_t* Row(int y) const {
         return rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
     }

@@ -47,10 +47,14 @@ struct SettingError {
 };
 
 static bool ParseDecimal(std::string_view text, int64_t& value) {
-    if (text.empty() || text.size() > kMaxDecimalDigits) return false;
+    if (text.empty() || text.size() > kMaxDecimalDigits) {
+        return false;
+    }
     int64_t v = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return false;
+        if (c < '0' || c > '9') {
+            return false;
+        }
         v = v * 10 + (c - '0');
     }
     value = v;
@@ -58,7 +62,9 @@ static bool ParseDecimal(std::string_view text, int64_t& value) {
 }
 
 static bool ParseHexMode(std::string_view text, uint16_t& mode) {
-    if (text.empty() || text.size() > 4) return false;
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
     uint32_t v = 0;
     for (char c : text) {
         uint32_t digit;
@@ -73,7 +79,9 @@ static bool ParseHexMode(std::string_view text, uint16_t& mode) {
         }
         v = v * 16 + digit;
     }
-    if (v > kVesaModeMax) return false;
+    if (v > kVesaModeMax) {
+        return false;
+    }
     mode = static_cast<uint16_t>(v);
     return true;
 }
@@ -109,8 +117,8 @@ static bool ParseAdapter(const char* text, Settings& s, SettingError& err) {
 static bool ParseVram(const char* text, Settings& s, SettingError& err) {
     int64_t kb = 0;
     if (!ParseDecimal(text, kb) || kb < kVramMinKb || kb > kVramMaxKb || kb % kVramBlockKb != 0) {
-        return err.Fail("PCXKIT_VRAM_KB",
-                        "a size in KB that is a multiple of 64 from 64 to 16384", text);
+        return err.Fail("PCXKIT_VRAM_KB", "a size in KB that is a multiple of 64 from 64 to 16384",
+                        text);
     }
     s.vramKb = static_cast<uint32_t>(kb);
     return true;
@@ -127,18 +135,26 @@ static bool ParseVesaModes(const char* text, Settings& s, SettingError& err) {
         size_t comma = rest.find(',');
         std::string_view item = rest.substr(0, comma);
         uint16_t mode = 0;
-        if (!ParseHexMode(item, mode)) return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+        if (!ParseHexMode(item, mode)) {
+            return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+        }
         for (uint16_t seen : modes) {
-            if (seen == mode) return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+            if (seen == mode) {
+                return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+            }
         }
         modes.push_back(mode);
         if (modes.size() > kVesaModeListMax) {
             return err.Fail("PCXKIT_VESA_MODES", "at most 64 VBE mode numbers", text);
         }
-        if (comma == std::string_view::npos) break;
+        if (comma == std::string_view::npos) {
+            break;
+        }
         rest.remove_prefix(comma + 1);
         // A trailing comma leaves an empty last item, which is a mistake.
-        if (rest.empty()) return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+        if (rest.empty()) {
+            return err.Fail("PCXKIT_VESA_MODES", kAccepts, text);
+        }
     }
     s.vesaModes = std::move(modes);
     return true;
@@ -177,7 +193,9 @@ static bool ParseSpeed(const char* text, Settings& s, SettingError& err) {
 static bool ParseKeys(const char* text, Settings& s, SettingError& err) {
     std::string why;
     if (!ParseKeyScript(text, &why)) {
-        if (err.out) *err.out = "PCXKIT_KEYS: " + why;
+        if (err.out) {
+            *err.out = "PCXKIT_KEYS: " + why;
+        }
         return false;
     }
     s.keys = std::string(text);
@@ -200,8 +218,7 @@ static bool ParseShots(const char* text, Settings& s, SettingError& err) {
 }
 
 static bool ParseScreen(const char* text, Settings& s, SettingError& err) {
-    static const std::string kAccepts =
-        "WIDTHxHEIGHT from 320x200 to 4096x4096, such as 1024x768";
+    static const std::string kAccepts = "WIDTHxHEIGHT from 320x200 to 4096x4096, such as 1024x768";
     std::string_view v(text);
     size_t x = v.find_first_of("xX");
     int64_t w = 0, h = 0;
@@ -221,11 +238,11 @@ struct Variable {
 };
 
 constexpr Variable kVariables[] = {
-    {"PCXKIT_DISPLAY", ParseDisplay},     {"PCXKIT_ADAPTER", ParseAdapter},
-    {"PCXKIT_VRAM_KB", ParseVram},        {"PCXKIT_VESA_MODES", ParseVesaModes},
-    {"PCXKIT_HEAP", ParseHeap},           {"PCXKIT_DISK_FREE", ParseDiskFree},
-    {"PCXKIT_SPEED", ParseSpeed},         {"PCXKIT_KEYS", ParseKeys},
-    {"PCXKIT_SHOTS", ParseShots},         {"PCXKIT_SCREEN", ParseScreen},
+    {"PCXKIT_DISPLAY", ParseDisplay}, {"PCXKIT_ADAPTER", ParseAdapter},
+    {"PCXKIT_VRAM_KB", ParseVram},    {"PCXKIT_VESA_MODES", ParseVesaModes},
+    {"PCXKIT_HEAP", ParseHeap},       {"PCXKIT_DISK_FREE", ParseDiskFree},
+    {"PCXKIT_SPEED", ParseSpeed},     {"PCXKIT_KEYS", ParseKeys},
+    {"PCXKIT_SHOTS", ParseShots},     {"PCXKIT_SCREEN", ParseScreen},
 };
 
 struct ProcessSettings {
@@ -246,8 +263,12 @@ std::optional<Settings> ParseSettings(const std::function<const char*(const char
     SettingError err{error};
     for (const Variable& var : kVariables) {
         const char* text = lookup(var.name);
-        if (text == nullptr) continue;
-        if (!var.parse(text, settings, err)) return std::nullopt;
+        if (text == nullptr) {
+            continue;
+        }
+        if (!var.parse(text, settings, err)) {
+            return std::nullopt;
+        }
     }
     return settings;
 }

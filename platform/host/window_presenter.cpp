@@ -28,7 +28,8 @@ constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
 
 // What software OpenGL rasterizers call themselves in GL_RENDERER.
-constexpr const char* kSoftwareRasterizers[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer"};
+constexpr const char* kSoftwareRasterizers[] = {"llvmpipe", "softpipe", "swrast",
+                                                "software rasterizer"};
 
 // SDL's video drivers that show no window to anybody.
 constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
@@ -62,30 +63,42 @@ static int OnError(::Display* d, ::XErrorEvent* e) {
         lost = true;
         return 0;
     }
-    if (lost && FollowsFromLoss(*e)) return 0;
+    if (lost && FollowsFromLoss(*e)) {
+        return 0;
+    }
     return previous ? previous(d, e) : 0;
 }
 
 static void Watch(SDL_Window* sdlWindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) {
+        return;
+    }
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib) return;
+    if (!xlib) {
+        return;
+    }
     auto setHandler = reinterpret_cast<SetErrorHandlerFn>(dlsym(xlib, "XSetErrorHandler"));
     sync = reinterpret_cast<SyncFn>(dlsym(xlib, "XSync"));
-    if (!setHandler || !sync) return;
+    if (!setHandler || !sync) {
+        return;
+    }
     watched = info.info.x11.window;
     display = info.info.x11.display;
     lost = false;
     ErrorHandler before = setHandler(OnError);
-    if (before != OnError) previous = before;
+    if (before != OnError) {
+        previous = before;
+    }
 }
 
 // Errors of requests already made arrive now, while the handler above still takes them; SDL
 // puts Xlib's own back when its video ends.
 static void Settle() {
-    if (sync && display) sync(display, False);
+    if (sync && display) {
+        sync(display, False);
+    }
 }
 
 static bool Lost() { return lost.load(); }
@@ -113,20 +126,20 @@ struct KeyMapping {
 };
 
 constexpr KeyMapping kSpecialKeys[] = {
-    {SDLK_RETURN, Key::Enter, '\r'},   {SDLK_KP_ENTER, Key::Enter, '\r'},
-    {SDLK_ESCAPE, Key::Esc, 0x1b},     {SDLK_TAB, Key::Tab, '\t'},
-    {SDLK_SPACE, Key::Space, ' '},     {SDLK_BACKSPACE, Key::Backspace, '\b'},
-    {SDLK_UP, Key::Up, 0},             {SDLK_DOWN, Key::Down, 0},
-    {SDLK_LEFT, Key::Left, 0},         {SDLK_RIGHT, Key::Right, 0},
-    {SDLK_HOME, Key::Home, 0},         {SDLK_END, Key::End, 0},
-    {SDLK_PAGEUP, Key::PgUp, 0},       {SDLK_PAGEDOWN, Key::PgDn, 0},
-    {SDLK_INSERT, Key::Insert, 0},     {SDLK_DELETE, Key::Delete, 0},
-    {SDLK_F1, Key::F1, 0},             {SDLK_F2, Key::F2, 0},
-    {SDLK_F3, Key::F3, 0},             {SDLK_F4, Key::F4, 0},
-    {SDLK_F5, Key::F5, 0},             {SDLK_F6, Key::F6, 0},
-    {SDLK_F7, Key::F7, 0},             {SDLK_F8, Key::F8, 0},
-    {SDLK_F9, Key::F9, 0},             {SDLK_F10, Key::F10, 0},
-    {SDLK_F11, Key::F11, 0},           {SDLK_F12, Key::F12, 0},
+    {SDLK_RETURN, Key::Enter, '\r'}, {SDLK_KP_ENTER, Key::Enter, '\r'},
+    {SDLK_ESCAPE, Key::Esc, 0x1b},   {SDLK_TAB, Key::Tab, '\t'},
+    {SDLK_SPACE, Key::Space, ' '},   {SDLK_BACKSPACE, Key::Backspace, '\b'},
+    {SDLK_UP, Key::Up, 0},           {SDLK_DOWN, Key::Down, 0},
+    {SDLK_LEFT, Key::Left, 0},       {SDLK_RIGHT, Key::Right, 0},
+    {SDLK_HOME, Key::Home, 0},       {SDLK_END, Key::End, 0},
+    {SDLK_PAGEUP, Key::PgUp, 0},     {SDLK_PAGEDOWN, Key::PgDn, 0},
+    {SDLK_INSERT, Key::Insert, 0},   {SDLK_DELETE, Key::Delete, 0},
+    {SDLK_F1, Key::F1, 0},           {SDLK_F2, Key::F2, 0},
+    {SDLK_F3, Key::F3, 0},           {SDLK_F4, Key::F4, 0},
+    {SDLK_F5, Key::F5, 0},           {SDLK_F6, Key::F6, 0},
+    {SDLK_F7, Key::F7, 0},           {SDLK_F8, Key::F8, 0},
+    {SDLK_F9, Key::F9, 0},           {SDLK_F10, Key::F10, 0},
+    {SDLK_F11, Key::F11, 0},         {SDLK_F12, Key::F12, 0},
 };
 
 // Keypad keys that type a character, whatever the keyboard layout says.
@@ -136,9 +149,9 @@ struct KeypadChar {
 };
 
 constexpr KeypadChar kKeypadChars[] = {
-    {SDLK_KP_0, '0'}, {SDLK_KP_1, '1'}, {SDLK_KP_2, '2'},      {SDLK_KP_3, '3'},
-    {SDLK_KP_4, '4'}, {SDLK_KP_5, '5'}, {SDLK_KP_6, '6'},      {SDLK_KP_7, '7'},
-    {SDLK_KP_8, '8'}, {SDLK_KP_9, '9'}, {SDLK_KP_PERIOD, '.'}, {SDLK_KP_PLUS, '+'},
+    {SDLK_KP_0, '0'},     {SDLK_KP_1, '1'},        {SDLK_KP_2, '2'},      {SDLK_KP_3, '3'},
+    {SDLK_KP_4, '4'},     {SDLK_KP_5, '5'},        {SDLK_KP_6, '6'},      {SDLK_KP_7, '7'},
+    {SDLK_KP_8, '8'},     {SDLK_KP_9, '9'},        {SDLK_KP_PERIOD, '.'}, {SDLK_KP_PLUS, '+'},
     {SDLK_KP_MINUS, '-'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_DIVIDE, '/'},
 };
 
@@ -147,9 +160,15 @@ constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
 
 static uint8_t Modifiers(Uint16 mod) {
     uint8_t m = ModNone;
-    if (mod & KMOD_SHIFT) m |= ModShift;
-    if (mod & KMOD_CTRL) m |= ModCtrl;
-    if (mod & KMOD_ALT) m |= ModAlt;
+    if (mod & KMOD_SHIFT) {
+        m |= ModShift;
+    }
+    if (mod & KMOD_CTRL) {
+        m |= ModCtrl;
+    }
+    if (mod & KMOD_ALT) {
+        m |= ModAlt;
+    }
     return m;
 }
 
@@ -157,40 +176,62 @@ static uint8_t Modifiers(Uint16 mod) {
 // (ctrl and alt combinations, where the system types nothing).
 static char KeyChar(SDL_Keycode sym, uint8_t mods) {
     for (const KeypadChar& k : kKeypadChars) {
-        if (k.sym == sym) return k.ch;
+        if (k.sym == sym) {
+            return k.ch;
+        }
     }
-    if (sym <= 0x20 || sym > 0x7E) return 0;
+    if (sym <= 0x20 || sym > 0x7E) {
+        return 0;
+    }
     char c = static_cast<char>(sym);
-    if ((mods & ModShift) == 0) return c;
-    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if ((mods & ModShift) == 0) {
+        return c;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<char>(c - 'a' + 'A');
+    }
     for (size_t i = 0; kUnshifted[i]; ++i) {
-        if (kUnshifted[i] == c) return kShifted[i];
+        if (kUnshifted[i] == c) {
+            return kShifted[i];
+        }
     }
     return c;
 }
 
 static const KeyMapping* SpecialKey(SDL_Keycode sym) {
     for (const KeyMapping& k : kSpecialKeys) {
-        if (k.sym == sym) return &k;
+        if (k.sym == sym) {
+            return &k;
+        }
     }
     return nullptr;
 }
 
 static int MouseButton(Uint8 sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 1;
-        case SDL_BUTTON_RIGHT: return 2;
-        case SDL_BUTTON_MIDDLE: return 3;
-        default: return 0;
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 3;
+        default:
+            return 0;
     }
 }
 
 class WindowPresenter final : public Presenter {
 public:
     ~WindowPresenter() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
+        if (texture_) {
+            SDL_DestroyTexture(texture_);
+        }
+        if (renderer_) {
+            SDL_DestroyRenderer(renderer_);
+        }
+        if (window_) {
+            SDL_DestroyWindow(window_);
+        }
         lost_window::Settle();
         // With the window gone, SDL's teardown would meet errors about it on a connection of its
         // own after putting Xlib's handler back, which ends the process with an X error; the
@@ -204,16 +245,22 @@ public:
     bool Open(const std::string& title, std::string* error) {
         ChooseVisibleDrivers();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            if (error) *error = std::string("SDL could not start its video: ") + SDL_GetError();
+            if (error) {
+                *error = std::string("SDL could not start its video: ") + SDL_GetError();
+            }
             return false;
         }
         videoStarted_ = true;
         if (ShowsNothing()) {
-            if (error) *error = "there is no display to show it on";
+            if (error) {
+                *error = "there is no display to show it on";
+            }
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (!CreateWindow(title, error)) return false;
+        if (!CreateWindow(title, error)) {
+            return false;
+        }
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
         if (renderer_ && RastersOnTheCpu(renderer_)) {
             // An OpenGL that draws on the CPU (Mesa's llvmpipe, as on a virtual X server) is no
@@ -224,11 +271,17 @@ public:
             renderer_ = nullptr;
             SDL_DestroyWindow(window_);
             window_ = nullptr;
-            if (!CreateWindow(title, error)) return false;
+            if (!CreateWindow(title, error)) {
+                return false;
+            }
         }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            if (error) *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer_) {
+            if (error) {
+                *error = std::string("SDL could not create a renderer: ") + SDL_GetError();
+            }
             return false;
         }
         lost_window::Watch(window_);
@@ -244,11 +297,15 @@ public:
             lastPump_ = now;
             Drain();
         }
-        if (now - lastPresent_ >= kFrameMicros) Present(render);
+        if (now - lastPresent_ >= kFrameMicros) {
+            Present(render);
+        }
     }
 
     bool PollEvent(InputEvent& event) override {
-        if (events_.empty()) return false;
+        if (events_.empty()) {
+            return false;
+        }
         event = events_.front();
         events_.pop_front();
         return true;
@@ -256,9 +313,13 @@ public:
 
     void WaitForInput(const RenderFn& render) override {
         Present(render);
-        if (!events_.empty()) return;
+        if (!events_.empty()) {
+            return;
+        }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, kWaitMillis)) Handle(e);
+        if (SDL_WaitEventTimeout(&e, kWaitMillis)) {
+            Handle(e);
+        }
         Drain();
         lastPump_ = MonotonicMicros();
     }
@@ -269,10 +330,12 @@ public:
 
 private:
     bool CreateWindow(const std::string& title, std::string* error) {
-        window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kFallbackWidth, kFallbackHeight,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_ && error) *error = std::string("SDL could not create the window: ") + SDL_GetError();
+        window_ = SDL_CreateWindow(
+            title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFallbackWidth,
+            kFallbackHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_ && error) {
+            *error = std::string("SDL could not create the window: ") + SDL_GetError();
+        }
         return window_ != nullptr;
     }
 
@@ -280,16 +343,26 @@ private:
     // renderers leave their context current once made, so the GL_RENDERER string can be read.
     static bool RastersOnTheCpu(SDL_Renderer* renderer) {
         SDL_RendererInfo info;
-        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
-        if (SDL_strncasecmp(info.name, "opengl", 6) != 0) return false;
+        if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) {
+            return false;
+        }
+        if (SDL_strncasecmp(info.name, "opengl", 6) != 0) {
+            return false;
+        }
         using GetStringFn = const unsigned char* (*)(unsigned int);
         auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
-        if (!getString) return false;
+        if (!getString) {
+            return false;
+        }
         constexpr unsigned int kGlRenderer = 0x1F01;
         const auto* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-        if (!name) return false;
+        if (!name) {
+            return false;
+        }
         for (const char* software : kSoftwareRasterizers) {
-            if (SDL_strcasestr(name, software)) return true;
+            if (SDL_strcasestr(name, software)) {
+                return true;
+            }
         }
         return false;
     }
@@ -301,7 +374,9 @@ private:
 
     static bool Invisible(const char* driver) {
         for (const char* invisible : kInvisibleDrivers) {
-            if (SDL_strcasecmp(driver, invisible) == 0) return true;
+            if (SDL_strcasecmp(driver, invisible) == 0) {
+                return true;
+            }
         }
         return false;
     }
@@ -311,31 +386,48 @@ private:
     // prints to standard error when no Wayland session can be reached. So only drivers that can
     // put a window before a person are tried, unless one was asked for by name (tests do).
     static void ChooseVisibleDrivers() {
-        if (DriverAskedFor()) return;
+        if (DriverAskedFor()) {
+            return;
+        }
         const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
         const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
-        const bool waylandReachable = (runtimeDir && *runtimeDir) || (waylandDisplay && waylandDisplay[0] == '/');
+        const bool waylandReachable =
+            (runtimeDir && *runtimeDir) || (waylandDisplay && waylandDisplay[0] == '/');
         std::string drivers;
         for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
             const char* name = SDL_GetVideoDriver(i);
-            if (!name || Invisible(name)) continue;
-            if (!waylandReachable && SDL_strcasecmp(name, "wayland") == 0) continue;
-            if (!drivers.empty()) drivers += ',';
+            if (!name || Invisible(name)) {
+                continue;
+            }
+            if (!waylandReachable && SDL_strcasecmp(name, "wayland") == 0) {
+                continue;
+            }
+            if (!drivers.empty()) {
+                drivers += ',';
+            }
             drivers += name;
         }
-        if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (!drivers.empty()) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        }
     }
 
     static bool ShowsNothing() {
-        if (DriverAskedFor()) return false;
+        if (DriverAskedFor()) {
+            return false;
+        }
         const char* driver = SDL_GetCurrentVideoDriver();
         return !driver || Invisible(driver);
     }
 
     void Drain() {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Handle(e);
-        if (lost_window::Lost()) OnQuit();
+        while (SDL_PollEvent(&e)) {
+            Handle(e);
+        }
+        if (lost_window::Lost()) {
+            OnQuit();
+        }
         // A printable key whose text never came (an input method swallowed it) still counts.
         FlushPendingKey();
     }
@@ -350,7 +442,9 @@ private:
     }
 
     void FlushPendingKey() {
-        if (!pending_) return;
+        if (!pending_) {
+            return;
+        }
         pending_ = false;
         typed_[pendingScancode_] = pendingCh_;
         Push(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
@@ -385,7 +479,9 @@ private:
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int button = MouseButton(e.button.button);
-                if (button == 0) break;
+                if (button == 0) {
+                    break;
+                }
                 PushMouse(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown
                                                         : InputEvent::Type::MouseUp,
                           e.button.x, e.button.y, button);
@@ -397,7 +493,9 @@ private:
     }
 
     void OnQuit() {
-        if (quit_) return;
+        if (quit_) {
+            return;
+        }
         quit_ = true;
         InputEvent ev;
         ev.type = InputEvent::Type::Quit;
@@ -412,19 +510,27 @@ private:
             return;
         }
         char ch = KeyChar(k.keysym.sym, mods);
-        if (ch == 0) return;  // shift, caps lock and other keys that type nothing
+        if (ch == 0) {
+            return;  // shift, caps lock and other keys that type nothing
+        }
         pendingScancode_ = k.keysym.scancode;
         pendingCh_ = ch;
         pendingMods_ = mods;
         pending_ = true;
         // With ctrl or alt held the system types no text; the key mapping is the character.
-        if (mods & (ModCtrl | ModAlt)) FlushPendingKey();
+        if (mods & (ModCtrl | ModAlt)) {
+            FlushPendingKey();
+        }
     }
 
     void OnText(const SDL_TextInputEvent& t) {
-        if (!pending_) return;  // text from a key already delivered (space) or an input method
+        if (!pending_) {
+            return;  // text from a key already delivered (space) or an input method
+        }
         unsigned char c = static_cast<unsigned char>(t.text[0]);
-        if (c >= 0x20 && c <= 0x7E && t.text[1] == '\0') pendingCh_ = static_cast<char>(c);
+        if (c >= 0x20 && c <= 0x7E && t.text[1] == '\0') {
+            pendingCh_ = static_cast<char>(c);
+        }
         FlushPendingKey();
     }
 
@@ -436,13 +542,17 @@ private:
             return;
         }
         auto it = typed_.find(k.keysym.scancode);
-        if (it == typed_.end()) return;
+        if (it == typed_.end()) {
+            return;
+        }
         Push(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
         typed_.erase(it);
     }
 
     void PushMouse(InputEvent::Type type, int wx, int wy, int button) {
-        if (frame_.width <= 0 || frame_.height <= 0) return;
+        if (frame_.width <= 0 || frame_.height <= 0) {
+            return;
+        }
         // Window coordinates are in points; the picture rectangle is in output pixels.
         int winW = 1, winH = 1, outW = 1, outH = 1;
         SDL_GetWindowSize(window_, &winW, &winH);
@@ -465,7 +575,9 @@ private:
     // around it stay black.
     SDL_Rect PictureRect(int outW, int outH) const {
         SDL_Rect r{0, 0, outW, outH};
-        if (frame_.width <= 0 || frame_.height <= 0) return r;
+        if (frame_.width <= 0 || frame_.height <= 0) {
+            return r;
+        }
         int64_t byWidth = static_cast<int64_t>(outW) * frame_.height;
         int64_t byHeight = static_cast<int64_t>(outH) * frame_.width;
         if (byWidth > byHeight) {
@@ -496,10 +608,14 @@ private:
 
     bool UploadFrame() {
         if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
-            if (texture_) SDL_DestroyTexture(texture_);
+            if (texture_) {
+                SDL_DestroyTexture(texture_);
+            }
             texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
                                          SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
-            if (!texture_) return false;
+            if (!texture_) {
+                return false;
+            }
             textureW_ = frame_.width;
             textureH_ = frame_.height;
         }
@@ -508,10 +624,18 @@ private:
 
     void Present(const RenderFn& render) {
         lastPresent_ = MonotonicMicros();
-        if (lost_window::Lost()) return;  // nothing left to show it in
-        if (render) render(frame_);
-        if (frame_.width <= 0 || frame_.height <= 0) return;
-        if (!shown_) FitWindowToFirstFrame();
+        if (lost_window::Lost()) {
+            return;  // nothing left to show it in
+        }
+        if (render) {
+            render(frame_);
+        }
+        if (frame_.width <= 0 || frame_.height <= 0) {
+            return;
+        }
+        if (!shown_) {
+            FitWindowToFirstFrame();
+        }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         if (UploadFrame()) {
@@ -548,7 +672,9 @@ private:
 
 std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error) {
     auto presenter = std::make_unique<WindowPresenter>();
-    if (!presenter->Open(title, error)) return nullptr;
+    if (!presenter->Open(title, error)) {
+        return nullptr;
+    }
     return presenter;
 }
 

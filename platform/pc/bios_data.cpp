@@ -10,7 +10,7 @@ namespace pc {
 
 using namespace detail;
 
-constexpr uint8_t kEgaMemoryShift = 5;      // bits 5-6 of the EGA information byte
+constexpr uint8_t kEgaMemoryShift = 5;  // bits 5-6 of the EGA information byte
 constexpr uint8_t kEgaMemoryCode256K = 3;
 constexpr uint8_t kEgaSwitchesColour = 0x09;  // colour monitor, 80 x 25 on the primary adapter
 constexpr uint8_t kVgaFlagsDefault = 0x11;    // VGA active, 400-line text
@@ -18,9 +18,7 @@ constexpr uint16_t kCrtcColourPort = 0x3D4;
 constexpr uint16_t kCursorShapeDefault = 0x0607;
 constexpr uint32_t kTicksPerHour = 65543;  // 18.2 Hz, as the BIOS counts from midnight
 
-uint8_t Machine::Impl::BdaByte(uint16_t offset) const {
-    return memory[kBiosDataStart + offset];
-}
+uint8_t Machine::Impl::BdaByte(uint16_t offset) const { return memory[kBiosDataStart + offset]; }
 
 uint16_t Machine::Impl::BdaWord(uint16_t offset) const {
     return static_cast<uint16_t>(memory[kBiosDataStart + offset] |
@@ -47,7 +45,9 @@ void Machine::Impl::InitBiosData() {
     if (config.adapter != host::Adapter::None) {
         SetBdaByte(bda::kEgaInfo, static_cast<uint8_t>(kEgaMemoryCode256K << kEgaMemoryShift));
         SetBdaByte(bda::kEgaSwitches, kEgaSwitchesColour);
-        if (config.adapter != host::Adapter::Ega) SetBdaByte(bda::kVgaFlags, kVgaFlagsDefault);
+        if (config.adapter != host::Adapter::Ega) {
+            SetBdaByte(bda::kVgaFlags, kVgaFlagsDefault);
+        }
     }
     const TimeOfDay now = timer.GetTime();
     const uint32_t ticks = static_cast<uint32_t>(
@@ -68,7 +68,9 @@ void Machine::Impl::WriteModeToBiosData() {
     SetBdaByte(bda::kActivePage, 0);
     SetBdaByte(bda::kRowsMinusOne, static_cast<uint8_t>(mode.rows - 1));
     SetBdaWord(bda::kCharHeight, mode.charHeight);
-    for (uint8_t page = 0; page < 8; ++page) SetCursor({}, page);
+    for (uint8_t page = 0; page < 8; ++page) {
+        SetCursor({}, page);
+    }
 }
 
 Cursor Machine::Impl::GetCursor(uint8_t page) const {
@@ -108,14 +110,18 @@ bool Machine::Impl::PushKeyWord(uint16_t word) {
         SetBdaWord(bda::kKeyboardHead, head);
     }
     const uint16_t next = NextKeyPointer(tail);
-    if (next == head) return false;  // full: the BIOS would beep and drop the key
+    if (next == head) {
+        return false;  // full: the BIOS would beep and drop the key
+    }
     SetBdaWord(tail, word);
     SetBdaWord(bda::kKeyboardTail, next);
     return true;
 }
 
 std::optional<uint16_t> Machine::Impl::PopKeyWord() {
-    if (KeyBufferEmpty()) return std::nullopt;
+    if (KeyBufferEmpty()) {
+        return std::nullopt;
+    }
     const uint16_t head = BdaWord(bda::kKeyboardHead);
     const uint16_t word = BdaWord(head);
     SetBdaWord(bda::kKeyboardHead, NextKeyPointer(head));
@@ -135,7 +141,9 @@ void Machine::Impl::InstallVideoRom() {
     const size_t end = kBiosRomEnd - kBiosRomStart - 2;
     if (config.adapter == host::Adapter::Vesa) {
         for (uint16_t number : config.vesaModes) {
-            if (at >= end) break;
+            if (at >= end) {
+                break;
+            }
             rom[at++] = static_cast<uint8_t>(number & 0xFF);
             rom[at++] = static_cast<uint8_t>(number >> 8);
         }

@@ -19,9 +19,15 @@ constexpr uint8_t kSwitchMask = 0x0F;
 }  // namespace
 
 bool Machine::Impl::Int10Ega(Regs& regs) {
-    if (regs.ah() != kAlternateSelect) return false;
-    if (config.adapter == host::Adapter::None) return true;
-    if (regs.bl() != kEgaInformation) return true;  // other subfunctions: nothing to change
+    if (regs.ah() != kAlternateSelect) {
+        return false;
+    }
+    if (config.adapter == host::Adapter::None) {
+        return true;
+    }
+    if (regs.bl() != kEgaInformation) {
+        return true;  // other subfunctions: nothing to change
+    }
     const uint8_t info = BdaByte(bda::kEgaInfo);
     regs.set_bh((info & kMonochromeBit) ? 1 : 0);
     regs.set_bl(static_cast<uint8_t>((info >> kMemoryShift) & kMemoryMask));

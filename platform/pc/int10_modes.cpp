@@ -38,7 +38,9 @@ constexpr StandardMode kStandardModes[] = {
 
 const StandardMode* FindStandardMode(uint8_t number) {
     for (const StandardMode& m : kStandardModes) {
-        if (m.number == number) return &m;
+        if (m.number == number) {
+            return &m;
+        }
     }
     return nullptr;
 }
@@ -52,14 +54,18 @@ void Machine::Impl::ResetAdapterForMode(bool clear) {
     video.SetMode(mode.layout, mode.vbe);
     if (clear) {
         video.Clear();
-        if (mode.layout == Layout::Text) ClearTextScreen();
+        if (mode.layout == Layout::Text) {
+            ClearTextScreen();
+        }
     }
     WriteModeToBiosData();
 }
 
 void Machine::Impl::SetBiosMode(uint8_t number, bool clear) {
     const StandardMode* m = FindStandardMode(number);
-    if (!m) return;  // a mode this adapter does not have: the BIOS leaves everything as it is
+    if (!m) {
+        return;  // a mode this adapter does not have: the BIOS leaves everything as it is
+    }
     mode = VideoModeState{};
     mode.number = m->number;
     mode.vbe = false;
@@ -78,35 +84,35 @@ void Machine::Impl::SetBiosMode(uint8_t number, bool clear) {
 
 bool Machine::Impl::Int10Modes(Regs& regs) {
     switch (regs.ah()) {
-    case kSetMode:
-        SetBiosMode(regs.al() & kModeMask, !(regs.al() & kKeepMemory));
-        return true;
-    case kSetCursorShape:
-        SetBdaWord(bda::kCursorShape, regs.cx);
-        return true;
-    case kSetCursor:
-        SetCursor(Cursor{regs.dl(), regs.dh()}, regs.bh());
-        return true;
-    case kGetCursor: {
-        const Cursor cursor = GetCursor(regs.bh());
-        regs.set_dl(cursor.column);
-        regs.set_dh(cursor.row);
-        regs.cx = BdaWord(bda::kCursorShape);
-        return true;
-    }
-    case kSelectPage:
-        // One page is all the emulated screen shows.
-        return true;
-    case kTeletype:
-        TextPut(regs.al(), std::nullopt);
-        return true;
-    case kGetMode:
-        regs.set_al(BdaByte(bda::kVideoMode));
-        regs.set_ah(static_cast<uint8_t>(BdaWord(bda::kColumns) & 0xFF));
-        regs.set_bh(BdaByte(bda::kActivePage));
-        return true;
-    default:
-        return false;
+        case kSetMode:
+            SetBiosMode(regs.al() & kModeMask, !(regs.al() & kKeepMemory));
+            return true;
+        case kSetCursorShape:
+            SetBdaWord(bda::kCursorShape, regs.cx);
+            return true;
+        case kSetCursor:
+            SetCursor(Cursor{regs.dl(), regs.dh()}, regs.bh());
+            return true;
+        case kGetCursor: {
+            const Cursor cursor = GetCursor(regs.bh());
+            regs.set_dl(cursor.column);
+            regs.set_dh(cursor.row);
+            regs.cx = BdaWord(bda::kCursorShape);
+            return true;
+        }
+        case kSelectPage:
+            // One page is all the emulated screen shows.
+            return true;
+        case kTeletype:
+            TextPut(regs.al(), std::nullopt);
+            return true;
+        case kGetMode:
+            regs.set_al(BdaByte(bda::kVideoMode));
+            regs.set_ah(static_cast<uint8_t>(BdaWord(bda::kColumns) & 0xFF));
+            regs.set_bh(BdaByte(bda::kActivePage));
+            return true;
+        default:
+            return false;
     }
 }
 

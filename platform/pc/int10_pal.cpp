@@ -37,9 +37,9 @@ constexpr uint8_t kGrayRamp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 
 // Registers 32-247: nine runs of 24 hues around the colour wheel, for three intensities at
 // three saturations each. A run is built from five levels, lowest to highest component.
 constexpr uint8_t kHueLevels[9][5] = {
-    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+    {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
 };
 constexpr int kHuesPerRun = 24;
 
@@ -50,7 +50,9 @@ void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, 768>& pal, int& r
     // (component, direction) for each of the six legs of four steps.
     constexpr int kLegs[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
     for (int hue = 0; hue < kHuesPerRun; ++hue) {
-        for (int c = 0; c < 3; ++c) pal[reg * 3 + c] = levels[rgb[c]];
+        for (int c = 0; c < 3; ++c) {
+            pal[reg * 3 + c] = levels[rgb[c]];
+        }
         ++reg;
         const auto& leg = kLegs[hue / 4];
         rgb[leg[0]] += leg[1];
@@ -61,14 +63,20 @@ std::array<uint8_t, 768> BuildStandardPalette() {
     std::array<uint8_t, 768> pal{};
     int reg = 0;
     for (const auto& colour : kEgaColours) {
-        for (int c = 0; c < 3; ++c) pal[reg * 3 + c] = colour[c];
+        for (int c = 0; c < 3; ++c) {
+            pal[reg * 3 + c] = colour[c];
+        }
         ++reg;
     }
     for (uint8_t gray : kGrayRamp) {
-        for (int c = 0; c < 3; ++c) pal[reg * 3 + c] = gray;
+        for (int c = 0; c < 3; ++c) {
+            pal[reg * 3 + c] = gray;
+        }
         ++reg;
     }
-    for (const auto& levels : kHueLevels) AddHueRun(levels, pal, reg);
+    for (const auto& levels : kHueLevels) {
+        AddHueRun(levels, pal, reg);
+    }
     // Registers 248-255 stay black.
     return pal;
 }
@@ -80,7 +88,9 @@ uint8_t Gray(const uint8_t* rgb) {
 
 // Registers first .. first + n - 1 that exist, for a request of count registers.
 int BlockLength(uint16_t first, uint16_t count) {
-    if (first >= kDacRegisters) return 0;
+    if (first >= kDacRegisters) {
+        return 0;
+    }
     return std::min<int>(count, kDacRegisters - first);
 }
 
@@ -92,47 +102,51 @@ const std::array<uint8_t, 768>& detail::StandardPalette() {
 }
 
 bool Machine::Impl::Int10Palette(Regs& regs) {
-    if (regs.ah() != kPaletteServices) return false;
-    switch (regs.al()) {
-    case kSetRegister:
-        dac.Set(regs.bl(), regs.dh(), regs.ch(), regs.cl());
-        return true;
-    case kGetRegister: {
-        const uint8_t* entry = dac.Entry(regs.bl());
-        regs.set_dh(entry[0]);
-        regs.set_ch(entry[1]);
-        regs.set_cl(entry[2]);
-        return true;
-    }
-    case kSetBlock: {
-        const Block block = FarBlock(regs, regs.dx);
-        const int n = std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* rgb = block.data + i * 3;
-            dac.Set(static_cast<uint8_t>(regs.bx + i), rgb[0], rgb[1], rgb[2]);
-        }
-        return true;
-    }
-    case kGetBlock: {
-        const Block block = FarBlock(regs, regs.dx);
-        const int n = std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
-        for (int i = 0; i < n; ++i) {
-            const uint8_t* entry = dac.Entry(static_cast<uint8_t>(regs.bx + i));
-            std::copy(entry, entry + 3, block.data + i * 3);
-        }
-        return true;
-    }
-    case kSumToGray: {
-        const int n = BlockLength(regs.bx, regs.cx);
-        for (int i = 0; i < n; ++i) {
-            const uint8_t reg = static_cast<uint8_t>(regs.bx + i);
-            const uint8_t gray = Gray(dac.Entry(reg));
-            dac.Set(reg, gray, gray, gray);
-        }
-        return true;
-    }
-    default:
+    if (regs.ah() != kPaletteServices) {
         return false;
+    }
+    switch (regs.al()) {
+        case kSetRegister:
+            dac.Set(regs.bl(), regs.dh(), regs.ch(), regs.cl());
+            return true;
+        case kGetRegister: {
+            const uint8_t* entry = dac.Entry(regs.bl());
+            regs.set_dh(entry[0]);
+            regs.set_ch(entry[1]);
+            regs.set_cl(entry[2]);
+            return true;
+        }
+        case kSetBlock: {
+            const Block block = FarBlock(regs, regs.dx);
+            const int n =
+                std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* rgb = block.data + i * 3;
+                dac.Set(static_cast<uint8_t>(regs.bx + i), rgb[0], rgb[1], rgb[2]);
+            }
+            return true;
+        }
+        case kGetBlock: {
+            const Block block = FarBlock(regs, regs.dx);
+            const int n =
+                std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
+            for (int i = 0; i < n; ++i) {
+                const uint8_t* entry = dac.Entry(static_cast<uint8_t>(regs.bx + i));
+                std::copy(entry, entry + 3, block.data + i * 3);
+            }
+            return true;
+        }
+        case kSumToGray: {
+            const int n = BlockLength(regs.bx, regs.cx);
+            for (int i = 0; i < n; ++i) {
+                const uint8_t reg = static_cast<uint8_t>(regs.bx + i);
+                const uint8_t gray = Gray(dac.Entry(reg));
+                dac.Set(reg, gray, gray, gray);
+            }
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

@@ -51,15 +51,21 @@ bool HasVgaBios(host::Adapter adapter) {
 
 bool Machine::Impl::Int10State(Regs& regs) {
     if (regs.ah() == kDisplayCombination) {
-        if (!HasVgaBios(config.adapter)) return true;  // no such function: AL unchanged
+        if (!HasVgaBios(config.adapter)) {
+            return true;  // no such function: AL unchanged
+        }
         if (regs.al() == 0x00) {
             regs.set_al(kDisplayCombination);
             regs.bx = kDccVgaColour;
         }
         return true;
     }
-    if (regs.ax != kFunctionalityState) return false;
-    if (!HasVgaBios(config.adapter)) return true;  // AL stays 00h: the call is not there
+    if (regs.ax != kFunctionalityState) {
+        return false;
+    }
+    if (!HasVgaBios(config.adapter)) {
+        return true;  // AL stays 00h: the call is not there
+    }
 
     uint8_t block[kStateBlockSize] = {};
     PutWord(block, kStaticTablePtr, rom::kStaticTableOffset);

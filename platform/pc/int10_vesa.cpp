@@ -30,7 +30,7 @@ constexpr uint8_t kGetWindow = 0x01;
 
 constexpr uint16_t kVbeVersion = 0x0200;
 constexpr uint16_t kOemSoftwareRevision = 0x0100;
-constexpr uint16_t kKeepMemory = 0x8000;      // BX bit 15 of a mode set
+constexpr uint16_t kKeepMemory = 0x8000;         // BX bit 15 of a mode set
 constexpr uint16_t kLinearFrameBuffer = 0x4000;  // BX bit 14: not offered by this adapter
 constexpr uint16_t kModeNumberMask = 0x3FFF;
 constexpr uint16_t kFirstVbeMode = 0x100;
@@ -92,9 +92,8 @@ struct KnownMode {
 };
 
 constexpr KnownMode kKnownModes[] = {
-    {0x100, 640, 400, 8},   {0x101, 640, 480, 8},  {0x102, 800, 600, 4},
-    {0x103, 800, 600, 8},   {0x104, 1024, 768, 4}, {0x105, 1024, 768, 8},
-    {0x106, 1280, 1024, 4}, {0x107, 1280, 1024, 8},
+    {0x100, 640, 400, 8},  {0x101, 640, 480, 8},  {0x102, 800, 600, 4},   {0x103, 800, 600, 8},
+    {0x104, 1024, 768, 4}, {0x105, 1024, 768, 8}, {0x106, 1280, 1024, 4}, {0x107, 1280, 1024, 8},
 };
 
 void PutWord(uint8_t* block, size_t at, uint16_t value) {
@@ -116,11 +115,16 @@ uint32_t PageBytes(const VbeModeDesc& d) {
 
 void Machine::Impl::DescribeVbeModes() {
     vbeModes.clear();
-    if (config.adapter != host::Adapter::Vesa) return;
+    if (config.adapter != host::Adapter::Vesa) {
+        return;
+    }
     for (uint16_t number : config.vesaModes) {
-        const auto known = std::find_if(std::begin(kKnownModes), std::end(kKnownModes),
-                                        [number](const KnownMode& k) { return k.number == number; });
-        if (known == std::end(kKnownModes)) continue;
+        const auto known =
+            std::find_if(std::begin(kKnownModes), std::end(kKnownModes),
+                         [number](const KnownMode& k) { return k.number == number; });
+        if (known == std::end(kKnownModes)) {
+            continue;
+        }
         VbeModeDesc d;
         d.number = number;
         d.width = known->width;
@@ -136,7 +140,9 @@ void Machine::Impl::DescribeVbeModes() {
 
 const VbeModeDesc* Machine::Impl::FindVbeMode(uint16_t number) const {
     for (const VbeModeDesc& d : vbeModes) {
-        if (d.number == number) return &d;
+        if (d.number == number) {
+            return &d;
+        }
     }
     return nullptr;
 }
@@ -175,7 +181,9 @@ static void FillControllerInfo(uint8_t* ci, uint32_t vramBytes) {
 static void FillModeInfo(uint8_t* mi, const VbeModeDesc& d, uint8_t winA, uint8_t winB,
                          uint32_t vramBytes) {
     uint16_t attributes = kAttrExtendedInfo | kAttrColour | kAttrGraphics;
-    if (d.supported) attributes |= kAttrSupported;
+    if (d.supported) {
+        attributes |= kAttrSupported;
+    }
     PutWord(mi, kMiModeAttributes, attributes);
     mi[kMiWinAAttributes] = winA;
     mi[kMiWinBAttributes] = winB;
@@ -194,82 +202,87 @@ static void FillModeInfo(uint8_t* mi, const VbeModeDesc& d, uint8_t winA, uint8_
     mi[kMiMemoryModel] = d.memoryModel;
     mi[kMiBankSize] = 0;
     const uint32_t pages = d.supported ? vramBytes / PageBytes(d) : 0;
-    mi[kMiNumberOfImagePages] = static_cast<uint8_t>(pages > 0 ? std::min<uint32_t>(pages - 1, 255) : 0);
+    mi[kMiNumberOfImagePages] =
+        static_cast<uint8_t>(pages > 0 ? std::min<uint32_t>(pages - 1, 255) : 0);
     mi[kMiReserved] = 1;
 }
 
 bool Machine::Impl::Int10Vesa(Regs& regs) {
-    if (regs.ah() != kVbe) return false;
-    if (config.adapter != host::Adapter::Vesa) return true;  // no VBE: AX comes back unchanged
+    if (regs.ah() != kVbe) {
+        return false;
+    }
+    if (config.adapter != host::Adapter::Vesa) {
+        return true;  // no VBE: AX comes back unchanged
+    }
 
     switch (regs.al()) {
-    case kControllerInfo: {
-        const Block out = FarBlock(regs, regs.di);
-        if (out.size < kControllerBlockSize) {
+        case kControllerInfo: {
+            const Block out = FarBlock(regs, regs.di);
+            if (out.size < kControllerBlockSize) {
+                regs.ax = kVbeFailed;
+                return true;
+            }
+            std::memset(out.data, 0, kControllerBlockSize);
+            FillControllerInfo(out.data, vramBytes);
+            regs.ax = kVbeSuccess;
+            return true;
+        }
+        case kModeInfo: {
+            const VbeModeDesc* d = FindVbeMode(regs.cx & kModeNumberMask);
+            const Block out = FarBlock(regs, regs.di);
+            if (!d || out.size < kModeBlockSize) {
+                regs.ax = kVbeFailed;
+                return true;
+            }
+            std::memset(out.data, 0, kModeBlockSize);
+            FillModeInfo(out.data, *d, config.winAAttributes, config.winBAttributes, vramBytes);
+            regs.ax = kVbeSuccess;
+            return true;
+        }
+        case kSetMode: {
+            const uint16_t number = regs.bx & kModeNumberMask;
+            const bool clear = !(regs.bx & kKeepMemory);
+            if (regs.bx & kLinearFrameBuffer) {
+                regs.ax = kVbeFailed;
+                return true;
+            }
+            if (number < kFirstVbeMode) {
+                SetBiosMode(static_cast<uint8_t>(number), clear);
+                regs.ax = mode.number == number && !mode.vbe ? kVbeSuccess : kVbeFailed;
+                return true;
+            }
+            const VbeModeDesc* d = FindVbeMode(number);
+            if (!d || !d->supported) {
+                regs.ax = kVbeFailed;
+                return true;
+            }
+            SetVbeMode(*d, clear);
+            regs.ax = kVbeSuccess;
+            return true;
+        }
+        case kCurrentMode:
+            regs.bx = mode.number;
+            regs.ax = kVbeSuccess;
+            return true;
+        case kWindowControl: {
+            const uint8_t window = regs.bl();
+            const uint8_t attributes = window == 0 ? config.winAAttributes : config.winBAttributes;
+            if (window > 1 || !(attributes & kWindowExists) ||
+                (regs.bh() != kSetWindow && regs.bh() != kGetWindow)) {
+                regs.ax = kVbeFailed;
+                return true;
+            }
+            if (regs.bh() == kSetWindow) {
+                video.SetBank(window, regs.dx);
+            } else {
+                regs.dx = video.Bank(window);
+            }
+            regs.ax = kVbeSuccess;
+            return true;
+        }
+        default:
             regs.ax = kVbeFailed;
             return true;
-        }
-        std::memset(out.data, 0, kControllerBlockSize);
-        FillControllerInfo(out.data, vramBytes);
-        regs.ax = kVbeSuccess;
-        return true;
-    }
-    case kModeInfo: {
-        const VbeModeDesc* d = FindVbeMode(regs.cx & kModeNumberMask);
-        const Block out = FarBlock(regs, regs.di);
-        if (!d || out.size < kModeBlockSize) {
-            regs.ax = kVbeFailed;
-            return true;
-        }
-        std::memset(out.data, 0, kModeBlockSize);
-        FillModeInfo(out.data, *d, config.winAAttributes, config.winBAttributes, vramBytes);
-        regs.ax = kVbeSuccess;
-        return true;
-    }
-    case kSetMode: {
-        const uint16_t number = regs.bx & kModeNumberMask;
-        const bool clear = !(regs.bx & kKeepMemory);
-        if (regs.bx & kLinearFrameBuffer) {
-            regs.ax = kVbeFailed;
-            return true;
-        }
-        if (number < kFirstVbeMode) {
-            SetBiosMode(static_cast<uint8_t>(number), clear);
-            regs.ax = mode.number == number && !mode.vbe ? kVbeSuccess : kVbeFailed;
-            return true;
-        }
-        const VbeModeDesc* d = FindVbeMode(number);
-        if (!d || !d->supported) {
-            regs.ax = kVbeFailed;
-            return true;
-        }
-        SetVbeMode(*d, clear);
-        regs.ax = kVbeSuccess;
-        return true;
-    }
-    case kCurrentMode:
-        regs.bx = mode.number;
-        regs.ax = kVbeSuccess;
-        return true;
-    case kWindowControl: {
-        const uint8_t window = regs.bl();
-        const uint8_t attributes = window == 0 ? config.winAAttributes : config.winBAttributes;
-        if (window > 1 || !(attributes & kWindowExists) ||
-            (regs.bh() != kSetWindow && regs.bh() != kGetWindow)) {
-            regs.ax = kVbeFailed;
-            return true;
-        }
-        if (regs.bh() == kSetWindow) {
-            video.SetBank(window, regs.dx);
-        } else {
-            regs.dx = video.Bank(window);
-        }
-        regs.ax = kVbeSuccess;
-        return true;
-    }
-    default:
-        regs.ax = kVbeFailed;
-        return true;
     }
 }
 

@@ -19,7 +19,7 @@ constexpr uint8_t kScanBackspace = 0x0E;
 constexpr uint8_t kScanTab = 0x0F;
 constexpr uint8_t kScanEnter = 0x1C;
 constexpr uint8_t kScanSpace = 0x39;
-constexpr uint8_t kScanF1 = 0x3B;   // F1..F10 are 3Bh..44h
+constexpr uint8_t kScanF1 = 0x3B;  // F1..F10 are 3Bh..44h
 constexpr uint8_t kScanF11 = 0x85;
 constexpr uint8_t kScanF12 = 0x86;
 constexpr uint8_t kShiftF1 = 0x54;  // shifted, control and alt function keys follow in tens
@@ -37,16 +37,18 @@ struct CharScan {
 
 // The US keyboard: each key's two characters and its scan code.
 constexpr CharScan kCharKeys[] = {
-    {'1', '!', 0x02}, {'2', '@', 0x03}, {'3', '#', 0x04}, {'4', '$', 0x05}, {'5', '%', 0x06},
-    {'6', '^', 0x07}, {'7', '&', 0x08}, {'8', '*', 0x09}, {'9', '(', 0x0A}, {'0', ')', 0x0B},
-    {'-', '_', 0x0C}, {'=', '+', 0x0D}, {'q', 'Q', 0x10}, {'w', 'W', 0x11}, {'e', 'E', 0x12},
-    {'r', 'R', 0x13}, {'t', 'T', 0x14}, {'y', 'Y', 0x15}, {'u', 'U', 0x16}, {'i', 'I', 0x17},
-    {'o', 'O', 0x18}, {'p', 'P', 0x19}, {'[', '{', 0x1A}, {']', '}', 0x1B}, {'a', 'A', 0x1E},
-    {'s', 'S', 0x1F}, {'d', 'D', 0x20}, {'f', 'F', 0x21}, {'g', 'G', 0x22}, {'h', 'H', 0x23},
-    {'j', 'J', 0x24}, {'k', 'K', 0x25}, {'l', 'L', 0x26}, {';', ':', 0x27}, {'\'', '"', 0x28},
-    {'`', '~', 0x29}, {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D}, {'c', 'C', 0x2E},
-    {'v', 'V', 0x2F}, {'b', 'B', 0x30}, {'n', 'N', 0x31}, {'m', 'M', 0x32}, {',', '<', 0x33},
-    {'.', '>', 0x34}, {'/', '?', 0x35}, {' ', ' ', kScanSpace},
+    {'1', '!', 0x02},  {'2', '@', 0x03}, {'3', '#', 0x04},  {'4', '$', 0x05},
+    {'5', '%', 0x06},  {'6', '^', 0x07}, {'7', '&', 0x08},  {'8', '*', 0x09},
+    {'9', '(', 0x0A},  {'0', ')', 0x0B}, {'-', '_', 0x0C},  {'=', '+', 0x0D},
+    {'q', 'Q', 0x10},  {'w', 'W', 0x11}, {'e', 'E', 0x12},  {'r', 'R', 0x13},
+    {'t', 'T', 0x14},  {'y', 'Y', 0x15}, {'u', 'U', 0x16},  {'i', 'I', 0x17},
+    {'o', 'O', 0x18},  {'p', 'P', 0x19}, {'[', '{', 0x1A},  {']', '}', 0x1B},
+    {'a', 'A', 0x1E},  {'s', 'S', 0x1F}, {'d', 'D', 0x20},  {'f', 'F', 0x21},
+    {'g', 'G', 0x22},  {'h', 'H', 0x23}, {'j', 'J', 0x24},  {'k', 'K', 0x25},
+    {'l', 'L', 0x26},  {';', ':', 0x27}, {'\'', '"', 0x28}, {'`', '~', 0x29},
+    {'\\', '|', 0x2B}, {'z', 'Z', 0x2C}, {'x', 'X', 0x2D},  {'c', 'C', 0x2E},
+    {'v', 'V', 0x2F},  {'b', 'B', 0x30}, {'n', 'N', 0x31},  {'m', 'M', 0x32},
+    {',', '<', 0x33},  {'.', '>', 0x34}, {'/', '?', 0x35},  {' ', ' ', kScanSpace},
 };
 
 struct NamedKey {
@@ -56,8 +58,8 @@ struct NamedKey {
 
 // Cursor and editing keys give no character, only their scan code.
 constexpr NamedKey kExtendedKeys[] = {
-    {Key::Home, 0x47}, {Key::Up, 0x48},    {Key::PgUp, 0x49},   {Key::Left, 0x4B},
-    {Key::Right, 0x4D}, {Key::End, 0x4F},  {Key::Down, 0x50},   {Key::PgDn, 0x51},
+    {Key::Home, 0x47},   {Key::Up, 0x48},     {Key::PgUp, 0x49}, {Key::Left, 0x4B},
+    {Key::Right, 0x4D},  {Key::End, 0x4F},    {Key::Down, 0x50}, {Key::PgDn, 0x51},
     {Key::Insert, 0x52}, {Key::Delete, 0x53},
 };
 
@@ -65,10 +67,16 @@ uint16_t Word(uint8_t scan, uint8_t ascii) { return static_cast<uint16_t>(scan <
 
 std::optional<uint16_t> CharacterKey(char ch, uint8_t mods) {
     for (const CharScan& k : kCharKeys) {
-        if (k.unshifted != ch && k.shifted != ch) continue;
+        if (k.unshifted != ch && k.shifted != ch) {
+            continue;
+        }
         if (mods & host::ModAlt) {
-            if (ch >= '1' && ch <= '9') return Word(static_cast<uint8_t>(kAltDigit1 + ch - '1'), 0);
-            if (ch == '0') return Word(static_cast<uint8_t>(kAltDigit1 + 9), 0);
+            if (ch >= '1' && ch <= '9') {
+                return Word(static_cast<uint8_t>(kAltDigit1 + ch - '1'), 0);
+            }
+            if (ch == '0') {
+                return Word(static_cast<uint8_t>(kAltDigit1 + 9), 0);
+            }
             return Word(k.scan, 0);
         }
         if ((mods & host::ModCtrl) && std::isalpha(static_cast<unsigned char>(ch))) {
@@ -83,14 +91,26 @@ uint8_t FunctionScan(int n, uint8_t mods) {  // n = 0 for F1
     if (n >= 10) {
         // F11 and F12 have their own codes on the enhanced keyboard, shifted forms included.
         const uint8_t base = static_cast<uint8_t>(n == 10 ? kScanF11 : kScanF12);
-        if (mods & host::ModAlt) return static_cast<uint8_t>(base + 6);
-        if (mods & host::ModCtrl) return static_cast<uint8_t>(base + 4);
-        if (mods & host::ModShift) return static_cast<uint8_t>(base + 2);
+        if (mods & host::ModAlt) {
+            return static_cast<uint8_t>(base + 6);
+        }
+        if (mods & host::ModCtrl) {
+            return static_cast<uint8_t>(base + 4);
+        }
+        if (mods & host::ModShift) {
+            return static_cast<uint8_t>(base + 2);
+        }
         return base;
     }
-    if (mods & host::ModAlt) return static_cast<uint8_t>(kAltF1 + n);
-    if (mods & host::ModCtrl) return static_cast<uint8_t>(kCtrlF1 + n);
-    if (mods & host::ModShift) return static_cast<uint8_t>(kShiftF1 + n);
+    if (mods & host::ModAlt) {
+        return static_cast<uint8_t>(kAltF1 + n);
+    }
+    if (mods & host::ModCtrl) {
+        return static_cast<uint8_t>(kCtrlF1 + n);
+    }
+    if (mods & host::ModShift) {
+        return static_cast<uint8_t>(kShiftF1 + n);
+    }
     return static_cast<uint8_t>(kScanF1 + n);
 }
 
@@ -98,54 +118,68 @@ uint8_t FunctionScan(int n, uint8_t mods) {  // n = 0 for F1
 
 std::optional<uint16_t> detail::KeyWord(const InputEvent& e) {
     switch (e.key) {
-    case Key::Char:
-        return CharacterKey(e.ch, e.mods);
-    case Key::Space:
-        return CharacterKey(' ', e.mods);
-    case Key::Enter:
-        return Word(kScanEnter, (e.mods & host::ModCtrl) ? kLineFeed : '\r');
-    case Key::Esc:
-        return Word(kScanEsc, 0x1B);
-    case Key::Tab:
-        return (e.mods & host::ModShift) ? Word(kScanTab, 0) : Word(kScanTab, '\t');
-    case Key::Backspace:
-        return Word(kScanBackspace, '\b');
-    case Key::None:
-        return std::nullopt;
-    default:
-        break;
+        case Key::Char:
+            return CharacterKey(e.ch, e.mods);
+        case Key::Space:
+            return CharacterKey(' ', e.mods);
+        case Key::Enter:
+            return Word(kScanEnter, (e.mods & host::ModCtrl) ? kLineFeed : '\r');
+        case Key::Esc:
+            return Word(kScanEsc, 0x1B);
+        case Key::Tab:
+            return (e.mods & host::ModShift) ? Word(kScanTab, 0) : Word(kScanTab, '\t');
+        case Key::Backspace:
+            return Word(kScanBackspace, '\b');
+        case Key::None:
+            return std::nullopt;
+        default:
+            break;
     }
     if (e.key >= Key::F1 && e.key <= Key::F12) {
         const int n = static_cast<int>(e.key) - static_cast<int>(Key::F1);
         return Word(FunctionScan(n, e.mods), 0);
     }
     for (const NamedKey& k : kExtendedKeys) {
-        if (k.key == e.key) return Word(k.scan, 0);
+        if (k.key == e.key) {
+            return Word(k.scan, 0);
+        }
     }
     return std::nullopt;
 }
 
 void Machine::Impl::PumpInput() {
-    if (!presenter) return;
+    if (!presenter) {
+        return;
+    }
     InputEvent event;
     while (presenter->PollEvent(event)) {
         if (event.type == InputEvent::Type::Quit) {
-            if (quitHandler) quitHandler();
+            if (quitHandler) {
+                quitHandler();
+            }
             continue;
         }
-        if (event.type != InputEvent::Type::KeyDown) continue;
-        if (const auto word = KeyWord(event)) PushKeyWord(*word);
+        if (event.type != InputEvent::Type::KeyDown) {
+            continue;
+        }
+        if (const auto word = KeyWord(event)) {
+            PushKeyWord(*word);
+        }
     }
 }
 
 void Machine::Impl::Idle() {
-    if (!presenter) return;
+    if (!presenter) {
+        return;
+    }
     presenter->Refresh(RenderFunction());
     PumpInput();
 }
 
 void Machine::Impl::WaitForInput() {
-    if (!presenter) return;  // nobody to ask: the wait is over at once
+    if (!presenter) {
+        return;  // nobody to ask: the wait is over at once
+    }
     presenter->WaitForInput(RenderFunction());
     PumpInput();
 }

@@ -32,14 +32,14 @@ constexpr uint32_t kMaxVesaKb = 16384;
 constexpr uint32_t kRealDelaySliceMicros = 10000;  // how often a real Delay looks at the window
 
 uint32_t ReportedVram(const MachineConfig& config) {
-    if (config.adapter != host::Adapter::Vesa) return kStandardVramBytes;
+    if (config.adapter != host::Adapter::Vesa) {
+        return kStandardVramBytes;
+    }
     return std::clamp(config.vramKb, kMinVesaKb, kMaxVesaKb) * 1024;
 }
 
 // The standard modes need the 256 KB of a VGA whatever a smaller VBE memory reports.
-size_t BackingVram(uint32_t reported) {
-    return std::max<size_t>(reported, kStandardVramBytes);
-}
+size_t BackingVram(uint32_t reported) { return std::max<size_t>(reported, kStandardVramBytes); }
 
 bool InGraphicsWindow(uint32_t linear) {
     return linear >= kGraphicsWindowStart && linear < kGraphicsWindowEnd;
@@ -75,16 +75,22 @@ void Machine::Impl::RawPoke(uint32_t linear, uint8_t value) {
         video.Write(static_cast<uint16_t>(linear - kGraphicsWindowStart), value);
         return;
     }
-    if (InRom(linear)) return;
+    if (InRom(linear)) {
+        return;
+    }
     memory[linear] = value;
 }
 
 Machine::Impl::Block Machine::Impl::FarBlock(Regs& regs, uint16_t offset) {
-    if (regs.buffer) return Block{regs.buffer, regs.bufferSize};
+    if (regs.buffer) {
+        return Block{regs.buffer, regs.bufferSize};
+    }
     // A program that passed only ES and an offset means its own conventional memory; the block
     // ends where that memory does, before video memory and the ROM.
     const uint32_t linear = Linear(regs.es, offset);
-    if (linear >= kGraphicsWindowStart) return Block{};
+    if (linear >= kGraphicsWindowStart) {
+        return Block{};
+    }
     return Block{memory.data() + linear, kGraphicsWindowStart - linear};
 }
 
@@ -99,7 +105,9 @@ const MachineConfig& Machine::Config() const { return impl_->config; }
 uint8_t Machine::Peek(uint16_t segment, uint16_t offset) {
     const uint32_t linear = Linear(segment, offset);
     // A program that looks at the keyboard pointers while they are equal is waiting for a key.
-    if (impl_->IsKeyboardPointer(linear) && impl_->KeyBufferEmpty()) impl_->WaitForInput();
+    if (impl_->IsKeyboardPointer(linear) && impl_->KeyBufferEmpty()) {
+        impl_->WaitForInput();
+    }
     return impl_->RawPeek(linear);
 }
 
@@ -165,60 +173,61 @@ uint8_t Machine::In(uint16_t port) {
     // The EGA's registers are write-only: a read gives whatever the bus holds, never reliably
     // the value written, so here always its complement. Without an EGA-class adapter nothing
     // answers at those ports at all, which reads the same way.
-    const bool writeOnly = m.config.adapter == host::Adapter::Ega || m.config.adapter == host::Adapter::None;
+    const bool writeOnly =
+        m.config.adapter == host::Adapter::Ega || m.config.adapter == host::Adapter::None;
     switch (port) {
-    case kPortSeqIndex:
-        return m.seq.Index();
-    case kPortSeqData:
-        return writeOnly ? static_cast<uint8_t>(~m.seq.ReadData()) : m.seq.ReadData();
-    case kPortGfxIndex:
-        return m.gfx.Index();
-    case kPortGfxData: {
-        const uint8_t value = m.gfx.Reg(m.gfx.Index() & 0x0F);
-        return writeOnly ? static_cast<uint8_t>(~value) : value;
-    }
-    case kPortDacReadIndex:
-        return m.dac.State();
-    case kPortDacWriteIndex:
-        return m.dac.WriteIndex();
-    case kPortDacData:
-        return m.dac.ReadData();
-    case kPortInputStatus: {
-        const uint8_t status = m.inputStatus.Read(m.timer);
-        m.Idle();
-        return status;
-    }
-    default:
-        return kUnusedPort;
+        case kPortSeqIndex:
+            return m.seq.Index();
+        case kPortSeqData:
+            return writeOnly ? static_cast<uint8_t>(~m.seq.ReadData()) : m.seq.ReadData();
+        case kPortGfxIndex:
+            return m.gfx.Index();
+        case kPortGfxData: {
+            const uint8_t value = m.gfx.Reg(m.gfx.Index() & 0x0F);
+            return writeOnly ? static_cast<uint8_t>(~value) : value;
+        }
+        case kPortDacReadIndex:
+            return m.dac.State();
+        case kPortDacWriteIndex:
+            return m.dac.WriteIndex();
+        case kPortDacData:
+            return m.dac.ReadData();
+        case kPortInputStatus: {
+            const uint8_t status = m.inputStatus.Read(m.timer);
+            m.Idle();
+            return status;
+        }
+        default:
+            return kUnusedPort;
     }
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
     Impl& m = *impl_;
     switch (port) {
-    case kPortSeqIndex:
-        m.seq.WriteIndex(value);
-        break;
-    case kPortSeqData:
-        m.seq.WriteData(value);
-        break;
-    case kPortGfxIndex:
-        m.gfx.WriteIndex(value);
-        break;
-    case kPortGfxData:
-        m.gfx.WriteData(value);
-        break;
-    case kPortDacReadIndex:
-        m.dac.SetReadIndex(value);
-        break;
-    case kPortDacWriteIndex:
-        m.dac.SetWriteIndex(value);
-        break;
-    case kPortDacData:
-        m.dac.WriteData(value);
-        break;
-    default:
-        break;  // nothing answers there
+        case kPortSeqIndex:
+            m.seq.WriteIndex(value);
+            break;
+        case kPortSeqData:
+            m.seq.WriteData(value);
+            break;
+        case kPortGfxIndex:
+            m.gfx.WriteIndex(value);
+            break;
+        case kPortGfxData:
+            m.gfx.WriteData(value);
+            break;
+        case kPortDacReadIndex:
+            m.dac.SetReadIndex(value);
+            break;
+        case kPortDacWriteIndex:
+            m.dac.SetWriteIndex(value);
+            break;
+        case kPortDacData:
+            m.dac.WriteData(value);
+            break;
+        default:
+            break;  // nothing answers there
     }
 }
 
@@ -253,7 +262,9 @@ void Machine::Delay(uint32_t milliseconds) {
     for (;;) {
         m.Idle();
         const uint64_t now = m.timer.Micros();
-        if (now >= end) break;
+        if (now >= end) {
+            break;
+        }
         host::SleepMicros(std::min<uint64_t>(end - now, kRealDelaySliceMicros));
     }
 }
@@ -271,7 +282,9 @@ host::Presenter* Machine::Presenter() { return impl_->presenter.get(); }
 void Machine::Idle() { impl_->Idle(); }
 
 void Machine::ProgramEnded() {
-    if (impl_->presenter) impl_->presenter->ProgramEnded(impl_->RenderFunction());
+    if (impl_->presenter) {
+        impl_->presenter->ProgramEnded(impl_->RenderFunction());
+    }
 }
 
 void Machine::SetQuitHandler(std::function<void()> handler) {
@@ -319,7 +332,9 @@ namespace {
 // The window is titled with the program's name as DOS would show it (VESACOPY).
 std::string WindowTitle() {
     std::string name = program_invocation_short_name;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : name) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     return name.empty() ? "pcxkit" : name;
 }
 

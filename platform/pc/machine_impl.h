@@ -26,9 +26,9 @@ constexpr uint32_t kBiosRomEnd = 0xC8000;
 constexpr uint16_t kBiosRomSegment = 0xC000;
 constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint32_t kBiosDataStart = 0x400;
-constexpr uint32_t kWindowSize = 0x10000;     // one 64 KB window at A000h
+constexpr uint32_t kWindowSize = 0x10000;  // one 64 KB window at A000h
 constexpr uint16_t kGraphicsSegment = 0xA000;
-constexpr uint8_t kOpenBus = 0xFF;            // what a read of absent memory returns
+constexpr uint8_t kOpenBus = 0xFF;  // what a read of absent memory returns
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (kAddressSpaceSize - 1);
@@ -40,7 +40,7 @@ enum class Layout { Text, Planar, Packed };
 
 // The mode the adapter is in, as the BIOS set it (AH = 00h or VBE 4F02h).
 struct VideoModeState {
-    uint16_t number = 0x03;     // BIOS mode, or the VBE mode number
+    uint16_t number = 0x03;  // BIOS mode, or the VBE mode number
     bool vbe = false;
     uint8_t biosModeByte = 0x03;  // what 0040:0049h and the state block report
     Layout layout = Layout::Text;
@@ -48,7 +48,7 @@ struct VideoModeState {
     uint16_t bytesPerLine = 160;         // from one row of memory (or text cells) to the next
     uint16_t columns = 80, rows = 25;    // character cells
     uint8_t charHeight = 16;
-    uint8_t scanLineCode = 2;            // 0 = 200, 1 = 350, 2 = 400, 3 = 480 lines
+    uint8_t scanLineCode = 2;  // 0 = 200, 1 = 350, 2 = 400, 3 = 480 lines
     uint16_t colours = 16;
 };
 
@@ -224,7 +224,7 @@ struct Machine::Impl {
 
     Machine& self;
     MachineConfig config;
-    uint32_t vramBytes;  // what the adapter reports; the planes may be backed by more
+    uint32_t vramBytes;           // what the adapter reports; the planes may be backed by more
     std::vector<uint8_t> memory;  // the 1 MB address space outside the A000h window
 
     detail::VgaSequencer seq;

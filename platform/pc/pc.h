@@ -76,7 +76,7 @@ struct VbeModeDesc {
     uint8_t bitsPerPixel = 0;  // 4 (planar) or 8 (packed)
     uint8_t memoryModel = 0;   // 3 planar, 4 packed
     uint16_t bytesPerScanLine = 0;
-    bool supported = false;    // fits the video memory
+    bool supported = false;  // fits the video memory
 };
 
 class Machine {
@@ -109,8 +109,8 @@ public:
 
     // --- Keyboard: the BIOS buffer at 0040:001Eh..003Dh with head and tail at 001Ah/001Ch.
     bool PushKey(uint8_t ascii, uint8_t scan);  // false when the buffer is full
-    bool KeyPressed();                         // an idle point; a wait when the buffer is empty
-    uint16_t ReadKey();                        // waits; scan code in the high byte
+    bool KeyPressed();                          // an idle point; a wait when the buffer is empty
+    uint16_t ReadKey();                         // waits; scan code in the high byte
 
     // --- Time: machine time in microseconds (real, or virtual when fastTime), Delay, and the
     // time of day (real local time, or the time a test fixed, advancing from there).
@@ -127,8 +127,8 @@ public:
     void Render(host::Frame& frame);  // the screen as the monitor shows it
     void AttachPresenter(std::unique_ptr<host::Presenter> presenter);
     host::Presenter* Presenter();
-    void Idle();                // refresh the presenter and move real input into the buffer
-    void ProgramEnded();        // exit.png
+    void Idle();          // refresh the presenter and move real input into the buffer
+    void ProgramEnded();  // exit.png
     // Runs when the person closes the window; the DOS run time ends the program from it.
     void SetQuitHandler(std::function<void()> handler);
 

@@ -30,13 +30,15 @@ uint8_t Expand(uint8_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 Lut BuildLut(const uint8_t* dac) {
     Lut lut;
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) lut[i][c] = Expand(dac[i * 3 + c] & 0x3F);
+        for (int c = 0; c < 3; ++c) {
+            lut[i][c] = Expand(dac[i * 3 + c] & 0x3F);
+        }
     }
     return lut;
 }
 
-void RenderPacked(const uint8_t* vram, size_t vramSize, const VideoModeState& mode,
-                  const Lut& lut, host::Frame& frame) {
+void RenderPacked(const uint8_t* vram, size_t vramSize, const VideoModeState& mode, const Lut& lut,
+                  host::Frame& frame) {
     for (int y = 0; y < mode.height; ++y) {
         const size_t rowStart = static_cast<size_t>(y) * mode.bytesPerLine;
         uint8_t* out = frame.Row(y);
@@ -70,7 +72,9 @@ void RenderPlanar(const VideoMemory& video, const VideoModeState& mode, const Lu
             const size_t at = rowStart + static_cast<size_t>(x / 8);
             uint8_t bits[4] = {};
             if (at < planeSize) {
-                for (int k = 0; k < 4; ++k) bits[k] = planes[k][at];
+                for (int k = 0; k < 4; ++k) {
+                    bits[k] = planes[k][at];
+                }
             }
             for (int b = 0; b < 8 && x + b < mode.width; ++b) {
                 const int shift = 7 - b;

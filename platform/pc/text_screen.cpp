@@ -20,8 +20,7 @@ constexpr uint32_t kTextCellBytes = 2;
 static uint8_t* Cell(std::vector<uint8_t>& memory, const VideoModeState& mode, int column,
                      int row) {
     return memory.data() + kTextScreenStart +
-           (static_cast<size_t>(row) * mode.columns + static_cast<size_t>(column)) *
-               kTextCellBytes;
+           (static_cast<size_t>(row) * mode.columns + static_cast<size_t>(column)) * kTextCellBytes;
 }
 
 void Machine::Impl::ClearTextScreen() {
@@ -45,46 +44,58 @@ void Machine::Impl::ScrollTextUp() {
 void Machine::Impl::TextPut(uint8_t ch, std::optional<uint8_t> attribute) {
     // In a graphics mode the teletype would draw into the picture; the programs only write to
     // the console in text mode, so there the characters are simply dropped.
-    if (mode.layout != Layout::Text) return;
+    if (mode.layout != Layout::Text) {
+        return;
+    }
     Cursor cursor = GetCursor();
-    if (cursor.column >= mode.columns) cursor.column = static_cast<uint8_t>(mode.columns - 1);
-    if (cursor.row >= mode.rows) cursor.row = static_cast<uint8_t>(mode.rows - 1);
+    if (cursor.column >= mode.columns) {
+        cursor.column = static_cast<uint8_t>(mode.columns - 1);
+    }
+    if (cursor.row >= mode.rows) {
+        cursor.row = static_cast<uint8_t>(mode.rows - 1);
+    }
     switch (ch) {
-    case kBell:
-        break;
-    case kBackspace:
-        if (cursor.column > 0) --cursor.column;
-        break;
-    case kCarriageReturn:
-        cursor.column = 0;
-        break;
-    case kLineFeed:
-        if (cursor.row + 1 < mode.rows) {
-            ++cursor.row;
-        } else {
-            ScrollTextUp();
-        }
-        break;
-    default: {
-        uint8_t* cell = Cell(memory, mode, cursor.column, cursor.row);
-        cell[0] = ch;
-        if (attribute) cell[1] = *attribute;
-        if (++cursor.column >= mode.columns) {
+        case kBell:
+            break;
+        case kBackspace:
+            if (cursor.column > 0) {
+                --cursor.column;
+            }
+            break;
+        case kCarriageReturn:
             cursor.column = 0;
+            break;
+        case kLineFeed:
             if (cursor.row + 1 < mode.rows) {
                 ++cursor.row;
             } else {
                 ScrollTextUp();
             }
+            break;
+        default: {
+            uint8_t* cell = Cell(memory, mode, cursor.column, cursor.row);
+            cell[0] = ch;
+            if (attribute) {
+                cell[1] = *attribute;
+            }
+            if (++cursor.column >= mode.columns) {
+                cursor.column = 0;
+                if (cursor.row + 1 < mode.rows) {
+                    ++cursor.row;
+                } else {
+                    ScrollTextUp();
+                }
+            }
+            break;
         }
-        break;
-    }
     }
     SetCursor(cursor);
 }
 
 void Machine::ConsoleWrite(std::string_view text) {
-    for (char c : text) impl_->TextPut(static_cast<uint8_t>(c), kLightGrayOnBlack);
+    for (char c : text) {
+        impl_->TextPut(static_cast<uint8_t>(c), kLightGrayOnBlack);
+    }
 }
 
 }  // namespace pc

@@ -19,7 +19,9 @@ uint64_t Timer::Micros() const {
 }
 
 void Timer::Advance(uint64_t micros) {
-    if (fast_) virtualMicros_ += micros;
+    if (fast_) {
+        virtualMicros_ += micros;
+    }
 }
 
 static uint64_t ToHundredths(const TimeOfDay& t) {
@@ -55,7 +57,9 @@ static TimeOfDay LocalTimeNow() {
 }
 
 TimeOfDay Timer::GetTime() const {
-    if (!fixedTime_) return LocalTimeNow();
+    if (!fixedTime_) {
+        return LocalTimeNow();
+    }
     const uint64_t elapsed = (Micros() - fixedAt_) / kMicrosPerHundredth;
     return FromHundredths(ToHundredths(*fixedTime_) + elapsed);
 }

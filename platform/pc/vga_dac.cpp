@@ -11,7 +11,9 @@ constexpr uint8_t kDacStateWriting = 0x00;
 constexpr uint8_t kDacStateReading = 0x03;
 
 void VgaDac::Load(const std::array<uint8_t, 768>& palette) {
-    for (size_t i = 0; i < rgb_.size(); ++i) rgb_[i] = palette[i] & kComponentMask;
+    for (size_t i = 0; i < rgb_.size(); ++i) {
+        rgb_[i] = palette[i] & kComponentMask;
+    }
 }
 
 void VgaDac::SetWriteIndex(uint8_t index) {
@@ -29,7 +31,9 @@ void VgaDac::SetReadIndex(uint8_t index) {
 void VgaDac::WriteData(uint8_t value) {
     // The DAC takes a register only when all three components have arrived.
     latch_[writeComponent_] = value & kComponentMask;
-    if (++writeComponent_ < kComponentsPerRegister) return;
+    if (++writeComponent_ < kComponentsPerRegister) {
+        return;
+    }
     Set(writeIndex_, latch_[0], latch_[1], latch_[2]);
     writeComponent_ = 0;
     ++writeIndex_;

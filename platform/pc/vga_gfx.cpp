@@ -15,7 +15,9 @@ constexpr std::array<uint8_t, 9> kGfxDefaults = {0x00, 0x00, 0x00, 0x00, 0x00,
 
 void VgaGraphicsController::Reset() {
     regs_.fill(0);
-    for (size_t i = 0; i < kGfxDefaults.size(); ++i) regs_[i] = kGfxDefaults[i];
+    for (size_t i = 0; i < kGfxDefaults.size(); ++i) {
+        regs_[i] = kGfxDefaults[i];
+    }
 }
 
 void VgaGraphicsController::WriteData(uint8_t value) { regs_[index_ & kGfxIndexMask] = value; }

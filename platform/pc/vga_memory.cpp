@@ -35,12 +35,18 @@ std::optional<size_t> VideoMemory::Address(uint16_t offset, uint8_t need, size_t
         const uint8_t wanted = kWindowExists | need;
         int window = -1;
         for (int w = 0; w < 2 && window < 0; ++w) {
-            if ((winAttributes_[w] & wanted) == wanted) window = w;
+            if ((winAttributes_[w] & wanted) == wanted) {
+                window = w;
+            }
         }
-        if (window < 0) return std::nullopt;
+        if (window < 0) {
+            return std::nullopt;
+        }
         address += static_cast<size_t>(bank_[window]) * kWindowSize;
     }
-    if (address >= limit) return std::nullopt;
+    if (address >= limit) {
+        return std::nullopt;
+    }
     return address;
 }
 
@@ -48,7 +54,9 @@ void VideoMemory::WritePlanar(size_t address, uint8_t value) {
     const uint8_t mapMask = seq_.MapMask();
     const uint8_t bitMask = gfx_.BitMask();
     for (int k = 0; k < 4; ++k) {
-        if (!(mapMask & (1u << k))) continue;
+        if (!(mapMask & (1u << k))) {
+            continue;
+        }
         uint8_t& cell = Plane(k)[address];
         cell = static_cast<uint8_t>((cell & ~bitMask) | (value & bitMask));
     }
@@ -82,7 +90,8 @@ void VideoMemory::ReadSpan(uint16_t offset, uint8_t* dst, size_t count) const {
     const auto address = Address(offset, kWindowReadable, limit);
     size_t n = address ? std::min(count, limit - *address) : 0;
     if (n > 0) {
-        const uint8_t* base = layout_ == Layout::Packed ? vram_.data() : Plane(gfx_.ReadMapSelect());
+        const uint8_t* base =
+            layout_ == Layout::Packed ? vram_.data() : Plane(gfx_.ReadMapSelect());
         std::memcpy(dst, base + *address, n);
     }
     std::fill(dst + n, dst + count, kOpenBus);
@@ -91,13 +100,17 @@ void VideoMemory::ReadSpan(uint16_t offset, uint8_t* dst, size_t count) const {
 void VideoMemory::WriteSpan(uint16_t offset, const uint8_t* src, size_t count) {
     const size_t limit = layout_ == Layout::Packed ? vram_.size() : PlaneSize();
     const auto address = Address(offset, kWindowWriteable, limit);
-    if (!address) return;
+    if (!address) {
+        return;
+    }
     const size_t n = std::min(count, limit - *address);
     if (layout_ == Layout::Packed) {
         std::memcpy(vram_.data() + *address, src, n);
         return;
     }
-    for (size_t i = 0; i < n; ++i) WritePlanar(*address + i, src[i]);
+    for (size_t i = 0; i < n; ++i) {
+        WritePlanar(*address + i, src[i]);
+    }
 }
 
 }  // namespace pc::detail

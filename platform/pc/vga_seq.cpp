@@ -13,16 +13,16 @@ constexpr std::array<uint8_t, 5> kSeqDefaults = {0x03, 0x01, 0x0F, 0x00, 0x06};
 
 void VgaSequencer::Reset() {
     regs_.fill(0);
-    for (size_t i = 0; i < kSeqDefaults.size(); ++i) regs_[i] = kSeqDefaults[i];
+    for (size_t i = 0; i < kSeqDefaults.size(); ++i) {
+        regs_[i] = kSeqDefaults[i];
+    }
 }
 
 void VgaSequencer::WriteData(uint8_t value) { regs_[index_ & kSeqIndexMask] = value; }
 
 uint8_t VgaSequencer::ReadData() const { return regs_[index_ & kSeqIndexMask]; }
 
-uint8_t VgaSequencer::Reg(uint8_t index) const {
-    return index < kRegisterCount ? regs_[index] : 0;
-}
+uint8_t VgaSequencer::Reg(uint8_t index) const { return index < kRegisterCount ? regs_[index] : 0; }
 
 uint8_t VgaSequencer::MapMask() const { return regs_[kSeqMapMask] & kAllPlanes; }
 

@@ -38,14 +38,36 @@ void CrossGlyph(Canvas& c, int x, int y) {
 // The standard faces: glyph and text for the ids that have one.
 bool StandardFace(int id, const char*& text, int& glyph) {
     switch (id) {
-    case IDOK: text = "OK"; glyph = 1; return true;
-    case IDCANCEL: text = "Cancel"; glyph = 2; return true;
-    case IDYES: text = "&Yes"; glyph = 1; return true;
-    case IDNO: text = "&No"; glyph = 2; return true;
-    case IDABORT: text = "&Abort"; glyph = 2; return true;
-    case IDRETRY: text = "&Retry"; glyph = 0; return true;
-    case IDIGNORE: text = "&Ignore"; glyph = 0; return true;
-    default: return false;
+        case IDOK:
+            text = "OK";
+            glyph = 1;
+            return true;
+        case IDCANCEL:
+            text = "Cancel";
+            glyph = 2;
+            return true;
+        case IDYES:
+            text = "&Yes";
+            glyph = 1;
+            return true;
+        case IDNO:
+            text = "&No";
+            glyph = 2;
+            return true;
+        case IDABORT:
+            text = "&Abort";
+            glyph = 2;
+            return true;
+        case IDRETRY:
+            text = "&Retry";
+            glyph = 0;
+            return true;
+        case IDIGNORE:
+            text = "&Ignore";
+            glyph = 0;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -59,10 +81,11 @@ void PaintBorBtn(Window& w, Canvas& c, Box b) {
         FrameBox(c, face, colors::kBlack);
         face = face.Inset(1);
     }
-    if (w.pressed)
+    if (w.pressed) {
         Sunken(c, face, 1);
-    else
+    } else {
         Raised(c, face, 2);
+    }
     int off = w.pressed ? 1 : 0;
     Box inner = face.Inset(2).Offset(off, off);
     if ((w.style & BBS_BITMAP) && w.face) {
@@ -77,28 +100,39 @@ void PaintBorBtn(Window& w, Canvas& c, Box b) {
                 dh = static_cast<int>(fh);
             }
             int dx = inner.l + (iw - dw) / 2, dy = inner.t + (ih - dh) / 2;
-            for (int y = 0; y < dh; ++y)
-                for (int x = 0; x < dw; ++x)
+            for (int y = 0; y < dh; ++y) {
+                for (int x = 0; x < dw; ++x) {
                     PutPixel(c, dx + x, dy + y, s->Row(static_cast<int>(y * fh / dh))[x * fw / dw]);
+                }
+            }
         }
-        if (focus) FrameBox(c, inner.Inset(-1), colors::kBlack);
+        if (focus) {
+            FrameBox(c, inner.Inset(-1), colors::kBlack);
+        }
         return;
     }
     const char* text = nullptr;
     int glyph = 0;
     std::string label = w.text;
-    if (label.empty() && StandardFace(w.id, text, glyph)) label = text;
+    if (label.empty() && StandardFace(w.id, text, glyph)) {
+        label = text;
+    }
     std::string plain = StripMnemonic(label);
     int tw = TextWidth(plain);
     int gw = glyph ? 14 : 0;
     int x = inner.l + (inner.W() - tw - gw) / 2;
     int y = inner.t + (inner.H() - kFontHeight) / 2;
-    if (glyph == 1) CheckGlyph(c, x, y + 1);
-    if (glyph == 2) CrossGlyph(c, x, y + 2);
-    if (w.style & WS_DISABLED)
+    if (glyph == 1) {
+        CheckGlyph(c, x, y + 1);
+    }
+    if (glyph == 2) {
+        CrossGlyph(c, x, y + 2);
+    }
+    if (w.style & WS_DISABLED) {
         DrawGrayString(c, x + gw, y, label, true, true);
-    else
+    } else {
         DrawString(c, x + gw, y, label, colors::kBlack, false, true);
+    }
     if (focus) {
         for (int px = x + gw - 2; px < x + gw + tw + 2; px += 2) {
             PutPixel(c, px, y - 1, colors::kBlack);
@@ -113,46 +147,49 @@ void PaintBorShade(Window& w, Canvas& c, Box b) {
     int depth = (w.style & BSS_THICK) ? 2 : 1;
     // A shade is drawn on the dialog's gray, which the dialog paints under it (IsTransparent).
     switch (kind) {
-    case BSS_HDIP:
-    case BSS_HBUMP: {
-        bool dip = kind == BSS_HDIP;
-        int y = b.t + b.H() / 2 - 1;
-        HLine(c, b.l, b.r, y, dip ? colors::kDarkGray : colors::kWhite);
-        HLine(c, b.l, b.r, y + 1, dip ? colors::kWhite : colors::kDarkGray);
-        break;
-    }
-    case BSS_VDIP:
-    case BSS_VBUMP: {
-        bool dip = kind == BSS_VDIP;
-        int x = b.l + b.W() / 2 - 1;
-        VLine(c, x, b.t, b.b, dip ? colors::kDarkGray : colors::kWhite);
-        VLine(c, x + 1, b.t, b.b, dip ? colors::kWhite : colors::kDarkGray);
-        break;
-    }
-    default:  // a group frame: sunk into the dialog, or standing out of it
-        if (raised)
-            Raised(c, b, depth);
-        else
-            Sunken(c, b, depth);
-        break;
+        case BSS_HDIP:
+        case BSS_HBUMP: {
+            bool dip = kind == BSS_HDIP;
+            int y = b.t + b.H() / 2 - 1;
+            HLine(c, b.l, b.r, y, dip ? colors::kDarkGray : colors::kWhite);
+            HLine(c, b.l, b.r, y + 1, dip ? colors::kWhite : colors::kDarkGray);
+            break;
+        }
+        case BSS_VDIP:
+        case BSS_VBUMP: {
+            bool dip = kind == BSS_VDIP;
+            int x = b.l + b.W() / 2 - 1;
+            VLine(c, x, b.t, b.b, dip ? colors::kDarkGray : colors::kWhite);
+            VLine(c, x + 1, b.t, b.b, dip ? colors::kWhite : colors::kDarkGray);
+            break;
+        }
+        default:  // a group frame: sunk into the dialog, or standing out of it
+            if (raised) {
+                Raised(c, b, depth);
+            } else {
+                Sunken(c, b, depth);
+            }
+            break;
     }
 }
 
 }  // namespace
 
 bool IsBwccClass(const std::string& cls) {
-    return EqualNoCase(cls, BUTTON_CLASS) || EqualNoCase(cls, STATIC_CLASS) || EqualNoCase(cls, SHADE_CLASS);
+    return EqualNoCase(cls, BUTTON_CLASS) || EqualNoCase(cls, STATIC_CLASS) ||
+           EqualNoCase(cls, SHADE_CLASS);
 }
 
 void PaintBwccControl(Window& w, Canvas& c) {
     Box cb = ClientBoxInWindow(w);
     Box b{0, 0, cb.W(), cb.H()};
-    if (EqualNoCase(w.className, BUTTON_CLASS))
+    if (EqualNoCase(w.className, BUTTON_CLASS)) {
         PaintBorBtn(w, c, b);
-    else if (EqualNoCase(w.className, SHADE_CLASS))
+    } else if (EqualNoCase(w.className, SHADE_CLASS)) {
         PaintBorShade(w, c, b);
-    else
+    } else {
         PaintStaticText(w, c, b);
+    }
 }
 
 void PaintBwccDialog(Window& w, Canvas& c) {

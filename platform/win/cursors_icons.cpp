@@ -36,7 +36,9 @@ IconImage Blank(int w, int h) {
 }
 
 void Dot(IconImage& img, int x, int y, Pixel p) {
-    if (x < 0 || y < 0 || x >= img.image.width || y >= img.image.height) return;
+    if (x < 0 || y < 0 || x >= img.image.width || y >= img.image.height) {
+        return;
+    }
     img.image.Row(y)[x] = p;
     img.mask[static_cast<size_t>(y * img.image.width + x)] = 1;
 }
@@ -44,12 +46,17 @@ void Dot(IconImage& img, int x, int y, Pixel p) {
 // Draws rows of a picture: '#' black, '.' white, ' ' transparent.
 IconImage FromRows(const std::vector<const char*>& rows, int hotX, int hotY) {
     IconImage img = Blank(kIconSide, kIconSide);
-    for (size_t y = 0; y < rows.size(); ++y)
+    for (size_t y = 0; y < rows.size(); ++y) {
         for (size_t x = 0; rows[y][x]; ++x) {
             char ch = rows[y][x];
-            if (ch == '#') Dot(img, static_cast<int>(x), static_cast<int>(y), colors::kBlack);
-            if (ch == '.') Dot(img, static_cast<int>(x), static_cast<int>(y), colors::kWhite);
+            if (ch == '#') {
+                Dot(img, static_cast<int>(x), static_cast<int>(y), colors::kBlack);
+            }
+            if (ch == '.') {
+                Dot(img, static_cast<int>(x), static_cast<int>(y), colors::kWhite);
+            }
         }
+    }
     img.hotX = hotX;
     img.hotY = hotY;
     return img;
@@ -57,11 +64,14 @@ IconImage FromRows(const std::vector<const char*>& rows, int hotX, int hotY) {
 
 void Disc(IconImage& img, Pixel fill, Pixel edge) {
     constexpr double kCentre = 15.5, kRadius = 14.0;
-    for (int y = 0; y < kIconSide; ++y)
+    for (int y = 0; y < kIconSide; ++y) {
         for (int x = 0; x < kIconSide; ++x) {
             double d = std::hypot(x - kCentre, y - kCentre);
-            if (d <= kRadius) Dot(img, x, y, d > kRadius - 1.5 ? edge : fill);
+            if (d <= kRadius) {
+                Dot(img, x, y, d > kRadius - 1.5 ? edge : fill);
+            }
         }
+    }
 }
 
 void Symbol(IconImage& img, const char* text, Pixel color) {
@@ -79,63 +89,66 @@ void Symbol(IconImage& img, const char* text, Pixel color) {
 IconImage MakeStockIcon(WORD id) {
     IconImage img = Blank(kIconSide, kIconSide);
     switch (id) {
-    case 32513:  // hand: the red stop sign
-        Disc(img, Rgb(255, 0, 0), colors::kBlack);
-        for (int i = 9; i < 23; ++i)
-            for (int k = -1; k <= 1; ++k) {
-                Dot(img, i + k, i, colors::kWhite);
-                Dot(img, i + k, 31 - i, colors::kWhite);
+        case 32513:  // hand: the red stop sign
+            Disc(img, Rgb(255, 0, 0), colors::kBlack);
+            for (int i = 9; i < 23; ++i) {
+                for (int k = -1; k <= 1; ++k) {
+                    Dot(img, i + k, i, colors::kWhite);
+                    Dot(img, i + k, 31 - i, colors::kWhite);
+                }
             }
-        break;
-    case 32514:  // question
-        Disc(img, colors::kWhite, colors::kBlack);
-        Symbol(img, "?", colors::kNavy);
-        break;
-    case 32515:  // exclamation
-        Disc(img, Rgb(255, 255, 0), colors::kBlack);
-        Symbol(img, "!", colors::kBlack);
-        break;
-    case 32516:  // asterisk: information
-        Disc(img, colors::kNavy, colors::kBlack);
-        Symbol(img, "i", colors::kWhite);
-        break;
-    default: {  // application: a little window
-        for (int y = 4; y < 28; ++y)
-            for (int x = 2; x < 30; ++x) {
-                bool edge = y == 4 || y == 27 || x == 2 || x == 29;
-                Dot(img, x, y, edge ? colors::kBlack : y < 10 ? colors::kNavy : colors::kWhite);
+            break;
+        case 32514:  // question
+            Disc(img, colors::kWhite, colors::kBlack);
+            Symbol(img, "?", colors::kNavy);
+            break;
+        case 32515:  // exclamation
+            Disc(img, Rgb(255, 255, 0), colors::kBlack);
+            Symbol(img, "!", colors::kBlack);
+            break;
+        case 32516:  // asterisk: information
+            Disc(img, colors::kNavy, colors::kBlack);
+            Symbol(img, "i", colors::kWhite);
+            break;
+        default: {  // application: a little window
+            for (int y = 4; y < 28; ++y) {
+                for (int x = 2; x < 30; ++x) {
+                    bool edge = y == 4 || y == 27 || x == 2 || x == 29;
+                    Dot(img, x, y, edge ? colors::kBlack : y < 10 ? colors::kNavy : colors::kWhite);
+                }
             }
-        break;
-    }
+            break;
+        }
     }
     return img;
 }
 
 IconImage MakeStockCursor(WORD id) {
     switch (id) {
-    case 32513:  // I-beam
-        return FromRows({"###.###", "...#...", "   #   ", "   #   ", "   #   ", "   #   ", "   #   ",
-                         "   #   ", "   #   ", "   #   ", "   #   ", "   #   ", "   #   ", "   #   ",
-                         "...#...", "###.###"},
-                        3, 8);
-    case 32514:  // the hourglass
-        return FromRows({"#############", "#...........#", "#############", " #.........# ",
-                         " #.........# ", " #.#.#.#.#.# ", "  #.#.#.#.#  ", "   #.#.#.#   ",
-                         "    #.#.#    ", "     #.#     ", "     #.#     ", "    #...#    ",
-                         "   #.....#   ", "  #...#...#  ", " #...#.#...# ", " #..#.#.#..# ",
-                         " #.#.#.#.#.# ", "#############", "#...........#", "#############"},
-                        6, 10);
-    case 32515:  // cross
-        return FromRows({"       #       ", "       #       ", "       #       ", "       #       ",
-                         "       #       ", "       #       ", "               ", "######   ######",
-                         "               ", "       #       ", "       #       ", "       #       ",
-                         "       #       ", "       #       ", "       #       "},
-                        7, 7);
-    default:  // the arrow
-        return FromRows({"#", "##", "#.#", "#..#", "#...#", "#....#", "#.....#", "#......#",
-                         "#.......#", "#........#", "#.....#####", "#..#..#", "#.# #..#", "##  #..#",
-                         "#    #..#", "     #..#", "      #..#", "      ###"},
-                        0, 0);
+        case 32513:  // I-beam
+            return FromRows({"###.###", "...#...", "   #   ", "   #   ", "   #   ", "   #   ",
+                             "   #   ", "   #   ", "   #   ", "   #   ", "   #   ", "   #   ",
+                             "   #   ", "   #   ", "...#...", "###.###"},
+                            3, 8);
+        case 32514:  // the hourglass
+            return FromRows({"#############", "#...........#", "#############", " #.........# ",
+                             " #.........# ", " #.#.#.#.#.# ", "  #.#.#.#.#  ", "   #.#.#.#   ",
+                             "    #.#.#    ", "     #.#     ", "     #.#     ", "    #...#    ",
+                             "   #.....#   ", "  #...#...#  ", " #...#.#...# ", " #..#.#.#..# ",
+                             " #.#.#.#.#.# ", "#############", "#...........#", "#############"},
+                            6, 10);
+        case 32515:  // cross
+            return FromRows(
+                {"       #       ", "       #       ", "       #       ", "       #       ",
+                 "       #       ", "       #       ", "               ", "######   ######",
+                 "               ", "       #       ", "       #       ", "       #       ",
+                 "       #       ", "       #       ", "       #       "},
+                7, 7);
+        default:  // the arrow
+            return FromRows({"#", "##", "#.#", "#..#", "#...#", "#....#", "#.....#", "#......#",
+                             "#.......#", "#........#", "#.....#####", "#..#..#", "#.# #..#",
+                             "##  #..#", "#    #..#", "     #..#", "      #..#", "      ###"},
+                            0, 0);
     }
 }
 
@@ -145,9 +158,13 @@ const IconImage* FindIcon(HANDLE icon) {
 }
 
 void DrawIconImage(Canvas& c, int x, int y, const IconImage& img) {
-    for (int iy = 0; iy < img.image.height; ++iy)
-        for (int ix = 0; ix < img.image.width; ++ix)
-            if (img.mask[static_cast<size_t>(iy * img.image.width + ix)]) PutPixel(c, x + ix, y + iy, img.image.Row(iy)[ix]);
+    for (int iy = 0; iy < img.image.height; ++iy) {
+        for (int ix = 0; ix < img.image.width; ++ix) {
+            if (img.mask[static_cast<size_t>(iy * img.image.width + ix)]) {
+                PutPixel(c, x + ix, y + iy, img.image.Row(iy)[ix]);
+            }
+        }
+    }
 }
 
 HCURSOR CurrentCursor() {
@@ -161,7 +178,9 @@ HCURSOR CurrentCursor() {
 
 void ResetCursorsAndIcons() {
     IconTable& t = Icons();
-    for (auto& [h, img] : t.images) FreeHandle(h);
+    for (auto& [h, img] : t.images) {
+        FreeHandle(h);
+    }
     t.images.clear();
     t.byName.clear();
     t.current = 0;
@@ -173,18 +192,26 @@ namespace {
 HANDLE Cached(const std::string& key, const std::function<bool(IconImage&)>& make) {
     IconTable& t = Icons();
     auto it = t.byName.find(key);
-    if (it != t.byName.end()) return it->second;
+    if (it != t.byName.end()) {
+        return it->second;
+    }
     IconImage img;
-    if (!make(img)) return 0;
+    if (!make(img)) {
+        return 0;
+    }
     HANDLE h = AllocHandle();
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     t.images[h] = std::move(img);
     t.byName[key] = h;
     return h;
 }
 
 bool StockId(LPCSTR name, WORD& id) {
-    if (!IS_INTRESOURCE(name)) return false;
+    if (!IS_INTRESOURCE(name)) {
+        return false;
+    }
     id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
     return id >= kStockBase && id <= kStockBase + 4;
 }
@@ -197,7 +224,9 @@ using namespace detail;
 
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     WORD id = 0;
-    if (instance != 0 || !StockId(name, id)) return 0;  // programs here bring no cursors
+    if (instance != 0 || !StockId(name, id)) {
+        return 0;  // programs here bring no cursors
+    }
     return Cached("c" + ResName(name), [id](IconImage& img) {
         img = MakeStockCursor(id);
         return true;
@@ -206,7 +235,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = CurrentCursor();
-    if (cursor == 0 || FindIcon(cursor)) Icons().current = cursor;
+    if (cursor == 0 || FindIcon(cursor)) {
+        Icons().current = cursor;
+    }
     return old;
 }
 
@@ -215,42 +246,62 @@ HCURSOR GetCursor() { return CurrentCursor(); }
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     WORD id = 0;
     if (instance == 0) {
-        if (!StockId(name, id)) return 0;
+        if (!StockId(name, id)) {
+            return 0;
+        }
         return Cached("i" + ResName(name), [id](IconImage& img) {
             img = MakeStockIcon(id);
             return true;
         });
     }
     const IconResource* r = FindIconResource(name);
-    if (!r) return 0;
+    if (!r) {
+        return 0;
+    }
     ResId key = ResId(name);
     std::string k = "p" + (key.isNumber ? "#" + std::to_string(key.number) : LowerCase(key.name));
     return Cached(k, [r](IconImage& img) {
-        if (r->width < 1 || r->height < 1 || r->width > 256 || r->height > 256) return false;
-        if (r->pixels.size() < static_cast<size_t>(r->width) * static_cast<size_t>(r->height)) return false;
+        if (r->width < 1 || r->height < 1 || r->width > 256 || r->height > 256) {
+            return false;
+        }
+        if (r->pixels.size() < static_cast<size_t>(r->width) * static_cast<size_t>(r->height)) {
+            return false;
+        }
         img.image.Resize(r->width, r->height);
         img.mask.assign(static_cast<size_t>(r->width) * static_cast<size_t>(r->height), 0);
-        for (int y = 0; y < r->height; ++y)
+        for (int y = 0; y < r->height; ++y) {
             for (int x = 0; x < r->width; ++x) {
-                size_t i = static_cast<size_t>(y) * static_cast<size_t>(r->width) + static_cast<size_t>(x);
+                size_t i =
+                    static_cast<size_t>(y) * static_cast<size_t>(r->width) + static_cast<size_t>(x);
                 uint8_t idx = r->pixels[i];
-                if (static_cast<int>(idx) == r->transparentIndex) continue;
-                Pixel p = idx < r->colors.size() ? Rgb(r->colors[idx].rgbRed, r->colors[idx].rgbGreen, r->colors[idx].rgbBlue) : 0;
+                if (static_cast<int>(idx) == r->transparentIndex) {
+                    continue;
+                }
+                Pixel p = idx < r->colors.size()
+                              ? Rgb(r->colors[idx].rgbRed, r->colors[idx].rgbGreen,
+                                    r->colors[idx].rgbBlue)
+                              : 0;
                 img.image.Row(y)[x] = p;
                 img.mask[i] = 1;
             }
+        }
         return true;
     });
 }
 
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     const IconImage* img = FindIcon(icon);
-    if (!img) return FALSE;
+    if (!img) {
+        return FALSE;
+    }
     // Drawn pixel by pixel through the DC so its clip and origin apply.
-    for (int iy = 0; iy < img->image.height; ++iy)
-        for (int ix = 0; ix < img->image.width; ++ix)
-            if (img->mask[static_cast<size_t>(iy * img->image.width + ix)])
+    for (int iy = 0; iy < img->image.height; ++iy) {
+        for (int ix = 0; ix < img->image.width; ++ix) {
+            if (img->mask[static_cast<size_t>(iy * img->image.width + ix)]) {
                 SetPixel(dc, x + ix, y + iy, ToColorRef(img->image.Row(iy)[ix]));
+            }
+        }
+    }
     return TRUE;
 }
 

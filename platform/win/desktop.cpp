@@ -90,35 +90,56 @@ host::RenderFn Renderer() {
 UINT VirtualKeyOf(const host::InputEvent& ev) {
     using host::Key;
     switch (ev.key) {
-    case Key::Char: {
-        unsigned char c = static_cast<unsigned char>(ev.ch);
-        if (std::isalnum(c)) return static_cast<UINT>(std::toupper(c));
-        return 0xBA;  // an OEM key; programs look at its WM_CHAR
-    }
-    case Key::Enter: return VK_RETURN;
-    case Key::Esc: return VK_ESCAPE;
-    case Key::Tab: return VK_TAB;
-    case Key::Space: return VK_SPACE;
-    case Key::Backspace: return VK_BACK;
-    case Key::Up: return VK_UP;
-    case Key::Down: return VK_DOWN;
-    case Key::Left: return VK_LEFT;
-    case Key::Right: return VK_RIGHT;
-    case Key::Home: return VK_HOME;
-    case Key::End: return VK_END;
-    case Key::PgUp: return VK_PRIOR;
-    case Key::PgDn: return VK_NEXT;
-    case Key::Insert: return VK_INSERT;
-    case Key::Delete: return VK_DELETE;
-    default:
-        if (ev.key >= Key::F1 && ev.key <= Key::F12)
-            return static_cast<UINT>(VK_F1 + (static_cast<int>(ev.key) - static_cast<int>(Key::F1)));
-        return 0;
+        case Key::Char: {
+            unsigned char c = static_cast<unsigned char>(ev.ch);
+            if (std::isalnum(c)) {
+                return static_cast<UINT>(std::toupper(c));
+            }
+            return 0xBA;  // an OEM key; programs look at its WM_CHAR
+        }
+        case Key::Enter:
+            return VK_RETURN;
+        case Key::Esc:
+            return VK_ESCAPE;
+        case Key::Tab:
+            return VK_TAB;
+        case Key::Space:
+            return VK_SPACE;
+        case Key::Backspace:
+            return VK_BACK;
+        case Key::Up:
+            return VK_UP;
+        case Key::Down:
+            return VK_DOWN;
+        case Key::Left:
+            return VK_LEFT;
+        case Key::Right:
+            return VK_RIGHT;
+        case Key::Home:
+            return VK_HOME;
+        case Key::End:
+            return VK_END;
+        case Key::PgUp:
+            return VK_PRIOR;
+        case Key::PgDn:
+            return VK_NEXT;
+        case Key::Insert:
+            return VK_INSERT;
+        case Key::Delete:
+            return VK_DELETE;
+        default:
+            if (ev.key >= Key::F1 && ev.key <= Key::F12) {
+                return static_cast<UINT>(VK_F1 +
+                                         (static_cast<int>(ev.key) - static_cast<int>(Key::F1)));
+            }
+            return 0;
     }
 }
 
 char CharOf(const host::InputEvent& ev) {
-    if (ev.key == host::Key::Space) return ' ';
+    if (ev.key == host::Key::Space) {
+        return ' ';
+    }
     return ev.ch;
 }
 
@@ -127,8 +148,12 @@ constexpr LPARAM kKeyUpBits = static_cast<LPARAM>(0xC0000000u);
 
 void TranslateKey(const host::InputEvent& ev) {
     HWND target = GetFocus();
-    if (!target) target = ActiveWindow();
-    if (!target) return;
+    if (!target) {
+        target = ActiveWindow();
+    }
+    if (!target) {
+        return;
+    }
     UINT vk = VirtualKeyOf(ev);
     bool alt = (ev.mods & host::ModAlt) != 0;
     bool ctrl = (ev.mods & host::ModCtrl) != 0;
@@ -141,17 +166,22 @@ void TranslateKey(const host::InputEvent& ev) {
     }
     PostMsg(target, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk), lp);
     char ch = CharOf(ev);
-    if (!ch) return;
+    if (!ch) {
+        return;
+    }
     if (alt) {
         PostMsg(target, WM_SYSCHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), lp);
         return;
     }
-    if (ctrl && std::isalpha(static_cast<unsigned char>(ch))) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)) & 0x1F);
+    if (ctrl && std::isalpha(static_cast<unsigned char>(ch))) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)) & 0x1F);
+    }
     PostMsg(target, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(ch)), lp);
 }
 
 LPARAM PointParam(int x, int y) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y)));
+    return MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
+                      static_cast<WORD>(static_cast<int16_t>(y)));
 }
 
 // Moves a top-level window by its caption while the button is held.
@@ -165,8 +195,10 @@ struct CaptionDrag : InputHook {
         if (ev.type == host::InputEvent::Type::MouseUp) {
             done = true;
             Window* w = FindWindow(hwnd);
-            if (w && (ev.x != startX || ev.y != startY))
-                MoveWindow(hwnd, startBox.l + ev.x - startX, startBox.t + ev.y - startY, startBox.W(), startBox.H(), TRUE);
+            if (w && (ev.x != startX || ev.y != startY)) {
+                MoveWindow(hwnd, startBox.l + ev.x - startX, startBox.t + ev.y - startY,
+                           startBox.W(), startBox.H(), TRUE);
+            }
         } else if (ev.type == host::InputEvent::Type::Quit) {
             done = true;
         }
@@ -183,25 +215,45 @@ struct BorderDrag : InputHook {
     bool left = false, right = false, top = false, bottom = false;
     bool done = false;
     void OnInput(const host::InputEvent& ev) override {
-        if (ev.type != host::InputEvent::Type::MouseUp && ev.type != host::InputEvent::Type::Quit) return;
+        if (ev.type != host::InputEvent::Type::MouseUp && ev.type != host::InputEvent::Type::Quit) {
+            return;
+        }
         done = true;
-        if (ev.type == host::InputEvent::Type::Quit) return;
+        if (ev.type == host::InputEvent::Type::Quit) {
+            return;
+        }
         int dx = ev.x - startX, dy = ev.y - startY;
         Box b = startBox;
-        if (left) b.l += dx;
-        if (right) b.r += dx;
-        if (top) b.t += dy;
-        if (bottom) b.b += dy;
+        if (left) {
+            b.l += dx;
+        }
+        if (right) {
+            b.r += dx;
+        }
+        if (top) {
+            b.t += dy;
+        }
+        if (bottom) {
+            b.b += dy;
+        }
         int minW = GetSystemMetrics(SM_CXMIN), minH = GetSystemMetrics(SM_CYMIN);
         if (b.W() < minW) {
-            if (left) b.l = b.r - minW;
-            else b.r = b.l + minW;
+            if (left) {
+                b.l = b.r - minW;
+            } else {
+                b.r = b.l + minW;
+            }
         }
         if (b.H() < minH) {
-            if (top) b.t = b.b - minH;
-            else b.b = b.t + minH;
+            if (top) {
+                b.t = b.b - minH;
+            } else {
+                b.b = b.t + minH;
+            }
         }
-        if (FindWindow(hwnd)) MoveWindow(hwnd, b.l, b.t, b.W(), b.H(), TRUE);
+        if (FindWindow(hwnd)) {
+            MoveWindow(hwnd, b.l, b.t, b.W(), b.H(), TRUE);
+        }
     }
 };
 
@@ -220,8 +272,11 @@ struct KeyboardTrack : InputHook {
     int edgeX = 0, edgeY = 0;  // -1 left or top edge, +1 right or bottom, 0 not picked yet
     bool done = false;
     void Apply() {
-        if (FindWindow(hwnd)) MoveWindow(hwnd, box.l, box.t, box.W(), box.H(), TRUE);
-        else done = true;
+        if (FindWindow(hwnd)) {
+            MoveWindow(hwnd, box.l, box.t, box.W(), box.H(), TRUE);
+        } else {
+            done = true;
+        }
     }
     void Step(int dx, int dy) {
         if (!sizing) {
@@ -237,114 +292,164 @@ struct KeyboardTrack : InputHook {
             edgeY = dy < 0 ? -1 : 1;
             return;
         }
-        if (edgeX < 0) box.l = std::min(box.l + dx, box.r - GetSystemMetrics(SM_CXMIN));
-        if (edgeX > 0) box.r = std::max(box.r + dx, box.l + GetSystemMetrics(SM_CXMIN));
-        if (edgeY < 0) box.t = std::min(box.t + dy, box.b - GetSystemMetrics(SM_CYMIN));
-        if (edgeY > 0) box.b = std::max(box.b + dy, box.t + GetSystemMetrics(SM_CYMIN));
+        if (edgeX < 0) {
+            box.l = std::min(box.l + dx, box.r - GetSystemMetrics(SM_CXMIN));
+        }
+        if (edgeX > 0) {
+            box.r = std::max(box.r + dx, box.l + GetSystemMetrics(SM_CXMIN));
+        }
+        if (edgeY < 0) {
+            box.t = std::min(box.t + dy, box.b - GetSystemMetrics(SM_CYMIN));
+        }
+        if (edgeY > 0) {
+            box.b = std::max(box.b + dy, box.t + GetSystemMetrics(SM_CYMIN));
+        }
         Apply();
     }
     void OnInput(const host::InputEvent& ev) override {
         using host::Key;
-        if (ev.type == host::InputEvent::Type::Quit || ev.type == host::InputEvent::Type::MouseDown) {
+        if (ev.type == host::InputEvent::Type::Quit ||
+            ev.type == host::InputEvent::Type::MouseDown) {
             done = true;
             return;
         }
-        if (ev.type != host::InputEvent::Type::KeyDown) return;
+        if (ev.type != host::InputEvent::Type::KeyDown) {
+            return;
+        }
         switch (ev.key) {
-        case Key::Left: Step(-kKeyboardStep, 0); break;
-        case Key::Right: Step(kKeyboardStep, 0); break;
-        case Key::Up: Step(0, -kKeyboardStep); break;
-        case Key::Down: Step(0, kKeyboardStep); break;
-        case Key::Enter: done = true; break;
-        case Key::Esc:
-            box = start;
-            Apply();
-            done = true;
-            break;
-        default: break;
+            case Key::Left:
+                Step(-kKeyboardStep, 0);
+                break;
+            case Key::Right:
+                Step(kKeyboardStep, 0);
+                break;
+            case Key::Up:
+                Step(0, -kKeyboardStep);
+                break;
+            case Key::Down:
+                Step(0, kKeyboardStep);
+                break;
+            case Key::Enter:
+                done = true;
+                break;
+            case Key::Esc:
+                box = start;
+                Apply();
+                done = true;
+                break;
+            default:
+                break;
         }
     }
 };
 
 void MouseButtonDown(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
-    if (ev.button == 1) d.lbutton = true;
+    if (ev.button == 1) {
+        d.lbutton = true;
+    }
     if (HWND cap = GetCapture()) {
         POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
         ScreenToClient(cap, &p);
-        PostMsg(cap, ev.button == 1 ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
+        PostMsg(cap, ev.button == 1 ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, MK_LBUTTON,
+                PointParam(p.x, p.y));
         return;
     }
     HWND hit = WindowAtScreen(ev.x, ev.y);
-    if (!hit) return;
+    if (!hit) {
+        return;
+    }
     HWND top = TopLevelOf(hit);
     if (!WindowEnabledChain(hit)) {
         MessageBeep(0);
         return;
     }
-    if (top != ActiveWindow()) ActivateWindow(top);
+    if (top != ActiveWindow()) {
+        ActivateWindow(top);
+    }
     Window* w = FindWindow(hit);
-    if (!w || ev.button != 1) return;
+    if (!w || ev.button != 1) {
+        return;
+    }
     switch (HitTest(*w, ev.x, ev.y)) {
-    case Hit::Client: {
-        POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
-        ScreenToClient(hit, &p);
-        PostMsg(hit, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
-        break;
-    }
-    case Hit::Menu: TrackMenuBarMouse(hit, ev.x, ev.y); break;
-    case Hit::SysMenu: TrackSystemMenu(hit); break;
-    case Hit::MinBox: PostMsg(hit, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
-    case Hit::MaxBox: PostMsg(hit, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, 0); break;
-    case Hit::HScroll: HandleScrollBarClick(hit, true, ev.x, ev.y); break;
-    case Hit::VScroll: HandleScrollBarClick(hit, false, ev.x, ev.y); break;
-    case Hit::Frame: {
-        if (!(w->style & WS_THICKFRAME) || w->minimized || w->maximized || IsChild(*w)) break;
-        BorderDrag drag;
-        drag.hwnd = hit;
-        drag.startX = ev.x;
-        drag.startY = ev.y;
-        drag.startBox = WindowScreenBox(*w);
-        const Box& b = drag.startBox;
-        drag.left = ev.x < b.l + kCornerGrab;
-        drag.right = ev.x >= b.r - kCornerGrab;
-        drag.top = ev.y < b.t + kCornerGrab;
-        drag.bottom = ev.y >= b.b - kCornerGrab;
-        SetInputHook(&drag);
-        while (!drag.done && WaitForInputAndTranslate()) {
-        }
-        SetInputHook(nullptr);
-        break;
-    }
-    case Hit::Caption: {
-        if (w->minimized) {
-            PostMsg(hit, WM_SYSCOMMAND, SC_RESTORE, 0);
+        case Hit::Client: {
+            POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
+            ScreenToClient(hit, &p);
+            PostMsg(hit, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
             break;
         }
-        CaptionDrag drag;
-        drag.hwnd = hit;
-        drag.startX = ev.x;
-        drag.startY = ev.y;
-        drag.startBox = WindowScreenBox(*w);
-        SetInputHook(&drag);
-        while (!drag.done && WaitForInputAndTranslate()) {
+        case Hit::Menu:
+            TrackMenuBarMouse(hit, ev.x, ev.y);
+            break;
+        case Hit::SysMenu:
+            TrackSystemMenu(hit);
+            break;
+        case Hit::MinBox:
+            PostMsg(hit, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            break;
+        case Hit::MaxBox:
+            PostMsg(hit, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+            break;
+        case Hit::HScroll:
+            HandleScrollBarClick(hit, true, ev.x, ev.y);
+            break;
+        case Hit::VScroll:
+            HandleScrollBarClick(hit, false, ev.x, ev.y);
+            break;
+        case Hit::Frame: {
+            if (!(w->style & WS_THICKFRAME) || w->minimized || w->maximized || IsChild(*w)) {
+                break;
+            }
+            BorderDrag drag;
+            drag.hwnd = hit;
+            drag.startX = ev.x;
+            drag.startY = ev.y;
+            drag.startBox = WindowScreenBox(*w);
+            const Box& b = drag.startBox;
+            drag.left = ev.x < b.l + kCornerGrab;
+            drag.right = ev.x >= b.r - kCornerGrab;
+            drag.top = ev.y < b.t + kCornerGrab;
+            drag.bottom = ev.y >= b.b - kCornerGrab;
+            SetInputHook(&drag);
+            while (!drag.done && WaitForInputAndTranslate()) {
+            }
+            SetInputHook(nullptr);
+            break;
         }
-        SetInputHook(nullptr);
-        break;
-    }
-    default: break;
+        case Hit::Caption: {
+            if (w->minimized) {
+                PostMsg(hit, WM_SYSCOMMAND, SC_RESTORE, 0);
+                break;
+            }
+            CaptionDrag drag;
+            drag.hwnd = hit;
+            drag.startX = ev.x;
+            drag.startY = ev.y;
+            drag.startBox = WindowScreenBox(*w);
+            SetInputHook(&drag);
+            while (!drag.done && WaitForInputAndTranslate()) {
+            }
+            SetInputHook(nullptr);
+            break;
+        }
+        default:
+            break;
     }
 }
 
 void MouseMoveOrUp(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     bool up = ev.type == host::InputEvent::Type::MouseUp;
-    if (up && ev.button == 1) d.lbutton = false;
+    if (up && ev.button == 1) {
+        d.lbutton = false;
+    }
     HWND target = GetCapture();
     if (!target) {
         HWND hit = WindowAtScreen(ev.x, ev.y);
         Window* w = FindWindow(hit);
-        if (!w || HitTest(*w, ev.x, ev.y) != Hit::Client || !WindowEnabledChain(hit)) return;
+        if (!w || HitTest(*w, ev.x, ev.y) != Hit::Client || !WindowEnabledChain(hit)) {
+            return;
+        }
         target = hit;
     }
     POINT p{static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
@@ -358,8 +463,12 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
 
 void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing) {
     Window* w = FindWindow(hwnd);
-    if (!w || IsChild(*w) || w->minimized || w->maximized) return;
-    if (sizing && !(w->style & WS_THICKFRAME)) return;
+    if (!w || IsChild(*w) || w->minimized || w->maximized) {
+        return;
+    }
+    if (sizing && !(w->style & WS_THICKFRAME)) {
+        return;
+    }
     KeyboardTrack track;
     track.hwnd = hwnd;
     track.sizing = sizing;
@@ -378,7 +487,9 @@ void TranslateInput(const host::InputEvent& ev) {
         d.mouse.y = static_cast<int16_t>(std::clamp(ev.y, 0, ScreenHeight() - 1));
         d.mouseSeen = true;
     }
-    if (ev.type == T::KeyDown || ev.type == T::KeyUp) d.mods = ev.type == T::KeyDown ? ev.mods : 0;
+    if (ev.type == T::KeyDown || ev.type == T::KeyUp) {
+        d.mods = ev.type == T::KeyDown ? ev.mods : 0;
+    }
     if (ev.type == T::Quit) {
         d.ending = true;
         return;
@@ -388,24 +499,35 @@ void TranslateInput(const host::InputEvent& ev) {
         return;
     }
     switch (ev.type) {
-    case T::KeyDown:
-    case T::KeyUp: TranslateKey(ev); break;
-    case T::MouseDown: MouseButtonDown(ev); break;
-    case T::MouseMove:
-    case T::MouseUp: MouseMoveOrUp(ev); break;
-    default: break;
+        case T::KeyDown:
+        case T::KeyUp:
+            TranslateKey(ev);
+            break;
+        case T::MouseDown:
+            MouseButtonDown(ev);
+            break;
+        case T::MouseMove:
+        case T::MouseUp:
+            MouseMoveOrUp(ev);
+            break;
+        default:
+            break;
     }
 }
 
 bool WaitForInputAndTranslate() {
     Desktop& d = TheDesktop();
-    if (d.ending) return false;
+    if (d.ending) {
+        return false;
+    }
     UpdateNonClient();
     host::Presenter& p = ThePresenter();
     if (p.Headless() && !d.haveScript) {
         if (++d.idleWaits > kMaxIdleWaitsWithoutScript) {
-            std::fprintf(stderr, "no key script: ending the program after %d waits in which nothing happened\n",
-                         kMaxIdleWaitsWithoutScript);
+            std::fprintf(
+                stderr,
+                "no key script: ending the program after %d waits in which nothing happened\n",
+                kMaxIdleWaitsWithoutScript);
             d.ending = true;
             return false;
         }
@@ -413,8 +535,12 @@ bool WaitForInputAndTranslate() {
     p.WaitForInput(Renderer());
     d.virtualTicks += kTicksPerIdleWait;
     host::InputEvent ev;
-    while (p.PollEvent(ev)) TranslateInput(ev);
-    if (p.QuitRequested()) d.ending = true;
+    while (p.PollEvent(ev)) {
+        TranslateInput(ev);
+    }
+    if (p.QuitRequested()) {
+        d.ending = true;
+    }
     return !d.ending;
 }
 
@@ -429,7 +555,9 @@ void EndProgram() {
 
 DWORD TickCount() {
     Desktop& d = TheDesktop();
-    if (d.presenter && d.presenter->Headless()) return d.virtualTicks;
+    if (d.presenter && d.presenter->Headless()) {
+        return d.virtualTicks;
+    }
     return static_cast<DWORD>(host::MonotonicMicros() / 1000);
 }
 
@@ -470,12 +598,16 @@ void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void PurgeMessagesFor(HWND hwnd) {
     auto& q = TheDesktop().queue;
-    q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd && hwnd != 0; }), q.end());
+    q.erase(std::remove_if(q.begin(), q.end(),
+                           [hwnd](const MSG& m) { return m.hwnd == hwnd && hwnd != 0; }),
+            q.end());
 }
 
 LRESULT SendMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = FindWindow(hwnd);
-    if (!w || !w->proc) return 0;
+    if (!w || !w->proc) {
+        return 0;
+    }
     return w->proc(hwnd, msg, wp, lp);
 }
 
@@ -484,7 +616,9 @@ LRESULT SendMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 using namespace detail;
 
 BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window && !FindWindow(window)) return FALSE;
+    if (window && !FindWindow(window)) {
+        return FALSE;
+    }
     PostMsg(window, message, wParam, lParam);
     return TRUE;
 }
@@ -497,10 +631,14 @@ void PostQuitMessage(int /*exitCode*/) { TheDesktop().quit = true; }
 
 BOOL PeekMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT remove) {
     Desktop& d = TheDesktop();
-    if (!msg) return FALSE;
+    if (!msg) {
+        return FALSE;
+    }
     if (!d.queue.empty()) {
         *msg = d.queue.front();
-        if (remove & PM_REMOVE) d.queue.pop_front();
+        if (remove & PM_REMOVE) {
+            d.queue.pop_front();
+        }
         return TRUE;
     }
     if (d.quit || d.ending) {
@@ -518,18 +656,24 @@ BOOL PeekMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT 
     host::Presenter& p = ThePresenter();
     p.Refresh(Renderer());
     host::InputEvent ev;
-    while (p.PollEvent(ev)) TranslateInput(ev);
+    while (p.PollEvent(ev)) {
+        TranslateInput(ev);
+    }
     return FALSE;
 }
 
 BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
     Desktop& d = TheDesktop();
-    if (!msg) return FALSE;
+    if (!msg) {
+        return FALSE;
+    }
     for (;;) {
         if (!d.queue.empty()) {
             *msg = d.queue.front();
             d.queue.pop_front();
-            if (msg->message == WM_QUIT) return FALSE;
+            if (msg->message == WM_QUIT) {
+                return FALSE;
+            }
             return TRUE;
         }
         if (d.quit || d.ending) {
@@ -554,7 +698,9 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LONG DispatchMessage(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
+    if (!msg || !msg->hwnd) {
+        return 0;
+    }
     return SendMsg(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -564,11 +710,20 @@ int GetKeyState(int virtualKey) {
     Desktop& d = TheDesktop();
     bool down = false;
     switch (virtualKey) {
-    case VK_SHIFT: down = d.mods & host::ModShift; break;
-    case VK_CONTROL: down = d.mods & host::ModCtrl; break;
-    case VK_MENU: down = d.mods & host::ModAlt; break;
-    case VK_LBUTTON: down = d.lbutton; break;
-    default: break;
+        case VK_SHIFT:
+            down = d.mods & host::ModShift;
+            break;
+        case VK_CONTROL:
+            down = d.mods & host::ModCtrl;
+            break;
+        case VK_MENU:
+            down = d.mods & host::ModAlt;
+            break;
+        case VK_LBUTTON:
+            down = d.lbutton;
+            break;
+        default:
+            break;
     }
     return down ? static_cast<int16_t>(0x8000) : 0;
 }
@@ -612,7 +767,9 @@ DesktopPixels CaptureDesktop() {
 
 COLORREF ScreenPixel(int x, int y) {
     Surface& s = Screen();
-    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return 0;
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) {
+        return 0;
+    }
     return ToColorRef(s.Row(y)[x]);
 }
 

@@ -11,31 +11,49 @@ namespace win::detail {
 
 Box Intersect(const Box& a, const Box& b) {
     Box r{std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)};
-    if (r.Empty()) return {};
+    if (r.Empty()) {
+        return {};
+    }
     return r;
 }
 
 Box Union(const Box& a, const Box& b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
+    if (a.Empty()) {
+        return b;
+    }
+    if (b.Empty()) {
+        return a;
+    }
     return {std::min(a.l, b.l), std::min(a.t, b.t), std::max(a.r, b.r), std::max(a.b, b.b)};
 }
 
 void Subtract(const Box& a, const Box& b, std::vector<Box>& out) {
     Box i = Intersect(a, b);
     if (i.Empty()) {
-        if (!a.Empty()) out.push_back(a);
+        if (!a.Empty()) {
+            out.push_back(a);
+        }
         return;
     }
-    if (i.t > a.t) out.push_back({a.l, a.t, a.r, i.t});
-    if (i.b < a.b) out.push_back({a.l, i.b, a.r, a.b});
-    if (i.l > a.l) out.push_back({a.l, i.t, i.l, i.b});
-    if (i.r < a.r) out.push_back({i.r, i.t, a.r, i.b});
+    if (i.t > a.t) {
+        out.push_back({a.l, a.t, a.r, i.t});
+    }
+    if (i.b < a.b) {
+        out.push_back({a.l, i.b, a.r, a.b});
+    }
+    if (i.l > a.l) {
+        out.push_back({a.l, i.t, i.l, i.b});
+    }
+    if (i.r < a.r) {
+        out.push_back({i.r, i.t, a.r, i.b});
+    }
 }
 
 Region SubtractFromRegion(const Region& region, const Box& cut) {
     Region out;
-    for (const Box& b : region) Subtract(b, cut, out);
+    for (const Box& b : region) {
+        Subtract(b, cut, out);
+    }
     return out;
 }
 
@@ -43,7 +61,9 @@ Region IntersectRegion(const Region& region, const Box& clip) {
     Region out;
     for (const Box& b : region) {
         Box i = Intersect(b, clip);
-        if (!i.Empty()) out.push_back(i);
+        if (!i.Empty()) {
+            out.push_back(i);
+        }
     }
     return out;
 }
@@ -70,9 +90,13 @@ HANDLE& NextHandle() {
 
 HANDLE AllocHandle() {
     auto& used = UsedHandles();
-    if (used.size() >= 0xFFFF - kFirstHandle) return 0;
+    if (used.size() >= 0xFFFF - kFirstHandle) {
+        return 0;
+    }
     HANDLE h = NextHandle();
-    while (used.count(h)) h = h == 0xFFFF ? kFirstHandle : static_cast<HANDLE>(h + 1);
+    while (used.count(h)) {
+        h = h == 0xFFFF ? kFirstHandle : static_cast<HANDLE>(h + 1);
+    }
     used.insert(h);
     NextHandle() = h == 0xFFFF ? kFirstHandle : static_cast<HANDLE>(h + 1);
     return h;
@@ -88,38 +112,64 @@ void Surface::Resize(int w, int h, Pixel fill) {
 
 Pixel SysColor(int index) {
     switch (index) {
-    case COLOR_SCROLLBAR: return colors::kLightGray;
-    case COLOR_BACKGROUND: return colors::kDesktop;
-    case COLOR_ACTIVECAPTION: return colors::kNavy;
-    case COLOR_INACTIVECAPTION: return colors::kWhite;
-    case COLOR_MENU: return colors::kWhite;
-    case COLOR_WINDOW: return colors::kWhite;
-    case COLOR_WINDOWFRAME: return colors::kBlack;
-    case COLOR_MENUTEXT: return colors::kBlack;
-    case COLOR_WINDOWTEXT: return colors::kBlack;
-    case COLOR_CAPTIONTEXT: return colors::kWhite;
-    case COLOR_ACTIVEBORDER: return colors::kLightGray;
-    case COLOR_INACTIVEBORDER: return colors::kLightGray;
-    case COLOR_APPWORKSPACE: return colors::kWhite;
-    case COLOR_HIGHLIGHT: return colors::kNavy;
-    case COLOR_HIGHLIGHTTEXT: return colors::kWhite;
-    case COLOR_BTNFACE: return colors::kLightGray;
-    case COLOR_BTNSHADOW: return colors::kDarkGray;
-    case COLOR_GRAYTEXT: return colors::kDarkGray;
-    case COLOR_BTNTEXT: return colors::kBlack;
-    case COLOR_INACTIVECAPTIONTEXT: return colors::kBlack;
-    case COLOR_BTNHIGHLIGHT: return colors::kWhite;
-    default: return colors::kWhite;
+        case COLOR_SCROLLBAR:
+            return colors::kLightGray;
+        case COLOR_BACKGROUND:
+            return colors::kDesktop;
+        case COLOR_ACTIVECAPTION:
+            return colors::kNavy;
+        case COLOR_INACTIVECAPTION:
+            return colors::kWhite;
+        case COLOR_MENU:
+            return colors::kWhite;
+        case COLOR_WINDOW:
+            return colors::kWhite;
+        case COLOR_WINDOWFRAME:
+            return colors::kBlack;
+        case COLOR_MENUTEXT:
+            return colors::kBlack;
+        case COLOR_WINDOWTEXT:
+            return colors::kBlack;
+        case COLOR_CAPTIONTEXT:
+            return colors::kWhite;
+        case COLOR_ACTIVEBORDER:
+            return colors::kLightGray;
+        case COLOR_INACTIVEBORDER:
+            return colors::kLightGray;
+        case COLOR_APPWORKSPACE:
+            return colors::kWhite;
+        case COLOR_HIGHLIGHT:
+            return colors::kNavy;
+        case COLOR_HIGHLIGHTTEXT:
+            return colors::kWhite;
+        case COLOR_BTNFACE:
+            return colors::kLightGray;
+        case COLOR_BTNSHADOW:
+            return colors::kDarkGray;
+        case COLOR_GRAYTEXT:
+            return colors::kDarkGray;
+        case COLOR_BTNTEXT:
+            return colors::kBlack;
+        case COLOR_INACTIVECAPTIONTEXT:
+            return colors::kBlack;
+        case COLOR_BTNHIGHLIGHT:
+            return colors::kWhite;
+        default:
+            return colors::kWhite;
     }
 }
 
 void FillBox(Canvas& c, Box b, Pixel p) {
-    if (!c.surface) return;
+    if (!c.surface) {
+        return;
+    }
     b = b.Offset(c.ox, c.oy);
     Box whole{0, 0, c.surface->width, c.surface->height};
     for (const Box& clip : c.clip) {
         Box i = Intersect(Intersect(b, clip), whole);
-        for (int y = i.t; y < i.b; ++y) std::fill(c.surface->Row(y) + i.l, c.surface->Row(y) + i.r, p);
+        for (int y = i.t; y < i.b; ++y) {
+            std::fill(c.surface->Row(y) + i.l, c.surface->Row(y) + i.r, p);
+        }
     }
 }
 
@@ -128,7 +178,9 @@ void HLine(Canvas& c, int x1, int x2, int y, Pixel p) { FillBox(c, {x1, y, x2, y
 void VLine(Canvas& c, int x, int y1, int y2, Pixel p) { FillBox(c, {x, y1, x + 1, y2}, p); }
 
 void FrameBox(Canvas& c, Box b, Pixel p) {
-    if (b.Empty()) return;
+    if (b.Empty()) {
+        return;
+    }
     HLine(c, b.l, b.r, b.t, p);
     HLine(c, b.l, b.r, b.b - 1, p);
     VLine(c, b.l, b.t, b.b, p);
@@ -151,7 +203,9 @@ void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p) {
     int err = dx + dy;
     for (int guard = 0; guard < 100000; ++guard) {
         PutPixel(c, x1, y1, p);
-        if (x1 == x2 && y1 == y2) break;
+        if (x1 == x2 && y1 == y2) {
+            break;
+        }
         int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -165,21 +219,32 @@ void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p) {
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
+        }
+    }
     return true;
 }
 
 std::string LowerCase(std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (char& ch : s) {
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
     return s;
 }
 
 std::string ResName(LPCSTR name) {
-    if (!name) return {};
-    if (IS_INTRESOURCE(name)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    if (!name) {
+        return {};
+    }
+    if (IS_INTRESOURCE(name)) {
+        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    }
     return name;
 }
 

@@ -35,7 +35,9 @@ DeviceContext* FindDC(HDC h) {
 
 HGDIOBJ NewObject(GdiObject obj) {
     HGDIOBJ h = AllocHandle();
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     TheGdi().objects.emplace(h, std::move(obj));
     return h;
 }
@@ -48,13 +50,17 @@ std::vector<PALETTEENTRY> DefaultPaletteEntries() {
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
         {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     std::vector<PALETTEENTRY> out;
-    for (const auto& c : kColors) out.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+    for (const auto& c : kColors) {
+        out.push_back(PALETTEENTRY{c[0], c[1], c[2], 0});
+    }
     return out;
 }
 
 void MakeStockObjects() {
     Gdi& g = TheGdi();
-    if (!g.stock.empty()) return;
+    if (!g.stock.empty()) {
+        return;
+    }
     auto brush = [](Pixel p, bool hollow) {
         GdiObject o;
         o.kind = GdiKind::Brush;
@@ -109,13 +115,17 @@ HDC NewDC(DeviceContext dc) {
     dc.font = Stock(SYSTEM_FONT);
     dc.palette = Stock(DEFAULT_PALETTE);
     HDC h = AllocHandle();
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     TheGdi().dcs.emplace(h, std::move(dc));
     return h;
 }
 
 Surface* TargetOf(DeviceContext& dc) {
-    if (dc.kind != DcKind::Memory) return &Screen();
+    if (dc.kind != DcKind::Memory) {
+        return &Screen();
+    }
     GdiObject* b = FindObject(dc.bitmap);
     return b ? &b->bitmap : nullptr;
 }
@@ -124,25 +134,36 @@ Surface* TargetOf(DeviceContext& dc) {
 Canvas CanvasOf(DeviceContext& dc) {
     Canvas c;
     c.surface = TargetOf(dc);
-    if (!c.surface) return c;
-    if (dc.kind == DcKind::Memory)
+    if (!c.surface) {
+        return c;
+    }
+    if (dc.kind == DcKind::Memory) {
         c.clip = {Box{0, 0, c.surface->width, c.surface->height}};
-    else
+    } else {
         c.clip = dc.clip;
+    }
     c.ox = dc.devX + dc.vpX - dc.winX;
     c.oy = dc.devY + dc.vpY - dc.winY;
     return c;
 }
 
 Pixel BrushPixel(HBRUSH brush, bool* hollow) {
-    if (hollow) *hollow = false;
-    if (brush > 0 && brush <= COLOR_BTNHIGHLIGHT + 1) return SysColor(brush - 1);
+    if (hollow) {
+        *hollow = false;
+    }
+    if (brush > 0 && brush <= COLOR_BTNHIGHLIGHT + 1) {
+        return SysColor(brush - 1);
+    }
     GdiObject* o = FindObject(brush);
     if (!o || o->kind != GdiKind::Brush) {
-        if (hollow) *hollow = true;
+        if (hollow) {
+            *hollow = true;
+        }
         return 0;
     }
-    if (hollow) *hollow = o->hollow;
+    if (hollow) {
+        *hollow = o->hollow;
+    }
     return o->color;
 }
 
@@ -152,31 +173,47 @@ const Surface* BitmapSurface(HBITMAP bitmap) {
 }
 
 HBITMAP NewBitmap(int width, int height) {
-    if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
+    if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) {
+        return 0;
+    }
     DWORD bytes = static_cast<DWORD>(width) * static_cast<DWORD>(height) * kBytesPerDevicePixel;
-    if (!ChargeGlobal(bytes)) return 0;
+    if (!ChargeGlobal(bytes)) {
+        return 0;
+    }
     GdiObject o;
     o.kind = GdiKind::Bitmap;
     o.charged = bytes;
     o.bitmap.Resize(width, height, 0);
     HBITMAP h = NewObject(std::move(o));
-    if (!h) ReleaseGlobal(bytes);
+    if (!h) {
+        ReleaseGlobal(bytes);
+    }
     return h;
 }
 
 HBITMAP BitmapFromResource(const BitmapResource& res) {
-    if (res.width < 1 || res.height < 1) return 0;
-    if (res.pixels.size() < static_cast<size_t>(res.width) * static_cast<size_t>(res.height)) return 0;
+    if (res.width < 1 || res.height < 1) {
+        return 0;
+    }
+    if (res.pixels.size() < static_cast<size_t>(res.width) * static_cast<size_t>(res.height)) {
+        return 0;
+    }
     HBITMAP h = NewBitmap(res.width, res.height);
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     Surface& s = FindObject(h)->bitmap;
-    for (int y = 0; y < res.height; ++y)
+    for (int y = 0; y < res.height; ++y) {
         for (int x = 0; x < res.width; ++x) {
-            uint8_t i = res.pixels[static_cast<size_t>(y) * static_cast<size_t>(res.width) + static_cast<size_t>(x)];
+            uint8_t i = res.pixels[static_cast<size_t>(y) * static_cast<size_t>(res.width) +
+                                   static_cast<size_t>(x)];
             Pixel p = 0;
-            if (i < res.colors.size()) p = Rgb(res.colors[i].rgbRed, res.colors[i].rgbGreen, res.colors[i].rgbBlue);
+            if (i < res.colors.size()) {
+                p = Rgb(res.colors[i].rgbRed, res.colors[i].rgbGreen, res.colors[i].rgbBlue);
+            }
             s.Row(y)[x] = p;
         }
+    }
     return h;
 }
 
@@ -184,21 +221,33 @@ HBITMAP BitmapFromResource(const BitmapResource& res) {
 // or -1 when the DIB is one this GDI cannot read.
 int ReadDib(Surface& s, const BITMAPINFOHEADER& h, const void* bits, const BITMAPINFO* info,
             UINT usage, DeviceContext* dc, int startScan, int numScans) {
-    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB) return -1;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biCompression != BI_RGB) {
+        return -1;
+    }
     int bpp = h.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return -1;
-    if (!bits || !info) return -1;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) {
+        return -1;
+    }
+    if (!bits || !info) {
+        return -1;
+    }
     int64_t width = h.biWidth;
     int64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
-    if (width != s.width || height < 1) return -1;
+    if (width != s.width || height < 1) {
+        return -1;
+    }
     bool bottomUp = h.biHeight > 0;
     int64_t rowBytes = ((width * bpp + 31) / 32) * 4;
     startScan = std::max(0, startScan);
     numScans = static_cast<int>(std::min<int64_t>(numScans, height - startScan));
-    if (numScans <= 0) return 0;
+    if (numScans <= 0) {
+        return 0;
+    }
     int64_t need = rowBytes * numScans;
     int64_t have = GlobalBytesFrom(bits);
-    if (have >= 0 && have < need) return -1;  // the block is shorter than the DIB says
+    if (have >= 0 && have < need) {
+        return -1;  // the block is shorter than the DIB says
+    }
 
     // The colour table.
     std::vector<Pixel> table;
@@ -211,8 +260,10 @@ int ReadDib(Surface& s, const BITMAPINFOHEADER& h, const void* bits, const BITMA
                 WORD idx;
                 std::memcpy(&idx, raw + 2 * i, 2);
                 Pixel p = 0;
-                if (pal && idx < pal->palette.size())
-                    p = Rgb(pal->palette[idx].peRed, pal->palette[idx].peGreen, pal->palette[idx].peBlue);
+                if (pal && idx < pal->palette.size()) {
+                    p = Rgb(pal->palette[idx].peRed, pal->palette[idx].peGreen,
+                            pal->palette[idx].peBlue);
+                }
                 table.push_back(p);
             }
         } else {
@@ -232,10 +283,18 @@ int ReadDib(Surface& s, const BITMAPINFOHEADER& h, const void* bits, const BITMA
         for (int64_t x = 0; x < width; ++x) {
             Pixel p;
             switch (bpp) {
-            case 1: p = lookup((row[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: p = lookup((x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F); break;
-            case 8: p = lookup(row[x]); break;
-            default: p = Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); break;
+                case 1:
+                    p = lookup((row[x / 8] >> (7 - x % 8)) & 1);
+                    break;
+                case 4:
+                    p = lookup((x % 2 == 0) ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+                    break;
+                case 8:
+                    p = lookup(row[x]);
+                    break;
+                default:
+                    p = Rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                    break;
             }
             out[x] = p;
         }
@@ -246,12 +305,22 @@ int ReadDib(Surface& s, const BITMAPINFOHEADER& h, const void* bits, const BITMA
 bool DeselectEverywhere(HGDIOBJ h, GdiObject& o) {
     // Drawing tools go back to the stock ones; a bitmap in a memory DC stays (it may not be
     // deleted while selected, as GDI insisted).
-    if (o.kind == GdiKind::Bitmap && o.selectedIn) return false;
+    if (o.kind == GdiKind::Bitmap && o.selectedIn) {
+        return false;
+    }
     for (auto& [dh, dc] : TheGdi().dcs) {
-        if (dc.brush == h) dc.brush = Stock(WHITE_BRUSH);
-        if (dc.pen == h) dc.pen = Stock(BLACK_PEN);
-        if (dc.palette == h) dc.palette = Stock(DEFAULT_PALETTE);
-        if (dc.font == h) dc.font = Stock(SYSTEM_FONT);
+        if (dc.brush == h) {
+            dc.brush = Stock(WHITE_BRUSH);
+        }
+        if (dc.pen == h) {
+            dc.pen = Stock(BLACK_PEN);
+        }
+        if (dc.palette == h) {
+            dc.palette = Stock(DEFAULT_PALETTE);
+        }
+        if (dc.font == h) {
+            dc.font = Stock(SYSTEM_FONT);
+        }
     }
     return true;
 }
@@ -268,10 +337,14 @@ HDC MakeWindowDC(HWND hwnd, const Region& clip, const Box& clientScreen) {
 
 void FreeDC(HDC h) {
     DeviceContext* dc = FindDC(h);
-    if (!dc) return;
+    if (!dc) {
+        return;
+    }
     if (dc->kind == DcKind::Memory) {
         GdiObject* b = FindObject(dc->bitmap);
-        if (b) b->selectedIn = 0;
+        if (b) {
+            b->selectedIn = 0;
+        }
     }
     TheGdi().dcs.erase(h);
     FreeHandle(h);
@@ -280,10 +353,14 @@ void FreeDC(HDC h) {
 void ResetGdi() {
     Gdi& g = TheGdi();
     for (auto& [h, o] : g.objects) {
-        if (o.charged) ReleaseGlobal(o.charged);
+        if (o.charged) {
+            ReleaseGlobal(o.charged);
+        }
         FreeHandle(h);
     }
-    for (auto& [h, dc] : g.dcs) FreeHandle(h);
+    for (auto& [h, dc] : g.dcs) {
+        FreeHandle(h);
+    }
     g.objects.clear();
     g.dcs.clear();
     g.stock.clear();
@@ -306,13 +383,17 @@ HDC GetDC(HWND window) {
         return NewDC(std::move(dc));
     }
     Window* w = FindWindow(window);
-    if (!w) return 0;
+    if (!w) {
+        return 0;
+    }
     return MakeWindowDC(window, ClientVisibleRegion(*w), ClientScreenBox(*w));
 }
 
 int ReleaseDC(HWND /*window*/, HDC dc) {
     DeviceContext* d = FindDC(dc);
-    if (!d || d->kind == DcKind::Memory) return 0;
+    if (!d || d->kind == DcKind::Memory) {
+        return 0;
+    }
     FreeDC(dc);
     return 1;
 }
@@ -327,7 +408,9 @@ HDC CreateCompatibleDC(HDC /*dc*/) {
 
 BOOL DeleteDC(HDC dc) {
     DeviceContext* d = FindDC(dc);
-    if (!d) return FALSE;
+    if (!d) {
+        return FALSE;
+    }
     FreeDC(dc);
     return TRUE;
 }
@@ -335,31 +418,57 @@ BOOL DeleteDC(HDC dc) {
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     DeviceContext* d = FindDC(dc);
     GdiObject* o = FindObject(object);
-    if (!d || !o) return 0;
+    if (!d || !o) {
+        return 0;
+    }
     HGDIOBJ old = 0;
     switch (o->kind) {
-    case GdiKind::Bitmap: {
-        if (d->kind != DcKind::Memory) return 0;
-        if (o->selectedIn && o->selectedIn != dc && !o->stock) return 0;  // one DC at a time
-        old = d->bitmap;
-        if (GdiObject* prev = FindObject(old)) prev->selectedIn = 0;
-        d->bitmap = object;
-        if (!o->stock) o->selectedIn = dc;
-        break;
-    }
-    case GdiKind::Brush: old = d->brush; d->brush = object; break;
-    case GdiKind::Pen: old = d->pen; d->pen = object; break;
-    case GdiKind::Font: old = d->font; d->font = object; break;
-    case GdiKind::Palette: return 0;  // palettes go through SelectPalette
+        case GdiKind::Bitmap: {
+            if (d->kind != DcKind::Memory) {
+                return 0;
+            }
+            if (o->selectedIn && o->selectedIn != dc && !o->stock) {
+                return 0;  // one DC at a time
+            }
+            old = d->bitmap;
+            if (GdiObject* prev = FindObject(old)) {
+                prev->selectedIn = 0;
+            }
+            d->bitmap = object;
+            if (!o->stock) {
+                o->selectedIn = dc;
+            }
+            break;
+        }
+        case GdiKind::Brush:
+            old = d->brush;
+            d->brush = object;
+            break;
+        case GdiKind::Pen:
+            old = d->pen;
+            d->pen = object;
+            break;
+        case GdiKind::Font:
+            old = d->font;
+            d->font = object;
+            break;
+        case GdiKind::Palette:
+            return 0;  // palettes go through SelectPalette
     }
     return old;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* o = FindObject(object);
-    if (!o || o->stock) return FALSE;
-    if (!DeselectEverywhere(object, *o)) return FALSE;
-    if (o->charged) ReleaseGlobal(o->charged);
+    if (!o || o->stock) {
+        return FALSE;
+    }
+    if (!DeselectEverywhere(object, *o)) {
+        return FALSE;
+    }
+    if (o->charged) {
+        ReleaseGlobal(o->charged);
+    }
     TheGdi().objects.erase(object);
     FreeHandle(object);
     return TRUE;
@@ -367,13 +476,16 @@ BOOL DeleteObject(HGDIOBJ object) {
 
 int GetObject(HGDIOBJ object, int size, void* buffer) {
     GdiObject* o = FindObject(object);
-    if (!o || size <= 0 || !buffer) return 0;
+    if (!o || size <= 0 || !buffer) {
+        return 0;
+    }
     if (o->kind == GdiKind::Bitmap) {
         BITMAP bm{};
         bm.bmType = 0;
         bm.bmWidth = static_cast<int16_t>(o->bitmap.width);
         bm.bmHeight = static_cast<int16_t>(o->bitmap.height);
-        bm.bmWidthBytes = static_cast<int16_t>(std::min(32767, ((o->bitmap.width * 24 + 15) / 16) * 2));
+        bm.bmWidthBytes =
+            static_cast<int16_t>(std::min(32767, ((o->bitmap.width * 24 + 15) / 16) * 2));
         bm.bmPlanes = 1;
         bm.bmBitsPixel = 24;
         bm.bmBits = 0;
@@ -394,50 +506,74 @@ HGDIOBJ GetStockObject(int which) { return Stock(which); }
 
 int GetDeviceCaps(HDC /*dc*/, int index) {
     switch (index) {
-    case HORZRES: return ScreenWidth();
-    case VERTRES: return ScreenHeight();
-    case BITSPIXEL: return 24;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
-    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT;
-    case SIZEPALETTE: return 0;
-    case NUMRESERVED: return 20;
-    case COLORRES: return 24;
-    default: return 0;
+        case HORZRES:
+            return ScreenWidth();
+        case VERTRES:
+            return ScreenHeight();
+        case BITSPIXEL:
+            return 24;
+        case PLANES:
+            return 1;
+        case NUMCOLORS:
+            return -1;
+        case RASTERCAPS:
+            return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT;
+        case SIZEPALETTE:
+            return 0;
+        case NUMRESERVED:
+            return 20;
+        case COLORRES:
+            return 24;
+        default:
+            return 0;
     }
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     HBITMAP h = NewBitmap(width, height);
-    if (!h || !bits) return h;
+    if (!h || !bits) {
+        return h;
+    }
     Surface& s = FindObject(h)->bitmap;
     const auto* src = static_cast<const uint8_t*>(bits);
     if (planes == 1 && bitsPerPixel == 1) {
         int rowBytes = ((width + 15) / 16) * 2;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                s.Row(y)[x] = (src[y * rowBytes + x / 8] & (0x80 >> (x % 8))) ? colors::kWhite : colors::kBlack;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                s.Row(y)[x] = (src[y * rowBytes + x / 8] & (0x80 >> (x % 8))) ? colors::kWhite
+                                                                              : colors::kBlack;
+            }
+        }
     } else if (planes == 1 && bitsPerPixel == 24) {
         int rowBytes = ((width * 3 + 1) / 2) * 2;
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const uint8_t* q = src + y * rowBytes + 3 * x;
                 s.Row(y)[x] = Rgb(q[2], q[1], q[0]);
             }
+        }
     }
     return h;
 }
 
-HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int width, int height) { return NewBitmap(width, height); }
+HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int width, int height) {
+    return NewBitmap(width, height);
+}
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage) {
-    if (!header || header->biSize < sizeof(BITMAPINFOHEADER)) return 0;
+    if (!header || header->biSize < sizeof(BITMAPINFOHEADER)) {
+        return 0;
+    }
     LONG w = header->biWidth;
     LONG h = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide) return 0;
+    if (w < 1 || h < 1 || w > kMaxBitmapSide || h > kMaxBitmapSide) {
+        return 0;
+    }
     HBITMAP bmp = NewBitmap(w, h);
-    if (!bmp) return 0;
+    if (!bmp) {
+        return 0;
+    }
     if (init & CBM_INIT) {
         const BITMAPINFOHEADER& ih = info ? info->bmiHeader : *header;
         if (ih.biWidth != w ||
@@ -452,15 +588,18 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, const void* bits,
               const BITMAPINFO* info, UINT usage) {
     GdiObject* o = FindObject(bitmap);
-    if (!o || o->kind != GdiKind::Bitmap || !info) return 0;
+    if (!o || o->kind != GdiKind::Bitmap || !info) {
+        return 0;
+    }
     int n = ReadDib(o->bitmap, info->bmiHeader, bits, info, usage, FindDC(dc), startScan, numScans);
     return n < 0 ? 0 : n;
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
     if (!palette || palette->palNumEntries == 0 || palette->palNumEntries > kMaxPaletteEntries ||
-        palette->palVersion != kPaletteVersion)
+        palette->palVersion != kPaletteVersion) {
         return 0;
+    }
     GdiObject o;
     o.kind = GdiKind::Palette;
     const PALETTEENTRY* e = palette->palPalEntry;
@@ -471,7 +610,9 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL /*forceBackground*/) {
     DeviceContext* d = FindDC(dc);
     GdiObject* o = FindObject(palette);
-    if (!d || !o || o->kind != GdiKind::Palette) return 0;
+    if (!d || !o || o->kind != GdiKind::Palette) {
+        return 0;
+    }
     HPALETTE old = d->palette;
     d->palette = palette;
     return old;
@@ -484,7 +625,9 @@ BOOL UnrealizeObject(HGDIOBJ object) {
 
 UINT RealizePalette(HDC dc) {
     DeviceContext* d = FindDC(dc);
-    if (!d) return 0;
+    if (!d) {
+        return 0;
+    }
     GdiObject* o = FindObject(d->palette);
     // A true-colour device shows every entry as it is: nothing needs mapping.
     return o && !o->stock ? static_cast<UINT>(o->palette.size()) : 0;
@@ -492,10 +635,16 @@ UINT RealizePalette(HDC dc) {
 
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries) {
     GdiObject* o = FindObject(palette);
-    if (!o || o->kind != GdiKind::Palette) return 0;
-    if (!entries) return static_cast<UINT>(o->palette.size());
+    if (!o || o->kind != GdiKind::Palette) {
+        return 0;
+    }
+    if (!entries) {
+        return static_cast<UINT>(o->palette.size());
+    }
     UINT n = 0;
-    for (UINT i = start; i < o->palette.size() && n < count; ++i, ++n) entries[n] = o->palette[i];
+    for (UINT i = start; i < o->palette.size() && n < count; ++i, ++n) {
+        entries[n] = o->palette[i];
+    }
     return n;
 }
 
@@ -517,8 +666,11 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 
 int LiveGdiObjects() {
     int n = 0;
-    for (const auto& [h, o] : TheGdi().objects)
-        if (!o.stock) ++n;
+    for (const auto& [h, o] : TheGdi().objects) {
+        if (!o.stock) {
+            ++n;
+        }
+    }
     return n + static_cast<int>(TheGdi().dcs.size());
 }
 

@@ -15,7 +15,7 @@
 namespace host {
 class Presenter;
 struct InputEvent;
-}
+}  // namespace host
 
 namespace win::detail {
 
@@ -50,7 +50,9 @@ void FreeHandle(HANDLE handle);
 // ---------------------------------------------------------------------------------------------
 // Pixels: 0x00RRGGBB.
 using Pixel = uint32_t;
-constexpr Pixel ToPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+constexpr Pixel ToPixel(COLORREF c) {
+    return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
 constexpr COLORREF ToColorRef(Pixel p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 constexpr Pixel Rgb(int r, int g, int b) {
     return (static_cast<Pixel>(r) << 16) | (static_cast<Pixel>(g) << 8) | static_cast<Pixel>(b);
@@ -82,7 +84,7 @@ Pixel SysColor(int index);
 // A drawing target with a clip region: every helper below clips to it.
 struct Canvas {
     Surface* surface = nullptr;
-    Region clip;  // in surface pixels
+    Region clip;         // in surface pixels
     int ox = 0, oy = 0;  // offset added to every coordinate
 };
 void FillBox(Canvas& c, Box b, Pixel p);
@@ -196,7 +198,7 @@ struct Window {
     HWND parent = 0;  // child windows: the parent; popups: the owner
     int id = 0;
     HMENU menu = 0;
-    Box rect;  // top-level: screen; child: parent's client coordinates
+    Box rect;        // top-level: screen; child: parent's client coordinates
     Box normalRect;  // where a minimised or maximised window returns to
     bool minimized = false, maximized = false;
     std::vector<HWND> children;  // back to front

@@ -21,15 +21,20 @@ std::map<HFILE, std::FILE*>& OpenFiles() {
 }
 
 std::string Normalise(std::string path) {
-    for (char& c : path)
-        if (c == '\\') c = '/';
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
     return path;
 }
 
 // The existing host path that matches `path` without regard to case, or `path` itself.
 std::string ResolveNoCase(const std::string& path) {
     std::error_code ec;
-    if (fs::exists(path, ec)) return path;
+    if (fs::exists(path, ec)) {
+        return path;
+    }
     fs::path p(path);
     fs::path built = p.is_absolute() ? p.root_path() : fs::path(".");
     bool relative = !p.is_absolute();
@@ -47,7 +52,9 @@ std::string ResolveNoCase(const std::string& path) {
         built = candidate;
     }
     std::string result = built.string();
-    if (relative && result.rfind("./", 0) == 0) result = result.substr(2);
+    if (relative && result.rfind("./", 0) == 0) {
+        result = result.substr(2);
+    }
     return result;
 }
 
@@ -71,29 +78,43 @@ std::FILE* Lookup(HFILE file) {
 }  // namespace
 
 HFILE _lopen(LPCSTR path, int mode) {
-    if (!path || !*path) return HFILE_ERROR;
+    if (!path || !*path) {
+        return HFILE_ERROR;
+    }
     std::string resolved = ResolveNoCase(Normalise(path));
     std::error_code ec;
-    if (!fs::is_regular_file(resolved, ec)) return HFILE_ERROR;
+    if (!fs::is_regular_file(resolved, ec)) {
+        return HFILE_ERROR;
+    }
     const char* how = (mode & 3) == OF_READ ? "rb" : "r+b";
     std::FILE* f = std::fopen(resolved.c_str(), how);
-    if (!f) return HFILE_ERROR;
+    if (!f) {
+        return HFILE_ERROR;
+    }
     return Register(f);
 }
 
 HFILE _lcreat(LPCSTR path, int /*attribute*/) {
-    if (!path || !*path) return HFILE_ERROR;
+    if (!path || !*path) {
+        return HFILE_ERROR;
+    }
     std::string resolved = ResolveNoCase(Normalise(path));
     std::error_code ec;
-    if (fs::is_directory(resolved, ec)) return HFILE_ERROR;
+    if (fs::is_directory(resolved, ec)) {
+        return HFILE_ERROR;
+    }
     std::FILE* f = std::fopen(resolved.c_str(), "w+b");
-    if (!f) return HFILE_ERROR;
+    if (!f) {
+        return HFILE_ERROR;
+    }
     return Register(f);
 }
 
 LONG _lread(HFILE file, void* buffer, LONG count) {
     std::FILE* f = Lookup(file);
-    if (!f || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+    if (!f || count < 0 || (!buffer && count > 0)) {
+        return HFILE_ERROR;
+    }
     size_t got = std::fread(buffer, 1, static_cast<size_t>(count), f);
     if (got == 0 && std::ferror(f)) {
         std::clearerr(f);
@@ -104,29 +125,43 @@ LONG _lread(HFILE file, void* buffer, LONG count) {
 
 LONG _lwrite(HFILE file, const void* buffer, LONG count) {
     std::FILE* f = Lookup(file);
-    if (!f || count < 0 || (!buffer && count > 0)) return HFILE_ERROR;
+    if (!f || count < 0 || (!buffer && count > 0)) {
+        return HFILE_ERROR;
+    }
     size_t put = std::fwrite(buffer, 1, static_cast<size_t>(count), f);
-    if (put != static_cast<size_t>(count)) return HFILE_ERROR;
+    if (put != static_cast<size_t>(count)) {
+        return HFILE_ERROR;
+    }
     return static_cast<LONG>(put);
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {
     std::FILE* f = Lookup(file);
-    if (!f) return HFILE_ERROR;
-    int whence = origin == SEEK_FROM_START ? SEEK_SET
+    if (!f) {
+        return HFILE_ERROR;
+    }
+    int whence = origin == SEEK_FROM_START     ? SEEK_SET
                  : origin == SEEK_FROM_CURRENT ? SEEK_CUR
-                 : origin == SEEK_FROM_END ? SEEK_END
-                                           : -1;
-    if (whence < 0) return HFILE_ERROR;
-    if (std::fseek(f, offset, whence) != 0) return HFILE_ERROR;
+                 : origin == SEEK_FROM_END     ? SEEK_END
+                                               : -1;
+    if (whence < 0) {
+        return HFILE_ERROR;
+    }
+    if (std::fseek(f, offset, whence) != 0) {
+        return HFILE_ERROR;
+    }
     long pos = std::ftell(f);
-    if (pos < 0 || pos > 0x7FFFFFFFL) return HFILE_ERROR;
+    if (pos < 0 || pos > 0x7FFFFFFFL) {
+        return HFILE_ERROR;
+    }
     return static_cast<LONG>(pos);
 }
 
 HFILE _lclose(HFILE file) {
     auto it = OpenFiles().find(file);
-    if (it == OpenFiles().end()) return HFILE_ERROR;
+    if (it == OpenFiles().end()) {
+        return HFILE_ERROR;
+    }
     std::fclose(it->second);
     OpenFiles().erase(it);
     return 0;

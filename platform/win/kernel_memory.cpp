@@ -1,8 +1,8 @@
 // KERNEL's global memory: an emulated global heap with a limit of its own, so an oversized
 // request fails with 0 the way it did on a 16 MB machine instead of taking the real one's.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <map>
 
 #include "platform/win/internal.h"
@@ -29,7 +29,9 @@ GlobalHeap& Heap() {
 }
 
 // What is left under the limit; nothing when the limit was lowered below what is in use.
-DWORD Free(const GlobalHeap& heap) { return heap.inUse >= heap.limit ? 0 : heap.limit - heap.inUse; }
+DWORD Free(const GlobalHeap& heap) {
+    return heap.inUse >= heap.limit ? 0 : heap.limit - heap.inUse;
+}
 
 GlobalBlock* Find(HGLOBAL mem) {
     auto it = Heap().blocks.find(mem);
@@ -40,9 +42,13 @@ GlobalBlock* Find(HGLOBAL mem) {
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     GlobalHeap& heap = Heap();
-    if (bytes == 0 || bytes > Free(heap)) return 0;
+    if (bytes == 0 || bytes > Free(heap)) {
+        return 0;
+    }
     void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes, 1) : std::malloc(bytes);
-    if (!data) return 0;
+    if (!data) {
+        return 0;
+    }
     HGLOBAL h = detail::AllocHandle();
     if (!h) {
         std::free(data);
@@ -56,12 +62,20 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     GlobalBlock* b = Find(mem);
     GlobalHeap& heap = Heap();
-    if (!b || bytes == 0) return 0;
-    if (bytes > b->size && bytes - b->size > Free(heap)) return 0;
+    if (!b || bytes == 0) {
+        return 0;
+    }
+    if (bytes > b->size && bytes - b->size > Free(heap)) {
+        return 0;
+    }
     void* data = std::realloc(b->data, bytes);
-    if (!data) return 0;
+    if (!data) {
+        return 0;
+    }
     b->data = static_cast<uint8_t*>(data);
-    if (bytes > b->size && (flags & GMEM_ZEROINIT)) std::memset(b->data + b->size, 0, bytes - b->size);
+    if (bytes > b->size && (flags & GMEM_ZEROINIT)) {
+        std::memset(b->data + b->size, 0, bytes - b->size);
+    }
     heap.inUse = heap.inUse - b->size + bytes;
     b->size = bytes;
     return mem;
@@ -69,21 +83,27 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
 
 void* GlobalLock(HGLOBAL mem) {
     GlobalBlock* b = Find(mem);
-    if (!b) return nullptr;
+    if (!b) {
+        return nullptr;
+    }
     ++b->locks;
     return b->data;
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
     GlobalBlock* b = Find(mem);
-    if (!b || b->locks == 0) return FALSE;
+    if (!b || b->locks == 0) {
+        return FALSE;
+    }
     --b->locks;
     return b->locks > 0 ? TRUE : FALSE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
     auto it = Heap().blocks.find(mem);
-    if (it == Heap().blocks.end()) return mem;
+    if (it == Heap().blocks.end()) {
+        return mem;
+    }
     Heap().inUse -= it->second.size;
     std::free(it->second.data);
     Heap().blocks.erase(it);
@@ -110,13 +130,17 @@ namespace detail {
 int64_t GlobalBytesFrom(const void* p) {
     auto* q = static_cast<const uint8_t*>(p);
     for (const auto& [h, b] : Heap().blocks) {
-        if (q >= b.data && q < b.data + b.size) return static_cast<int64_t>(b.data + b.size - q);
+        if (q >= b.data && q < b.data + b.size) {
+            return static_cast<int64_t>(b.data + b.size - q);
+        }
     }
     return -1;
 }
 bool ChargeGlobal(DWORD bytes) {
     GlobalHeap& heap = Heap();
-    if (bytes > Free(heap)) return false;
+    if (bytes > Free(heap)) {
+        return false;
+    }
     heap.inUse += bytes;
     return true;
 }

@@ -13,7 +13,7 @@
 namespace win {
 namespace detail {
 
-constexpr int kBarItemPad = 8;       // left and right of a bar item's text
+constexpr int kBarItemPad = 8;  // left and right of a bar item's text
 constexpr int kPopupItemHeight = 17;
 constexpr int kPopupSeparatorHeight = 8;
 constexpr int kPopupTextLeft = 16;  // room for the check mark
@@ -28,7 +28,9 @@ std::map<HMENU, Menu>& Menus() {
 
 HMENU NewMenu(bool popup) {
     HMENU h = AllocHandle();
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     Menu m;
     m.isPopup = popup;
     Menus()[h] = m;
@@ -37,7 +39,9 @@ HMENU NewMenu(bool popup) {
 
 HMENU Build(const std::vector<MenuItemTemplate>& items, bool popup) {
     HMENU h = NewMenu(popup);
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     for (const MenuItemTemplate& t : items) {
         MenuItem it;
         if (t.IsSeparator()) {
@@ -59,12 +63,21 @@ HMENU Build(const std::vector<MenuItemTemplate>& items, bool popup) {
 // Finds an item by command (searching popups) or by position.
 MenuItem* FindItem(HMENU menu, UINT item, UINT flags) {
     Menu* m = FindMenu(menu);
-    if (!m) return nullptr;
-    if (flags & MF_BYPOSITION) return item < m->items.size() ? &m->items[item] : nullptr;
+    if (!m) {
+        return nullptr;
+    }
+    if (flags & MF_BYPOSITION) {
+        return item < m->items.size() ? &m->items[item] : nullptr;
+    }
     for (MenuItem& it : m->items) {
-        if (!(it.flags & MF_POPUP) && !it.Separator() && it.id == item) return &it;
-        if (it.popup)
-            if (MenuItem* inner = FindItem(it.popup, item, flags)) return inner;
+        if (!(it.flags & MF_POPUP) && !it.Separator() && it.id == item) {
+            return &it;
+        }
+        if (it.popup) {
+            if (MenuItem* inner = FindItem(it.popup, item, flags)) {
+                return inner;
+            }
+        }
     }
     return nullptr;
 }
@@ -82,7 +95,9 @@ std::string ItemAccel(const MenuItem& it) {
 std::vector<Box> BarItemBoxes(const Window& w) {
     std::vector<Box> out;
     Menu* m = FindMenu(w.menu);
-    if (!m) return out;
+    if (!m) {
+        return out;
+    }
     Box bar = MenuBarScreenBox(w);
     int x = bar.l;
     for (const MenuItem& it : m->items) {
@@ -101,7 +116,9 @@ struct PopupLayout {
 PopupLayout LayoutPopup(HMENU popup, int x, int y) {
     PopupLayout p;
     Menu* m = FindMenu(popup);
-    if (!m) return p;
+    if (!m) {
+        return p;
+    }
     int width = 0, accel = 0;
     for (const MenuItem& it : m->items) {
         width = std::max(width, TextWidth(StripMnemonic(ItemLabel(it))));
@@ -109,7 +126,9 @@ PopupLayout LayoutPopup(HMENU popup, int x, int y) {
     }
     width += kPopupTextLeft + kPopupTextRight + (accel ? accel + kPopupTextRight : 0);
     int h = 2;
-    for (const MenuItem& it : m->items) h += it.Separator() ? kPopupSeparatorHeight : kPopupItemHeight;
+    for (const MenuItem& it : m->items) {
+        h += it.Separator() ? kPopupSeparatorHeight : kPopupItemHeight;
+    }
     h += 2;
     x = std::clamp(x, 0, std::max(0, ScreenWidth() - width - 2));
     y = std::clamp(y, 0, std::max(0, ScreenHeight() - h - 2));
@@ -125,7 +144,9 @@ PopupLayout LayoutPopup(HMENU popup, int x, int y) {
 
 void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
     Menu* m = FindMenu(popup);
-    if (!m) return;
+    if (!m) {
+        return;
+    }
     Canvas c;
     c.surface = &Screen();
     c.clip = {Box{0, 0, ScreenWidth(), ScreenHeight()}};
@@ -142,12 +163,16 @@ void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
             continue;
         }
         bool hi = static_cast<int>(i) == highlight;
-        if (hi) FillBox(c, b, colors::kNavy);
+        if (hi) {
+            FillBox(c, b, colors::kNavy);
+        }
         Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
         int ty = b.t + (b.H() - kFontHeight) / 2;
         DrawString(c, b.l + kPopupTextLeft, ty, ItemLabel(it), fg, false, true);
         std::string acc = ItemAccel(it);
-        if (!acc.empty()) DrawString(c, b.r - kPopupTextRight - TextWidth(acc), ty, acc, fg);
+        if (!acc.empty()) {
+            DrawString(c, b.r - kPopupTextRight - TextWidth(acc), ty, acc, fg);
+        }
         if (it.flags & MF_CHECKED) {
             int cx = b.l + 5, cy = b.t + b.H() / 2;
             Line(c, cx, cy, cx + 2, cy + 2, fg);
@@ -155,7 +180,9 @@ void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
         }
         if (it.flags & MF_POPUP) {
             int ax = b.r - 8, ay = b.t + b.H() / 2;
-            for (int k = 0; k < 4; ++k) VLine(c, ax + k, ay - 3 + k, ay + 4 - k, fg);
+            for (int k = 0; k < 4; ++k) {
+                VLine(c, ax + k, ay - 3 + k, ay + 4 - k, fg);
+            }
         }
     }
 }
@@ -184,16 +211,24 @@ struct MenuLoop : InputHook {
         return w ? FindMenu(w->menu) : nullptr;
     }
     HMENU OpenPopup() {
-        if (systemPopup) return systemPopup;
+        if (systemPopup) {
+            return systemPopup;
+        }
         Menu* bar = Bar();
-        if (!bar || barItem < 0 || barItem >= static_cast<int>(bar->items.size())) return 0;
+        if (!bar || barItem < 0 || barItem >= static_cast<int>(bar->items.size())) {
+            return 0;
+        }
         return bar->items[static_cast<size_t>(barItem)].popup;
     }
     void Restore() {
-        if (savedBox.Empty()) return;
+        if (savedBox.Empty()) {
+            return;
+        }
         Surface& s = Screen();
-        for (int y = savedBox.t; y < savedBox.b; ++y)
-            std::copy(saved.Row(y - savedBox.t), saved.Row(y - savedBox.t) + savedBox.W(), s.Row(y) + savedBox.l);
+        for (int y = savedBox.t; y < savedBox.b; ++y) {
+            std::copy(saved.Row(y - savedBox.t), saved.Row(y - savedBox.t) + savedBox.W(),
+                      s.Row(y) + savedBox.l);
+        }
         savedBox = {};
     }
     void Save(Box b) {
@@ -201,12 +236,15 @@ struct MenuLoop : InputHook {
         b = Intersect(b, {0, 0, s.width, s.height});
         savedBox = b;
         saved.Resize(b.W(), b.H());
-        for (int y = b.t; y < b.b; ++y)
+        for (int y = b.t; y < b.b; ++y) {
             std::copy(s.Row(y) + b.l, s.Row(y) + b.r, saved.Row(y - b.t));
+        }
     }
     void DrawBar() {
         Window* w = FindWindow(window);
-        if (!w) return;
+        if (!w) {
+            return;
+        }
         Canvas c = CanvasForWindow(*w);
         Box wb = WindowScreenBox(*w);
         Box bar = MenuBarScreenBox(*w).Offset(-wb.l, -wb.t);
@@ -214,11 +252,17 @@ struct MenuLoop : InputHook {
     }
     void Show() {
         Restore();
-        if (!systemPopup) DrawBar();
-        if (barOnly) return;
+        if (!systemPopup) {
+            DrawBar();
+        }
+        if (barOnly) {
+            return;
+        }
         HMENU popup = OpenPopup();
         Window* w = FindWindow(window);
-        if (!popup || !w) return;
+        if (!popup || !w) {
+            return;
+        }
         Box anchor = systemAnchor;
         if (!systemPopup) {
             std::vector<Box> boxes = BarItemBoxes(*w);
@@ -232,9 +276,13 @@ struct MenuLoop : InputHook {
     // chooses it and Down goes to the second; one opened with the mouse has none until the
     // mouse is over an item.
     void Open(int item, bool fromKeyboard) {
-        if (systemPopup) return;
+        if (systemPopup) {
+            return;
+        }
         Menu* bar = Bar();
-        if (!bar || bar->items.empty()) return;
+        if (!bar || bar->items.empty()) {
+            return;
+        }
         int n = static_cast<int>(bar->items.size());
         barItem = ((item % n) + n) % n;
         barOnly = false;
@@ -245,19 +293,28 @@ struct MenuLoop : InputHook {
     // The first item that can be highlighted; a grayed one can, it just cannot be chosen.
     int FirstItem() {
         Menu* m = FindMenu(OpenPopup());
-        if (!m) return -1;
-        for (size_t i = 0; i < m->items.size(); ++i)
-            if (!m->items[i].Separator()) return static_cast<int>(i);
+        if (!m) {
+            return -1;
+        }
+        for (size_t i = 0; i < m->items.size(); ++i) {
+            if (!m->items[i].Separator()) {
+                return static_cast<int>(i);
+            }
+        }
         return -1;
     }
     void MoveHighlight(int dir) {
         Menu* m = FindMenu(OpenPopup());
-        if (!m || m->items.empty()) return;
+        if (!m || m->items.empty()) {
+            return;
+        }
         int n = static_cast<int>(m->items.size());
         int i = highlight;
         for (int k = 0; k < n; ++k) {
             i = i < 0 ? (dir > 0 ? 0 : n - 1) : ((i + dir) % n + n) % n;
-            if (!m->items[static_cast<size_t>(i)].Separator()) break;
+            if (!m->items[static_cast<size_t>(i)].Separator()) {
+                break;
+            }
         }
         highlight = i;
         DrawPopup(OpenPopup(), layout, highlight);
@@ -265,7 +322,9 @@ struct MenuLoop : InputHook {
     // Chooses an item: a grayed one is not chosen and the menu stays open.
     void Choose(int index) {
         Menu* m = FindMenu(OpenPopup());
-        if (!m || index < 0 || index >= static_cast<int>(m->items.size())) return;
+        if (!m || index < 0 || index >= static_cast<int>(m->items.size())) {
+            return;
+        }
         const MenuItem& it = m->items[static_cast<size_t>(index)];
         highlight = index;
         if (it.Separator() || it.Grayed() || (it.flags & MF_POPUP)) {
@@ -279,23 +338,31 @@ struct MenuLoop : InputHook {
     }
     void Letter(char ch) {
         Menu* m = FindMenu(OpenPopup());
-        if (!m) return;
-        for (size_t i = 0; i < m->items.size(); ++i)
+        if (!m) {
+            return;
+        }
+        for (size_t i = 0; i < m->items.size(); ++i) {
             if (MnemonicOf(m->items[i].text) == ch) {
                 Choose(static_cast<int>(i));
                 return;
             }
+        }
         MessageBeep(0);
     }
     bool OpenByLetter(char ch) {
-        if (systemPopup) return false;
+        if (systemPopup) {
+            return false;
+        }
         Menu* bar = Bar();
-        if (!bar) return false;
-        for (size_t i = 0; i < bar->items.size(); ++i)
+        if (!bar) {
+            return false;
+        }
+        for (size_t i = 0; i < bar->items.size(); ++i) {
             if (MnemonicOf(bar->items[i].text) == ch) {
                 Open(static_cast<int>(i), true);
                 return true;
             }
+        }
         return false;
     }
     void OnBarKey(const host::InputEvent& ev) {
@@ -303,19 +370,29 @@ struct MenuLoop : InputHook {
         Menu* bar = Bar();
         const int n = bar ? static_cast<int>(bar->items.size()) : 0;
         switch (ev.key) {
-        case Key::Esc: done = true; break;
-        case Key::Enter:
-        case Key::Up:
-        case Key::Down: Open(barItem, true); break;
-        case Key::Left:
-        case Key::Right:
-            if (n > 0) barItem = ((barItem + (ev.key == Key::Left ? -1 : 1)) % n + n) % n;
-            Show();
-            break;
-        case Key::Char:
-            if (!OpenByLetter(static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch))))) MessageBeep(0);
-            break;
-        default: break;
+            case Key::Esc:
+                done = true;
+                break;
+            case Key::Enter:
+            case Key::Up:
+            case Key::Down:
+                Open(barItem, true);
+                break;
+            case Key::Left:
+            case Key::Right:
+                if (n > 0) {
+                    barItem = ((barItem + (ev.key == Key::Left ? -1 : 1)) % n + n) % n;
+                }
+                Show();
+                break;
+            case Key::Char:
+                if (!OpenByLetter(
+                        static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch))))) {
+                    MessageBeep(0);
+                }
+                break;
+            default:
+                break;
         }
     }
     void OnKey(const host::InputEvent& ev) {
@@ -325,34 +402,49 @@ struct MenuLoop : InputHook {
             return;
         }
         switch (ev.key) {
-        case Key::Esc:
-            // The popup closes but its bar item stays highlighted; a second Esc leaves the menu.
-            if (systemPopup) {
-                done = true;
-            } else {
-                barOnly = true;
-                highlight = -1;
-                Show();
+            case Key::Esc:
+                // The popup closes but its bar item stays highlighted; a second Esc leaves the
+                // menu.
+                if (systemPopup) {
+                    done = true;
+                } else {
+                    barOnly = true;
+                    highlight = -1;
+                    Show();
+                }
+                break;
+            case Key::Enter:
+                if (highlight >= 0) {
+                    Choose(highlight);
+                } else {
+                    MoveHighlight(1);
+                }
+                break;
+            case Key::Up:
+                MoveHighlight(-1);
+                break;
+            case Key::Down:
+                MoveHighlight(1);
+                break;
+            case Key::Left:
+                Open(barItem - 1, true);
+                break;
+            case Key::Right:
+                Open(barItem + 1, true);
+                break;
+            case Key::Char: {
+                char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch)));
+                if (ev.mods & host::ModAlt) {
+                    if (!OpenByLetter(ch)) {
+                        done = true;
+                    }
+                } else {
+                    Letter(ch);
+                }
+                break;
             }
-            break;
-        case Key::Enter:
-            if (highlight >= 0) Choose(highlight);
-            else MoveHighlight(1);
-            break;
-        case Key::Up: MoveHighlight(-1); break;
-        case Key::Down: MoveHighlight(1); break;
-        case Key::Left: Open(barItem - 1, true); break;
-        case Key::Right: Open(barItem + 1, true); break;
-        case Key::Char: {
-            char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch)));
-            if (ev.mods & host::ModAlt) {
-                if (!OpenByLetter(ch)) done = true;
-            } else {
-                Letter(ch);
-            }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
     }
     void OnMouse(const host::InputEvent& ev) {
@@ -362,12 +454,16 @@ struct MenuLoop : InputHook {
             return;
         }
         std::vector<Box> bar = systemPopup ? std::vector<Box>{} : BarItemBoxes(*w);
-        for (size_t i = 0; i < bar.size(); ++i)
+        for (size_t i = 0; i < bar.size(); ++i) {
             if (bar[i].Contains(ev.x, ev.y)) {
-                if (ev.type == host::InputEvent::Type::MouseDown && (static_cast<int>(i) != barItem || barOnly)) Open(static_cast<int>(i), false);
+                if (ev.type == host::InputEvent::Type::MouseDown &&
+                    (static_cast<int>(i) != barItem || barOnly)) {
+                    Open(static_cast<int>(i), false);
+                }
                 return;
             }
-        for (size_t i = 0; i < layout.items.size(); ++i)
+        }
+        for (size_t i = 0; i < layout.items.size(); ++i) {
             if (layout.items[i].Contains(ev.x, ev.y)) {
                 if (ev.type == host::InputEvent::Type::MouseUp) {
                     Choose(static_cast<int>(i));
@@ -377,29 +473,45 @@ struct MenuLoop : InputHook {
                 }
                 return;
             }
-        if (ev.type == host::InputEvent::Type::MouseDown) done = true;
+        }
+        if (ev.type == host::InputEvent::Type::MouseDown) {
+            done = true;
+        }
     }
     void OnInput(const host::InputEvent& ev) override {
         switch (ev.type) {
-        case host::InputEvent::Type::KeyDown: OnKey(ev); break;
-        case host::InputEvent::Type::MouseDown:
-        case host::InputEvent::Type::MouseUp:
-        case host::InputEvent::Type::MouseMove: OnMouse(ev); break;
-        case host::InputEvent::Type::Quit: done = true; break;
-        default: break;
+            case host::InputEvent::Type::KeyDown:
+                OnKey(ev);
+                break;
+            case host::InputEvent::Type::MouseDown:
+            case host::InputEvent::Type::MouseUp:
+            case host::InputEvent::Type::MouseMove:
+                OnMouse(ev);
+                break;
+            case host::InputEvent::Type::Quit:
+                done = true;
+                break;
+            default:
+                break;
         }
     }
     void Run() {
-        if (!systemPopup) SendMsg(window, WM_INITMENU, Bar() ? FindWindow(window)->menu : 0, 0);
+        if (!systemPopup) {
+            SendMsg(window, WM_INITMENU, Bar() ? FindWindow(window)->menu : 0, 0);
+        }
         SetInputHook(this);
         while (!done && WaitForInputAndTranslate()) {
         }
         SetInputHook(nullptr);
         Restore();
         barItem = -1;
-        if (!systemPopup) DrawBar();
-        if (haveChoice && FindWindow(window))
-            PostMsg(window, systemPopup ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+        if (!systemPopup) {
+            DrawBar();
+        }
+        if (haveChoice && FindWindow(window)) {
+            PostMsg(window, systemPopup ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(chosen),
+                    0);
+        }
     }
 };
 
@@ -414,17 +526,26 @@ Menu* FindMenu(HMENU menu) {
 
 void DestroyMenuTree(HMENU menu) {
     Menu* m = FindMenu(menu);
-    if (!m) return;
+    if (!m) {
+        return;
+    }
     std::vector<HMENU> popups;
-    for (const MenuItem& it : m->items)
-        if (it.popup) popups.push_back(it.popup);
+    for (const MenuItem& it : m->items) {
+        if (it.popup) {
+            popups.push_back(it.popup);
+        }
+    }
     Menus().erase(menu);
     FreeHandle(menu);
-    for (HMENU p : popups) DestroyMenuTree(p);
+    for (HMENU p : popups) {
+        DestroyMenuTree(p);
+    }
 }
 
 void DestroyAllMenus() {
-    for (auto& [h, m] : Menus()) FreeHandle(h);
+    for (auto& [h, m] : Menus()) {
+        FreeHandle(h);
+    }
     Menus().clear();
 }
 
@@ -432,7 +553,9 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar) {
     Window* w = FindWindow(window);
     Menu* m = w ? FindMenu(w->menu) : nullptr;
     FillBox(c, bar, SysColor(COLOR_MENU));
-    if (!m) return;
+    if (!m) {
+        return;
+    }
     int open = g_activeLoop && g_activeLoop->window == window ? g_activeLoop->barItem : -1;
     int x = bar.l;
     for (size_t i = 0; i < m->items.size(); ++i) {
@@ -441,7 +564,9 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar) {
         int width = TextWidth(StripMnemonic(label)) + 2 * kBarItemPad;
         Box b{x, bar.t, x + width, bar.b};
         bool hi = static_cast<int>(i) == open;
-        if (hi) FillBox(c, b, colors::kNavy);
+        if (hi) {
+            FillBox(c, b, colors::kNavy);
+        }
         Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
         DrawString(c, x + kBarItemPad, bar.t + (bar.H() - kFontHeight) / 2, label, fg, false, true);
         x += width;
@@ -450,20 +575,27 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar) {
 
 void TrackMenuBarKey(HWND window, char letter) {
     Window* w = FindWindow(window);
-    if (!w || !FindMenu(w->menu) || g_activeLoop) return;
+    if (!w || !FindMenu(w->menu) || g_activeLoop) {
+        return;
+    }
     MenuLoop loop;
     loop.window = window;
     g_activeLoop = &loop;
     char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    if (loop.OpenByLetter(ch)) loop.Run();
-    else MessageBeep(0);
+    if (loop.OpenByLetter(ch)) {
+        loop.Run();
+    } else {
+        MessageBeep(0);
+    }
     g_activeLoop = nullptr;
 }
 
 void TrackMenuBar(HWND window) {
     Window* w = FindWindow(window);
     Menu* bar = w ? FindMenu(w->menu) : nullptr;
-    if (!bar || bar->items.empty() || g_activeLoop) return;
+    if (!bar || bar->items.empty() || g_activeLoop) {
+        return;
+    }
     MenuLoop loop;
     loop.window = window;
     loop.barOnly = true;
@@ -476,10 +608,14 @@ void TrackMenuBar(HWND window) {
 
 void TrackSystemMenu(HWND window, bool fromKeyboard) {
     Window* w = FindWindow(window);
-    if (!w || g_activeLoop || !(w->style & WS_SYSMENU)) return;
+    if (!w || g_activeLoop || !(w->style & WS_SYSMENU)) {
+        return;
+    }
     bool changed = w->minimized || w->maximized;
     HMENU popup = CreatePopupMenu();
-    if (!popup) return;
+    if (!popup) {
+        return;
+    }
     auto item = [popup](const char* text, UINT id, bool enabled) {
         AppendMenu(popup, enabled ? MF_ENABLED : MF_GRAYED, id, text);
     };
@@ -498,11 +634,16 @@ void TrackSystemMenu(HWND window, bool fromKeyboard) {
     loop.systemPopup = popup;
     Box wb = WindowScreenBox(*w);
     int f = FrameWidth(*w);
-    loop.systemAnchor = {wb.l + f, wb.t + f, wb.l + f + CaptionHeight(*w), wb.t + f + CaptionHeight(*w) - 1};
-    if (w->minimized) loop.systemAnchor = {wb.l, wb.t - 1, wb.r, wb.t - 120};
+    loop.systemAnchor = {wb.l + f, wb.t + f, wb.l + f + CaptionHeight(*w),
+                         wb.t + f + CaptionHeight(*w) - 1};
+    if (w->minimized) {
+        loop.systemAnchor = {wb.l, wb.t - 1, wb.r, wb.t - 120};
+    }
     g_activeLoop = &loop;
     loop.barItem = 0;
-    if (fromKeyboard) loop.highlight = loop.FirstItem();
+    if (fromKeyboard) {
+        loop.highlight = loop.FirstItem();
+    }
     loop.Show();
     loop.Run();
     g_activeLoop = nullptr;
@@ -511,10 +652,14 @@ void TrackSystemMenu(HWND window, bool fromKeyboard) {
 
 void TrackMenuBarMouse(HWND window, int x, int y) {
     Window* w = FindWindow(window);
-    if (!w || !FindMenu(w->menu) || g_activeLoop) return;
+    if (!w || !FindMenu(w->menu) || g_activeLoop) {
+        return;
+    }
     std::vector<Box> bar = BarItemBoxes(*w);
     for (size_t i = 0; i < bar.size(); ++i) {
-        if (!bar[i].Contains(x, y)) continue;
+        if (!bar[i].Contains(x, y)) {
+            continue;
+        }
         MenuLoop loop;
         loop.window = window;
         g_activeLoop = &loop;
@@ -539,12 +684,18 @@ HMENU CreatePopupMenu() { return NewMenu(true); }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
     Menu* m = FindMenu(menu);
-    if (!m) return FALSE;
+    if (!m) {
+        return FALSE;
+    }
     MenuItem it;
     it.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_HELP);
-    if (!(flags & MF_SEPARATOR)) it.text = text ? text : "";
+    if (!(flags & MF_SEPARATOR)) {
+        it.text = text ? text : "";
+    }
     if (flags & MF_POPUP) {
-        if (!FindMenu(idOrPopup)) return FALSE;
+        if (!FindMenu(idOrPopup)) {
+            return FALSE;
+        }
         it.popup = idOrPopup;
     } else {
         it.id = idOrPopup;
@@ -554,7 +705,9 @@ BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
 }
 
 BOOL DestroyMenu(HMENU menu) {
-    if (!FindMenu(menu)) return FALSE;
+    if (!FindMenu(menu)) {
+        return FALSE;
+    }
     DestroyMenuTree(menu);
     return TRUE;
 }
@@ -566,21 +719,28 @@ HMENU GetMenu(HWND window) {
 
 BOOL SetMenu(HWND window, HMENU menu) {
     Window* w = FindWindow(window);
-    if (!w || IsChild(*w) || (menu && !FindMenu(menu))) return FALSE;
+    if (!w || IsChild(*w) || (menu && !FindMenu(menu))) {
+        return FALSE;
+    }
     w->menu = menu;
     InvalidateScreenBox(WindowScreenBox(*w));
     Box c = ClientBoxInWindow(*w);
-    SendMsg(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
+    SendMsg(window, WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
     return TRUE;
 }
 
 void DrawMenuBar(HWND window) {
-    if (Window* w = FindWindow(window)) w->frameDirty = true;
+    if (Window* w = FindWindow(window)) {
+        w->frameDirty = true;
+    }
 }
 
 HMENU GetSubMenu(HMENU menu, int position) {
     Menu* m = FindMenu(menu);
-    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return 0;
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) {
+        return 0;
+    }
     return m->items[static_cast<size_t>(position)].popup;
 }
 
@@ -591,20 +751,27 @@ int GetMenuItemCount(HMENU menu) {
 
 UINT GetMenuItemID(HMENU menu, int position) {
     Menu* m = FindMenu(menu);
-    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) {
+        return static_cast<UINT>(-1);
+    }
     const MenuItem& it = m->items[static_cast<size_t>(position)];
     return it.popup ? static_cast<UINT>(-1) : it.id;
 }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     MenuItem* it = FindItem(menu, item, flags);
-    if (!it) return static_cast<UINT>(-1);
-    return static_cast<UINT>(it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR));
+    if (!it) {
+        return static_cast<UINT>(-1);
+    }
+    return static_cast<UINT>(it->flags &
+                             (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR));
 }
 
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
     MenuItem* it = FindItem(menu, item, flags);
-    if (!it || !buffer || size <= 0) return 0;
+    if (!it || !buffer || size <= 0) {
+        return 0;
+    }
     size_t n = std::min(it->text.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, it->text.data(), n);
     buffer[n] = 0;
@@ -613,18 +780,25 @@ int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags) {
 
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     MenuItem* it = FindItem(menu, item, enable);
-    if (!it) return -1;
+    if (!it) {
+        return -1;
+    }
     BOOL old = static_cast<BOOL>(it->flags & (MF_GRAYED | MF_DISABLED));
     it->flags = (it->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
     // A bar item's state shows at once; popups are drawn when they open.
-    for (HWND top : TopLevelWindows())
-        if (Window* w = FindWindow(top); w && w->menu == menu) w->frameDirty = true;
+    for (HWND top : TopLevelWindows()) {
+        if (Window* w = FindWindow(top); w && w->menu == menu) {
+            w->frameDirty = true;
+        }
+    }
     return old;
 }
 
 DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
     MenuItem* it = FindItem(menu, item, check);
-    if (!it) return static_cast<DWORD>(-1);
+    if (!it) {
+        return static_cast<DWORD>(-1);
+    }
     DWORD old = it->flags & MF_CHECKED;
     it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
     return old;

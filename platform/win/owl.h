@@ -298,8 +298,7 @@ protected:
 // a directory chosen, is entered and listed instead of closing the dialog.
 class TFileDialog : public TDialog {
 public:
-    TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath,
-                TModule* module = nullptr);
+    TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath, TModule* module = nullptr);
 
     LPSTR FilePath;
     std::string PathName;   // the directory being listed (absolute)

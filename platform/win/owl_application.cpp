@@ -22,12 +22,17 @@ TApplication*& TheApplication() {
 HINSTANCE ProgramInstance() { return kProgramInstance; }
 int ProgramCmdShow() { return SW_SHOWNORMAL; }
 
-TModule::TModule(LPCSTR name, HINSTANCE instance) : Name(name ? name : ""), hInstance(instance ? instance : kProgramInstance) {}
+TModule::TModule(LPCSTR name, HINSTANCE instance)
+    : Name(name ? name : ""), hInstance(instance ? instance : kProgramInstance) {}
 TModule::~TModule() = default;
 
 TWindowsObject* TModule::MakeWindow(TWindowsObject* window) {
-    if (!window) return nullptr;
-    if (window->Create()) return window;
+    if (!window) {
+        return nullptr;
+    }
+    if (window->Create()) {
+        return window;
+    }
     Error(window->Status ? window->Status : EM_INVALIDWINDOW);
     delete window;
     return nullptr;
@@ -51,20 +56,28 @@ int TModule::ExecDialog(TWindowsObject* dialog) {
 void TModule::Error(int errorCode) {
     char text[64];
     std::snprintf(text, sizeof text, "Error code = %d. Continue?", errorCode);
-    if (FrameworkMessageBox(0, text, "Application Error", MB_YESNO | MB_ICONSTOP) == IDNO) PostQuitMessage(0);
+    if (FrameworkMessageBox(0, text, "Application Error", MB_YESNO | MB_ICONSTOP) == IDNO) {
+        PostQuitMessage(0);
+    }
 }
 
 BOOL TModule::LowMemory() { return GlobalCompact(0) < kLowMemoryBytes ? TRUE : FALSE; }
 
-TApplication::TApplication(LPCSTR name, HINSTANCE instance, HINSTANCE prevInstance, LPCSTR cmdLine, int cmdShow)
-    : TModule(name, instance), hPrevInstance(prevInstance), lpCmdLine(cmdLine ? cmdLine : ""), nCmdShow(cmdShow) {
+TApplication::TApplication(LPCSTR name, HINSTANCE instance, HINSTANCE prevInstance, LPCSTR cmdLine,
+                           int cmdShow)
+    : TModule(name, instance),
+      hPrevInstance(prevInstance),
+      lpCmdLine(cmdLine ? cmdLine : ""),
+      nCmdShow(cmdShow) {
     TheApplication() = this;
 }
 
 TApplication::~TApplication() {
     delete MainWindow;
     MainWindow = nullptr;
-    if (TheApplication() == this) TheApplication() = nullptr;
+    if (TheApplication() == this) {
+        TheApplication() = nullptr;
+    }
 }
 
 TApplication* TApplication::Current() { return TheApplication(); }
@@ -72,12 +85,20 @@ TApplication* TApplication::Current() { return TheApplication(); }
 void TApplication::Run() {
     TheApplication() = this;
     detail::TheDesktop();
-    if (!hPrevInstance) InitApplication();
-    if (Status == 0) InitInstance();
-    if (Status == 0) MessageLoop();
+    if (!hPrevInstance) {
+        InitApplication();
+    }
+    if (Status == 0) {
+        InitInstance();
+    }
+    if (Status == 0) {
+        MessageLoop();
+    }
     // A run ended from outside (the window closed, no script) still closes the main window
     // the ordinary way, so its responses to WM_DESTROY run before the object goes.
-    if (MainWindow && MainWindow->HWindow) MainWindow->Destroy();
+    if (MainWindow && MainWindow->HWindow) {
+        MainWindow->Destroy();
+    }
     delete MainWindow;
     MainWindow = nullptr;
     detail::UnregisterProgramClasses();

@@ -10,11 +10,13 @@
 
 namespace win {
 
-TDialog::TDialog(TWindowsObject* parent, LPCSTR name, TModule* module) : TWindowsObject(parent, module) {
-    if (IS_INTRESOURCE(name))
+TDialog::TDialog(TWindowsObject* parent, LPCSTR name, TModule* module)
+    : TWindowsObject(parent, module) {
+    if (IS_INTRESOURCE(name)) {
         TemplateId = static_cast<int>(reinterpret_cast<uintptr_t>(name));
-    else if (name)
+    } else if (name) {
         TemplateName = name;
+    }
 }
 
 TDialog::TDialog(TWindowsObject* parent, int resourceId, TModule* module)
@@ -23,7 +25,8 @@ TDialog::TDialog(TWindowsObject* parent, int resourceId, TModule* module)
 TDialog::~TDialog() = default;
 
 LPCSTR TDialog::TemplateRef() const {
-    return TemplateName.empty() ? MAKEINTRESOURCE(static_cast<WORD>(TemplateId)) : TemplateName.c_str();
+    return TemplateName.empty() ? MAKEINTRESOURCE(static_cast<WORD>(TemplateId))
+                                : TemplateName.c_str();
 }
 
 int TDialog::Execute() {
@@ -31,7 +34,9 @@ int TDialog::Execute() {
     Creating() = this;
     int r = DialogBoxParam(Module ? Module->hInstance : ProgramInstance(), TemplateRef(),
                            Parent ? Parent->HWindow : 0, StdDlgProc, 0);
-    if (Creating() == this) Creating() = nullptr;
+    if (Creating() == this) {
+        Creating() = nullptr;
+    }
     Result = r;
     return r;
 }
@@ -39,9 +44,11 @@ int TDialog::Execute() {
 BOOL TDialog::Create() {
     IsModal = FALSE;
     Creating() = this;
-    HWND h = CreateDialog(Module ? Module->hInstance : ProgramInstance(), TemplateRef(), Parent ? Parent->HWindow : 0,
-                          StdDlgProc);
-    if (Creating() == this) Creating() = nullptr;
+    HWND h = CreateDialog(Module ? Module->hInstance : ProgramInstance(), TemplateRef(),
+                          Parent ? Parent->HWindow : 0, StdDlgProc);
+    if (Creating() == this) {
+        Creating() = nullptr;
+    }
     if (!h) {
         Status = EM_INVALIDWINDOW;
         return FALSE;
@@ -54,11 +61,15 @@ BOOL TDialog::StdDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     if (!obj && Creating()) {
         auto* pending = dynamic_cast<TDialog*>(Creating());
         Creating() = nullptr;
-        if (pending) pending->AttachHandle(dialog);
+        if (pending) {
+            pending->AttachHandle(dialog);
+        }
         obj = pending;
     }
     auto* dlg = dynamic_cast<TDialog*>(obj);
-    if (!dlg) return FALSE;
+    if (!dlg) {
+        return FALSE;
+    }
     TMessage msg;
     msg.Receiver = dialog;
     msg.Message = message;
@@ -66,26 +77,44 @@ BOOL TDialog::StdDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     msg.LParam = lParam;
     dlg->DefaultUsed = false;
     dlg->Dispatch(msg);
-    if (message == WM_INITDIALOG) return msg.Result ? TRUE : FALSE;
+    if (message == WM_INITDIALOG) {
+        return msg.Result ? TRUE : FALSE;
+    }
     // The object may be gone now (a modeless dialog that closed itself).
     TWindowsObject* still = FromHandle(dialog);
-    if (still != obj) return TRUE;
+    if (still != obj) {
+        return TRUE;
+    }
     return dlg->DefaultUsed ? FALSE : TRUE;
 }
 
 void TDialog::Dispatch(TMessage& msg) {
-    if (RunResponse(msg)) return;
-    switch (msg.Message) {
-    case WM_INITDIALOG: WMInitDialog(msg); break;
-    case WM_COMMAND: WMCommand(msg); break;
-    case WM_CLOSE: {
-        TMessage m = msg;
-        Cancel(m);
-        break;
+    if (RunResponse(msg)) {
+        return;
     }
-    case WM_DESTROY: WMDestroy(msg); DefaultUsed = true; break;
-    case WM_NCDESTROY: WMNCDestroy(msg); DefaultUsed = true; break;
-    default: DefWndProc(msg); break;
+    switch (msg.Message) {
+        case WM_INITDIALOG:
+            WMInitDialog(msg);
+            break;
+        case WM_COMMAND:
+            WMCommand(msg);
+            break;
+        case WM_CLOSE: {
+            TMessage m = msg;
+            Cancel(m);
+            break;
+        }
+        case WM_DESTROY:
+            WMDestroy(msg);
+            DefaultUsed = true;
+            break;
+        case WM_NCDESTROY:
+            WMNCDestroy(msg);
+            DefaultUsed = true;
+            break;
+        default:
+            DefWndProc(msg);
+            break;
     }
 }
 
@@ -125,20 +154,26 @@ void TDialog::Cancel(TMessage& /*msg*/) { ShutDownWindow(IDCANCEL); }
 
 void TDialog::CloseWindow() { CloseWindow(IDCANCEL); }
 void TDialog::CloseWindow(int result) {
-    if (CanClose()) ShutDownWindow(result);
+    if (CanClose()) {
+        ShutDownWindow(result);
+    }
 }
 
 void TDialog::ShutDownWindow() { ShutDownWindow(IDCANCEL); }
 void TDialog::ShutDownWindow(int result) {
     bool modal = IsModal;
     Destroy(result);
-    if (!modal) delete this;
+    if (!modal) {
+        delete this;
+    }
 }
 
 void TDialog::Destroy() { Destroy(IDCANCEL); }
 void TDialog::Destroy(int result) {
     if (IsModal) {
-        if (HWindow) EndDialog(HWindow, result);
+        if (HWindow) {
+            EndDialog(HWindow, result);
+        }
     } else {
         TWindowsObject::Destroy();
     }
@@ -164,27 +199,39 @@ bool Matches(const char* pat, const char* name) {
     for (; *pat; ++pat, ++name) {
         if (*pat == '*') {
             for (const char* n = name;; ++n) {
-                if (Matches(pat + 1, n)) return true;
-                if (!*n) return false;
+                if (Matches(pat + 1, n)) {
+                    return true;
+                }
+                if (!*n) {
+                    return false;
+                }
             }
         }
-        if (!*name) return false;
-        if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) != std::tolower(static_cast<unsigned char>(*name)))
+        if (!*name) {
             return false;
+        }
+        if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
+                               std::tolower(static_cast<unsigned char>(*name))) {
+            return false;
+        }
     }
     return *name == 0;
 }
 
 std::string ExtensionOf(const std::string& pattern) {
     auto dot = pattern.rfind('.');
-    if (dot == std::string::npos) return {};
+    if (dot == std::string::npos) {
+        return {};
+    }
     std::string ext = pattern.substr(dot);
     return HasWildcard(ext) ? std::string() : ext;
 }
 
 std::string Normal(const fs::path& p) {
     std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/') {
+        s.pop_back();
+    }
     return s.empty() ? "/" : s;
 }
 
@@ -201,10 +248,14 @@ std::string& TFileDialog::LastDirectory() {
 }
 
 TFileDialog::TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath, TModule* module)
-    : TDialog(parent, BWCCClassNames && resourceId >= SD_FILEOPEN && resourceId <= SD_INPUTDIALOG ? resourceId + 3 : resourceId,
+    : TDialog(parent,
+              BWCCClassNames && resourceId >= SD_FILEOPEN && resourceId <= SD_INPUTDIALOG
+                  ? resourceId + 3
+                  : resourceId,
               module),
       FilePath(filePath) {
-    std::string initial = filePath ? Slashes(std::string(filePath, strnlen(filePath, MAXPATH - 1))) : "";
+    std::string initial =
+        filePath ? Slashes(std::string(filePath, strnlen(filePath, MAXPATH - 1))) : "";
     std::error_code ec;
     PathName = LastDirectory().empty() ? Normal(fs::current_path(ec)) : LastDirectory();
     auto slash = initial.rfind('/');
@@ -212,11 +263,15 @@ TFileDialog::TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath,
         std::string dir = initial.substr(0, slash + 1);
         fs::path d = fs::path(dir).is_absolute() ? fs::path(dir) : fs::path(PathName) / dir;
         std::string resolved = detail::ResolveHostPath(Normal(d));
-        if (fs::is_directory(resolved, ec)) PathName = Normal(fs::absolute(resolved, ec));
+        if (fs::is_directory(resolved, ec)) {
+            PathName = Normal(fs::absolute(resolved, ec));
+        }
         initial = initial.substr(slash + 1);
     }
     FileSpec = initial.empty() ? "*.*" : initial;
-    if (!HasWildcard(FileSpec)) FileSpec = "*" + ExtensionOf(FileSpec);
+    if (!HasWildcard(FileSpec)) {
+        FileSpec = "*" + ExtensionOf(FileSpec);
+    }
     Extension = ExtensionOf(FileSpec);
 }
 
@@ -227,33 +282,47 @@ void TFileDialog::SetupWindow() {
 }
 
 void TFileDialog::UpdateListBoxes() {
-    if (!HWindow) return;
+    if (!HWindow) {
+        return;
+    }
     HWND files = GetItemHandle(ID_FLIST), dirs = GetItemHandle(ID_DLIST);
     SendMessage(files, LB_RESETCONTENT, 0, 0);
     SendMessage(dirs, LB_RESETCONTENT, 0, 0);
     std::vector<std::string> fileNames, dirNames;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(PathName, fs::directory_options::skip_permission_denied, ec)) {
+    for (const auto& entry :
+         fs::directory_iterator(PathName, fs::directory_options::skip_permission_denied, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || name[0] == '.') {
+            continue;
+        }
         std::error_code e2;
-        if (entry.is_directory(e2))
+        if (entry.is_directory(e2)) {
             dirNames.push_back(detail::LowerCase(name));
-        else if (entry.is_regular_file(e2) && Matches(FileSpec.c_str(), name.c_str()))
+        } else if (entry.is_regular_file(e2) && Matches(FileSpec.c_str(), name.c_str())) {
             fileNames.push_back(detail::LowerCase(name));
+        }
     }
     std::sort(fileNames.begin(), fileNames.end());
     std::sort(dirNames.begin(), dirNames.end());
-    for (const auto& f : fileNames) ListBoxAddString(files, f.c_str());
-    if (PathName != "/") ListBoxAddString(dirs, kParentEntry);
-    for (const auto& d : dirNames) ListBoxAddString(dirs, ("[" + d + "]").c_str());
+    for (const auto& f : fileNames) {
+        ListBoxAddString(files, f.c_str());
+    }
+    if (PathName != "/") {
+        ListBoxAddString(dirs, kParentEntry);
+    }
+    for (const auto& d : dirNames) {
+        ListBoxAddString(dirs, ("[" + d + "]").c_str());
+    }
     SetDlgItemText(HWindow, ID_FPATH, detail::LowerCase(PathName).c_str());
 }
 
 bool TFileDialog::EnterDirectory(const std::string& dir) {
     std::error_code ec;
     std::string resolved = detail::ResolveHostPath(dir);
-    if (!fs::is_directory(resolved, ec)) return false;
+    if (!fs::is_directory(resolved, ec)) {
+        return false;
+    }
     PathName = Normal(fs::absolute(resolved, ec));
     return true;
 }
@@ -261,9 +330,13 @@ bool TFileDialog::EnterDirectory(const std::string& dir) {
 void TFileDialog::SelectFromList(int listId, bool activate) {
     HWND list = GetItemHandle(listId);
     int sel = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
-    if (sel < 0) return;
+    if (sel < 0) {
+        return;
+    }
     char buf[MAXPATH * 4];
-    if (ListBoxGetText(list, sel, buf, sizeof buf) < 0) return;
+    if (ListBoxGetText(list, sel, buf, sizeof buf) < 0) {
+        return;
+    }
     std::string text = buf;
     if (listId == ID_DLIST) {
         std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
@@ -280,8 +353,12 @@ void TFileDialog::WMCommand(TMessage& msg) {
     int id = msg.WParam;
     if ((id == ID_FLIST || id == ID_DLIST) && msg.LP_Lo() != 0) {
         WORD code = msg.LP_Hi();
-        if (code == LBN_SELCHANGE) SelectFromList(id, false);
-        if (code == LBN_DBLCLK) SelectFromList(id, true);
+        if (code == LBN_SELCHANGE) {
+            SelectFromList(id, false);
+        }
+        if (code == LBN_DBLCLK) {
+            SelectFromList(id, true);
+        }
         return;
     }
     TDialog::WMCommand(msg);
@@ -291,9 +368,15 @@ BOOL TFileDialog::CanClose() {
     char buf[MAXPATH * 4] = {};
     GetDlgItemText(HWindow, ID_FNAME, buf, sizeof buf);
     std::string text = Slashes(buf);
-    while (!text.empty() && text.front() == ' ') text.erase(text.begin());
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) return FALSE;
+    while (!text.empty() && text.front() == ' ') {
+        text.erase(text.begin());
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return FALSE;
+    }
     auto showAgain = [this]() {
         SetDlgItemText(HWindow, ID_FNAME, FileSpec.c_str());
         UpdateListBoxes();
@@ -306,7 +389,8 @@ BOOL TFileDialog::CanClose() {
     auto slash = text.rfind('/');
     std::string dirPart = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
-    fs::path base = fs::path(dirPart).is_absolute() ? fs::path(dirPart) : fs::path(PathName) / dirPart;
+    fs::path base =
+        fs::path(dirPart).is_absolute() ? fs::path(dirPart) : fs::path(PathName) / dirPart;
     if (HasWildcard(namePart)) {
         // A pattern: list with it (in the directory given with it).
         if (!dirPart.empty() && !EnterDirectory(Normal(base))) {
@@ -323,11 +407,16 @@ BOOL TFileDialog::CanClose() {
         EnterDirectory(full);
         return showAgain();
     }
-    if (namePart == "." || namePart == "..") return showAgain();
-    if (namePart.find('.') == std::string::npos) full += Extension;
+    if (namePart == "." || namePart == "..") {
+        return showAgain();
+    }
+    if (namePart.find('.') == std::string::npos) {
+        full += Extension;
+    }
     std::string result = detail::LowerCase(full);
     if (result.size() >= static_cast<size_t>(MAXPATH)) {
-        FrameworkMessageBox(HWindow, "The path of the chosen file is longer than 79 characters.", Title.empty() ? "File Open" : Title.c_str(),
+        FrameworkMessageBox(HWindow, "The path of the chosen file is longer than 79 characters.",
+                            Title.empty() ? "File Open" : Title.c_str(),
                             MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -335,8 +424,11 @@ BOOL TFileDialog::CanClose() {
         std::memcpy(FilePath, result.c_str(), result.size() + 1);
     }
     auto cut = full.rfind('/');
-    LastDirectory() = cut == std::string::npos ? PathName : Normal(fs::path(full.substr(0, cut + 1)));
-    if (LastDirectory().empty()) LastDirectory() = "/";
+    LastDirectory() =
+        cut == std::string::npos ? PathName : Normal(fs::path(full.substr(0, cut + 1)));
+    if (LastDirectory().empty()) {
+        LastDirectory() = "/";
+    }
     return TRUE;
 }
 

@@ -29,18 +29,23 @@ MessageBoxFn& FrameworkBox() {
 void SetFrameworkMessageBox(MessageBoxFn fn) { FrameworkBox() = fn; }
 
 int FrameworkMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    return FrameworkBox() ? FrameworkBox()(owner, text, caption, type) : MessageBox(owner, text, caption, type);
+    return FrameworkBox() ? FrameworkBox()(owner, text, caption, type)
+                          : MessageBox(owner, text, caption, type);
 }
 
 // ---------------------------------------------------------------------------------------------
 TWindowsObject::TWindowsObject(TWindowsObject* parent, TModule* module) : Parent(parent) {
     Module = module ? module : parent ? parent->Module : TApplication::Current();
-    if (Parent) Parent->ChildList.push_back(this);
+    if (Parent) {
+        Parent->ChildList.push_back(this);
+    }
 }
 
 TWindowsObject::~TWindowsObject() {
     std::vector<TWindowsObject*> kids = ChildList;
-    for (TWindowsObject* k : kids) delete k;
+    for (TWindowsObject* k : kids) {
+        delete k;
+    }
     if (HWindow) {
         HWND h = HWindow;
         DetachHandle();
@@ -50,8 +55,12 @@ TWindowsObject::~TWindowsObject() {
         auto& sib = Parent->ChildList;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
-    if (TApplication* app = TApplication::Current(); app && app->MainWindow == this) app->MainWindow = nullptr;
-    if (Creating() == this) Creating() = nullptr;
+    if (TApplication* app = TApplication::Current(); app && app->MainWindow == this) {
+        app->MainWindow = nullptr;
+    }
+    if (Creating() == this) {
+        Creating() = nullptr;
+    }
 }
 
 TWindowsObject*& TWindowsObject::Creating() {
@@ -62,27 +71,38 @@ TWindowsObject*& TWindowsObject::Creating() {
 TApplication* TWindowsObject::GetApplication() const { return dynamic_cast<TApplication*>(Module); }
 
 TWindowsObject* TWindowsObject::ChildWithId(int id) const {
-    for (TWindowsObject* c : ChildList)
-        if (c->HWindow && GetDlgCtrlID(c->HWindow) == id) return c;
+    for (TWindowsObject* c : ChildList) {
+        if (c->HWindow && GetDlgCtrlID(c->HWindow) == id) {
+            return c;
+        }
+    }
     return nullptr;
 }
 
 void TWindowsObject::SetupWindow() {
     std::vector<TWindowsObject*> kids = ChildList;
-    for (TWindowsObject* k : kids)
-        if (k->AutoCreate && !k->HWindow && !k->Create()) Status = EM_INVALIDCHILD;
+    for (TWindowsObject* k : kids) {
+        if (k->AutoCreate && !k->HWindow && !k->Create()) {
+            Status = EM_INVALIDCHILD;
+        }
+    }
 }
 
 BOOL TWindowsObject::CanClose() {
-    for (TWindowsObject* c : ChildList)
-        if (c->HWindow && !c->CanClose()) return FALSE;
+    for (TWindowsObject* c : ChildList) {
+        if (c->HWindow && !c->CanClose()) {
+            return FALSE;
+        }
+    }
     return TRUE;
 }
 
 void TWindowsObject::CloseWindow() {
     TApplication* app = GetApplication();
     bool main = app && app->MainWindow == this;
-    if (main ? app->CanClose() : CanClose()) ShutDownWindow();
+    if (main ? app->CanClose() : CanClose()) {
+        ShutDownWindow();
+    }
 }
 
 void TWindowsObject::ShutDownWindow() {
@@ -91,38 +111,64 @@ void TWindowsObject::ShutDownWindow() {
 }
 
 void TWindowsObject::Destroy() {
-    if (HWindow) DestroyWindow(HWindow);
+    if (HWindow) {
+        DestroyWindow(HWindow);
+    }
 }
 
 void TWindowsObject::Show(int showCommand) {
-    if (HWindow) ShowWindow(HWindow, showCommand);
+    if (HWindow) {
+        ShowWindow(HWindow, showCommand);
+    }
 }
 
 void TWindowsObject::SetCaption(LPCSTR title) {
     Title = title ? title : "";
-    if (HWindow) SetWindowText(HWindow, Title.c_str());
+    if (HWindow) {
+        SetWindowText(HWindow, Title.c_str());
+    }
 }
 
-void TWindowsObject::RespondTo(UINT message, Response response) { MessageResponses[message] = std::move(response); }
-void TWindowsObject::RespondToCommand(UINT id, Response response) { CommandResponses[id] = std::move(response); }
+void TWindowsObject::RespondTo(UINT message, Response response) {
+    MessageResponses[message] = std::move(response);
+}
+void TWindowsObject::RespondToCommand(UINT id, Response response) {
+    CommandResponses[id] = std::move(response);
+}
 
 bool TWindowsObject::RunResponse(TMessage& msg) {
-    if (msg.Message == WM_COMMAND) return false;  // commands go by id in WMCommand
+    if (msg.Message == WM_COMMAND) {
+        return false;  // commands go by id in WMCommand
+    }
     auto it = MessageResponses.find(msg.Message);
-    if (it == MessageResponses.end()) return false;
+    if (it == MessageResponses.end()) {
+        return false;
+    }
     Response r = it->second;  // the response may delete this object
     r(msg);
     return true;
 }
 
 void TWindowsObject::Dispatch(TMessage& msg) {
-    if (RunResponse(msg)) return;
+    if (RunResponse(msg)) {
+        return;
+    }
     switch (msg.Message) {
-    case WM_COMMAND: WMCommand(msg); break;
-    case WM_CLOSE: WMClose(msg); break;
-    case WM_DESTROY: WMDestroy(msg); break;
-    case WM_NCDESTROY: WMNCDestroy(msg); break;
-    default: DefWndProc(msg); break;
+        case WM_COMMAND:
+            WMCommand(msg);
+            break;
+        case WM_CLOSE:
+            WMClose(msg);
+            break;
+        case WM_DESTROY:
+            WMDestroy(msg);
+            break;
+        case WM_NCDESTROY:
+            WMNCDestroy(msg);
+            break;
+        default:
+            DefWndProc(msg);
+            break;
     }
 }
 
@@ -131,10 +177,11 @@ void TWindowsObject::DefWndProc(TMessage& msg) {
 }
 
 void TWindowsObject::DefCommandProc(TMessage& msg) {
-    if (msg.WParam == CM_EXIT)
+    if (msg.WParam == CM_EXIT) {
         CMExit(msg);
-    else
+    } else {
         DefWndProc(msg);
+    }
 }
 
 void TWindowsObject::DefChildProc(TMessage& msg) { DefWndProc(msg); }
@@ -146,17 +193,20 @@ void TWindowsObject::WMCommand(TMessage& msg) {
         r(msg);
         return;
     }
-    if (msg.LP_Lo() != 0)
+    if (msg.LP_Lo() != 0) {
         DefChildProc(msg);
-    else
+    } else {
         DefCommandProc(msg);
+    }
 }
 
 void TWindowsObject::WMClose(TMessage& /*msg*/) { CloseWindow(); }
 
 void TWindowsObject::WMDestroy(TMessage& msg) {
     TApplication* app = GetApplication();
-    if (app && app->MainWindow == this) PostQuitMessage(0);
+    if (app && app->MainWindow == this) {
+        PostQuitMessage(0);
+    }
     DefWndProc(msg);
 }
 
@@ -167,10 +217,11 @@ void TWindowsObject::WMNCDestroy(TMessage& msg) {
 
 void TWindowsObject::CMExit(TMessage& msg) {
     TApplication* app = GetApplication();
-    if (app && app->MainWindow == this)
+    if (app && app->MainWindow == this) {
         CloseWindow();
-    else
+    } else {
         DefWndProc(msg);
+    }
 }
 
 TWindowsObject* TWindowsObject::FromHandle(HWND window) {
@@ -184,7 +235,9 @@ void TWindowsObject::AttachHandle(HWND window) {
 }
 
 void TWindowsObject::DetachHandle() {
-    if (HWindow) Objects().erase(HWindow);
+    if (HWindow) {
+        Objects().erase(HWindow);
+    }
     HWindow = 0;
 }
 
@@ -195,7 +248,9 @@ LRESULT TWindowsObject::StdWndProc(HWND window, UINT message, WPARAM wParam, LPA
         Creating() = nullptr;
         obj->AttachHandle(window);
     }
-    if (!obj) return DefWindowProc(window, message, wParam, lParam);
+    if (!obj) {
+        return DefWindowProc(window, message, wParam, lParam);
+    }
     TMessage msg;
     msg.Receiver = window;
     msg.Message = message;
@@ -206,7 +261,8 @@ LRESULT TWindowsObject::StdWndProc(HWND window, UINT message, WPARAM wParam, LPA
 }
 
 // ---------------------------------------------------------------------------------------------
-TWindow::TWindow(TWindowsObject* parent, LPCSTR title, TModule* module) : TWindowsObject(parent, module) {
+TWindow::TWindow(TWindowsObject* parent, LPCSTR title, TModule* module)
+    : TWindowsObject(parent, module) {
     Title = title ? title : "";
     Attr.Style = parent ? (WS_CHILD | WS_VISIBLE) : WS_OVERLAPPEDWINDOW;
 }
@@ -232,16 +288,22 @@ void TWindow::GetWindowClass(WNDCLASS& wc) {
 BOOL TWindow::Register() {
     WNDCLASS existing;
     LPCSTR name = GetClassName();
-    if (GetClassInfo(Module ? Module->hInstance : ProgramInstance(), name, &existing)) return TRUE;
+    if (GetClassInfo(Module ? Module->hInstance : ProgramInstance(), name, &existing)) {
+        return TRUE;
+    }
     WNDCLASS wc;
     GetWindowClass(wc);
     wc.lpszClassName = name;
-    if (!wc.lpfnWndProc) wc.lpfnWndProc = StdWndProc;
+    if (!wc.lpfnWndProc) {
+        wc.lpfnWndProc = StdWndProc;
+    }
     return RegisterClass(&wc) ? TRUE : FALSE;
 }
 
 BOOL TWindow::Create() {
-    if (HWindow) return TRUE;
+    if (HWindow) {
+        return TRUE;
+    }
     if (!Register()) {
         Status = EM_INVALIDWINDOW;
         return FALSE;
@@ -253,10 +315,12 @@ BOOL TWindow::Create() {
         return FALSE;
     }
     Creating() = this;
-    HWND h = CreateWindow(GetClassName(), Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W, Attr.H, parent,
-                          child ? static_cast<HMENU>(Attr.Id) : Attr.Menu,
+    HWND h = CreateWindow(GetClassName(), Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W, Attr.H,
+                          parent, child ? static_cast<HMENU>(Attr.Id) : Attr.Menu,
                           Module ? Module->hInstance : ProgramInstance(), Attr.Param);
-    if (Creating() == this) Creating() = nullptr;
+    if (Creating() == this) {
+        Creating() = nullptr;
+    }
     if (!h) {
         HWindow = 0;
         Status = EM_INVALIDWINDOW;
@@ -278,15 +342,21 @@ void TWindow::Paint(HDC /*dc*/, PAINTSTRUCT& /*paint*/) {}
 void TWindow::WMPaint(TMessage& msg) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(HWindow, &ps);
-    if (Scroller) Scroller->BeginView(dc, ps);
+    if (Scroller) {
+        Scroller->BeginView(dc, ps);
+    }
     Paint(dc, ps);
-    if (Scroller) Scroller->EndView();
+    if (Scroller) {
+        Scroller->EndView();
+    }
     EndPaint(HWindow, &ps);
     msg.Result = 0;
 }
 
 void TWindow::WMSize(TMessage& msg) {
-    if (Scroller && msg.WParam != SIZE_MINIMIZED) Scroller->SetPageSize();
+    if (Scroller && msg.WParam != SIZE_MINIMIZED) {
+        Scroller->SetPageSize();
+    }
     if (msg.WParam == SIZE_RESTORED && HWindow && !IsIconic(HWindow)) {
         RECT r;
         GetWindowRect(HWindow, &r);
@@ -303,7 +373,9 @@ void TWindow::WMMove(TMessage& msg) {
         POINT p;
         p.x = r.left;
         p.y = r.top;
-        if ((Attr.Style & WS_CHILD) && Parent && Parent->HWindow) ScreenToClient(Parent->HWindow, &p);
+        if ((Attr.Style & WS_CHILD) && Parent && Parent->HWindow) {
+            ScreenToClient(Parent->HWindow, &p);
+        }
         Attr.X = p.x;
         Attr.Y = p.y;
     }
@@ -311,50 +383,78 @@ void TWindow::WMMove(TMessage& msg) {
 }
 
 void TWindow::WMHScroll(TMessage& msg) {
-    if (Scroller)
+    if (Scroller) {
         Scroller->HScroll(msg.WParam, static_cast<int16_t>(msg.LP_Lo()));
-    else
+    } else {
         DefWndProc(msg);
+    }
 }
 
 void TWindow::WMVScroll(TMessage& msg) {
-    if (Scroller)
+    if (Scroller) {
         Scroller->VScroll(msg.WParam, static_cast<int16_t>(msg.LP_Lo()));
-    else
+    } else {
         DefWndProc(msg);
+    }
 }
 
 void TWindow::WMLButtonDown(TMessage& msg) {
-    if (Scroller && Scroller->AutoMode) SetCapture(HWindow);
+    if (Scroller && Scroller->AutoMode) {
+        SetCapture(HWindow);
+    }
     DefWndProc(msg);
 }
 
 void TWindow::WMLButtonUp(TMessage& msg) {
-    if (Scroller && Scroller->AutoMode && GetCapture() == HWindow) ReleaseCapture();
+    if (Scroller && Scroller->AutoMode && GetCapture() == HWindow) {
+        ReleaseCapture();
+    }
     DefWndProc(msg);
 }
 
 void TWindow::WMMouseMove(TMessage& msg) {
-    if (Scroller && Scroller->AutoMode && GetCapture() == HWindow) Scroller->AutoScroll();
+    if (Scroller && Scroller->AutoMode && GetCapture() == HWindow) {
+        Scroller->AutoScroll();
+    }
     DefWndProc(msg);
 }
 
 void TWindow::Dispatch(TMessage& msg) {
-    if (RunResponse(msg)) return;
+    if (RunResponse(msg)) {
+        return;
+    }
     switch (msg.Message) {
-    case WM_CREATE:
-        SetupWindow();
-        msg.Result = 0;
-        break;
-    case WM_PAINT: WMPaint(msg); break;
-    case WM_SIZE: WMSize(msg); break;
-    case WM_MOVE: WMMove(msg); break;
-    case WM_HSCROLL: WMHScroll(msg); break;
-    case WM_VSCROLL: WMVScroll(msg); break;
-    case WM_LBUTTONDOWN: WMLButtonDown(msg); break;
-    case WM_LBUTTONUP: WMLButtonUp(msg); break;
-    case WM_MOUSEMOVE: WMMouseMove(msg); break;
-    default: TWindowsObject::Dispatch(msg); break;
+        case WM_CREATE:
+            SetupWindow();
+            msg.Result = 0;
+            break;
+        case WM_PAINT:
+            WMPaint(msg);
+            break;
+        case WM_SIZE:
+            WMSize(msg);
+            break;
+        case WM_MOVE:
+            WMMove(msg);
+            break;
+        case WM_HSCROLL:
+            WMHScroll(msg);
+            break;
+        case WM_VSCROLL:
+            WMVScroll(msg);
+            break;
+        case WM_LBUTTONDOWN:
+            WMLButtonDown(msg);
+            break;
+        case WM_LBUTTONUP:
+            WMLButtonUp(msg);
+            break;
+        case WM_MOUSEMOVE:
+            WMMouseMove(msg);
+            break;
+        default:
+            TWindowsObject::Dispatch(msg);
+            break;
     }
 }
 

@@ -38,9 +38,11 @@ DialogResource FileDialogTemplate(int id, const char* caption, bool bwcc) {
         {stat, "Directory:", -1, 6, 22, 40, 10, kChild},
         {stat, "", ID_FPATH, 48, 22, 150, 10, kChild},
         {stat, "&Files:", -1, 6, 36, 64, 10, kChild},
-        {"LISTBOX", "", ID_FLIST, 6, 48, 66, 70, kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY},
+        {"LISTBOX", "", ID_FLIST, 6, 48, 66, 70,
+         kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY},
         {stat, "&Directories:", -1, 80, 36, 64, 10, kChild},
-        {"LISTBOX", "", ID_DLIST, 80, 48, 66, 70, kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY},
+        {"LISTBOX", "", ID_DLIST, 80, 48, 66, 70,
+         kChild | WS_BORDER | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY},
         {btn, bwcc ? "" : "OK", IDOK, 156, 6, 40, 14, kChild | WS_TABSTOP | BS_DEFPUSHBUTTON},
         {btn, bwcc ? "" : "Cancel", IDCANCEL, 156, 24, 40, 14, kChild | WS_TABSTOP},
     };
@@ -81,8 +83,11 @@ const std::vector<DialogResource>& StandardDialogs() {
 
 template <class T>
 const T* FindIn(const std::vector<T>& list, LPCSTR name) {
-    for (const T& r : list)
-        if (r.name.Matches(name)) return &r;
+    for (const T& r : list) {
+        if (r.name.Matches(name)) {
+            return &r;
+        }
+    }
     return nullptr;
 }
 
@@ -102,9 +107,13 @@ ResId::ResId(const char* text) {
 }
 
 bool ResId::Matches(LPCSTR requested) const {
-    if (!requested) return false;
+    if (!requested) {
+        return false;
+    }
     ResId other(requested);
-    if (isNumber != other.isNumber) return false;
+    if (isNumber != other.isNumber) {
+        return false;
+    }
     return isNumber ? number == other.number : detail::EqualNoCase(name, other.name);
 }
 
@@ -115,8 +124,11 @@ const MenuResource* FindMenuResource(LPCSTR name) {
 }
 
 const DialogResource* FindDialogResource(LPCSTR name) {
-    if (Installed())
-        if (const DialogResource* d = FindIn(Installed()->dialogs, name)) return d;
+    if (Installed()) {
+        if (const DialogResource* d = FindIn(Installed()->dialogs, name)) {
+            return d;
+        }
+    }
     return FindIn(StandardDialogs(), name);
 }
 

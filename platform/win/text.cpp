@@ -39,9 +39,14 @@ struct FontCache {
 
     ~FontCache() {
 #if PCXKIT_HAVE_FREETYPE
-        for (FT_Face f : faces)
-            if (f) FT_Done_Face(f);
-        if (library) FT_Done_FreeType(library);
+        for (FT_Face f : faces) {
+            if (f) {
+                FT_Done_Face(f);
+            }
+        }
+        if (library) {
+            FT_Done_FreeType(library);
+        }
 #endif
     }
 
@@ -52,12 +57,15 @@ struct FontCache {
             if (FT_Init_FreeType(&library) == 0) {
                 const char* files[2] = {kRegularFont, kBoldFont};
                 for (int i = 0; i < 2; ++i) {
-                    if (FT_New_Face(library, files[i], 0, &faces[i]) == 0)
+                    if (FT_New_Face(library, files[i], 0, &faces[i]) == 0) {
                         FT_Set_Pixel_Sizes(faces[i], 0, kPixelSize);
-                    else
+                    } else {
                         faces[i] = nullptr;
+                    }
                 }
-                if (!faces[1]) faces[1] = nullptr;
+                if (!faces[1]) {
+                    faces[1] = nullptr;
+                }
             }
         }
         return faces[bold ? 1 : 0] != nullptr || faces[0] != nullptr;
@@ -70,7 +78,9 @@ struct FontCache {
     const Glyph& Get(bool bold, unsigned char ch) {
         auto key = std::make_pair(bold, ch);
         auto it = glyphs.find(key);
-        if (it != glyphs.end()) return it->second;
+        if (it != glyphs.end()) {
+            return it->second;
+        }
         Glyph g;
         if (Ready(bold)) {
 #if PCXKIT_HAVE_FREETYPE
@@ -83,10 +93,12 @@ struct FontCache {
                 g.width = static_cast<int>(s->bitmap.width);
                 g.height = static_cast<int>(s->bitmap.rows);
                 g.alpha.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.height));
-                for (int y = 0; y < g.height; ++y)
-                    for (int x = 0; x < g.width; ++x)
+                for (int y = 0; y < g.height; ++y) {
+                    for (int x = 0; x < g.width; ++x) {
                         g.alpha[static_cast<size_t>(y * g.width + x)] =
                             s->bitmap.buffer[y * s->bitmap.pitch + x];
+                    }
+                }
             }
 #endif
         } else {
@@ -97,10 +109,14 @@ struct FontCache {
             g.width = 8;
             g.height = 8;
             g.alpha.resize(64);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
                     g.alpha[static_cast<size_t>(y * 8 + x)] = (rows[y] & (0x80 >> x)) ? 255 : 0;
-            if (bold) g.advance = 9;
+                }
+            }
+            if (bold) {
+                g.advance = 9;
+            }
         }
         return glyphs.emplace(key, std::move(g)).first->second;
     }
@@ -113,15 +129,19 @@ FontCache& Fonts() {
 
 Pixel Blend(Pixel under, Pixel over, int a) {
     auto mix = [a](int u, int o) { return (u * (255 - a) + o * a + 127) / 255; };
-    return Rgb(mix((under >> 16) & 0xFF, (over >> 16) & 0xFF), mix((under >> 8) & 0xFF, (over >> 8) & 0xFF),
-               mix(under & 0xFF, over & 0xFF));
+    return Rgb(mix((under >> 16) & 0xFF, (over >> 16) & 0xFF),
+               mix((under >> 8) & 0xFF, (over >> 8) & 0xFF), mix(under & 0xFF, over & 0xFF));
 }
 
 void BlendPixel(Canvas& c, int x, int y, Pixel p, int a) {
-    if (!c.surface || a == 0) return;
+    if (!c.surface || a == 0) {
+        return;
+    }
     x += c.ox;
     y += c.oy;
-    if (x < 0 || y < 0 || x >= c.surface->width || y >= c.surface->height) return;
+    if (x < 0 || y < 0 || x >= c.surface->width || y >= c.surface->height) {
+        return;
+    }
     for (const Box& b : c.clip) {
         if (b.Contains(x, y)) {
             Pixel& dst = c.surface->Row(y)[x];
@@ -136,10 +156,12 @@ int DrawRun(Canvas& c, int x, int y, const std::string& s, Pixel color, bool bol
     int pen = x;
     for (unsigned char ch : s) {
         const Glyph& g = Fonts().Get(bold, ch);
-        for (int gy = 0; gy < g.height; ++gy)
-            for (int gx = 0; gx < g.width; ++gx)
+        for (int gy = 0; gy < g.height; ++gy) {
+            for (int gx = 0; gx < g.width; ++gx) {
                 BlendPixel(c, pen + g.left + gx, y + kBaseline - g.top + gy, color,
                            g.alpha[static_cast<size_t>(gy * g.width + gx)]);
+            }
+        }
         pen += g.advance;
     }
     return pen - x;
@@ -151,9 +173,13 @@ std::string StripMnemonic(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') out += '&';
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                out += '&';
+            }
             ++i;
-            if (i < text.size() && text[i] != '&') out += text[i];
+            if (i < text.size() && text[i] != '&') {
+                out += text[i];
+            }
             continue;
         }
         out += text[i];
@@ -176,20 +202,26 @@ char MnemonicOf(const std::string& text) {
 
 int TextWidth(const std::string& text, bool bold) {
     int w = 0;
-    for (unsigned char ch : text) w += Fonts().Get(bold, ch).advance;
+    for (unsigned char ch : text) {
+        w += Fonts().Get(bold, ch).advance;
+    }
     return w;
 }
 
 int DrawString(Canvas& c, int x, int y, const std::string& text, Pixel color, bool bold,
                bool mnemonics) {
-    if (!mnemonics) return DrawRun(c, x, y, text, color, bold);
+    if (!mnemonics) {
+        return DrawRun(c, x, y, text, color, bold);
+    }
     int pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&' && i + 1 < text.size()) {
             ++i;
             std::string one(1, text[i]);
             int w = DrawRun(c, pen, y, one, color, bold);
-            if (text[i] != '&') HLine(c, pen, pen + w, y + kBaseline + 2, color);
+            if (text[i] != '&') {
+                HLine(c, pen, pen + w, y + kBaseline + 2, color);
+            }
             pen += w;
             continue;
         }
@@ -199,7 +231,9 @@ int DrawString(Canvas& c, int x, int y, const std::string& text, Pixel color, bo
 }
 
 void DrawGrayString(Canvas& c, int x, int y, const std::string& text, bool mnemonics, bool etched) {
-    if (etched) DrawString(c, x + 1, y + 1, text, colors::kWhite, false, mnemonics);
+    if (etched) {
+        DrawString(c, x + 1, y + 1, text, colors::kWhite, false, mnemonics);
+    }
     DrawString(c, x, y, text, colors::kDarkGray, false, mnemonics);
 }
 
@@ -208,7 +242,8 @@ std::vector<std::string> WrapText(const std::string& text, int width, bool mnemo
     size_t start = 0;
     while (start <= text.size()) {
         size_t nl = text.find('\n', start);
-        std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        std::string para =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
         std::string line;
         size_t i = 0;
         while (i <= para.size()) {
@@ -221,11 +256,15 @@ std::vector<std::string> WrapText(const std::string& text, int width, bool mnemo
             } else {
                 line = trial;
             }
-            if (sp == std::string::npos) break;
+            if (sp == std::string::npos) {
+                break;
+            }
             i = sp + 1;
         }
         lines.push_back(line);
-        if (nl == std::string::npos) break;
+        if (nl == std::string::npos) {
+            break;
+        }
         start = nl + 1;
     }
     return lines;

@@ -19,10 +19,18 @@ void DrawArrow(Canvas& c, int cx, int cy, int dir, Pixel p) {
     // dir: 0 up, 1 down, 2 left, 3 right; a small solid triangle.
     for (int i = 0; i < 4; ++i) {
         switch (dir) {
-        case 0: HLine(c, cx - i, cx + i + 1, cy - 2 + i, p); break;
-        case 1: HLine(c, cx - i, cx + i + 1, cy + 2 - i, p); break;
-        case 2: VLine(c, cx - 2 + i, cy - i, cy + i + 1, p); break;
-        default: VLine(c, cx + 2 - i, cy - i, cy + i + 1, p); break;
+            case 0:
+                HLine(c, cx - i, cx + i + 1, cy - 2 + i, p);
+                break;
+            case 1:
+                HLine(c, cx - i, cx + i + 1, cy + 2 - i, p);
+                break;
+            case 2:
+                VLine(c, cx - 2 + i, cy - i, cy + i + 1, p);
+                break;
+            default:
+                VLine(c, cx + 2 - i, cy - i, cy + i + 1, p);
+                break;
         }
     }
 }
@@ -66,8 +74,12 @@ void DrawCaption(Canvas& c, Window& w, Box cap, bool active) {
         }
         right -= box + 1;
     };
-    if (w.style & WS_MAXIMIZEBOX) sizeBox(w.maximized ? 0 : 0, w.maximized ? 1 : -1);
-    if (w.style & WS_MINIMIZEBOX) sizeBox(1, -1);
+    if (w.style & WS_MAXIMIZEBOX) {
+        sizeBox(w.maximized ? 0 : 0, w.maximized ? 1 : -1);
+    }
+    if (w.style & WS_MINIMIZEBOX) {
+        sizeBox(1, -1);
+    }
     textArea.r = right;
     int tw = TextWidth(w.text, true);
     int tx = textArea.l + std::max(2, (textArea.W() - tw) / 2);
@@ -99,11 +111,16 @@ void DrawMinimized(Canvas& c, Window& w) {
     Box b{0, 0, w.rect.W(), w.rect.H()};
     FillBox(c, b, colors::kDesktop);
     HICON icon = w.cls ? w.cls->wc.hIcon : 0;
-    if (!icon) icon = LoadIcon(0, IDI_APPLICATION);
-    if (const IconImage* img = FindIcon(icon)) DrawIconImage(c, (b.W() - 32) / 2, 2, *img);
+    if (!icon) {
+        icon = LoadIcon(0, IDI_APPLICATION);
+    }
+    if (const IconImage* img = FindIcon(icon)) {
+        DrawIconImage(c, (b.W() - 32) / 2, 2, *img);
+    }
     std::string t = w.text;
     int tw = TextWidth(t);
-    Box label{std::max(0, (b.W() - tw) / 2 - 2), 36, std::min(b.W(), (b.W() + tw) / 2 + 2), 36 + kFontHeight + 2};
+    Box label{std::max(0, (b.W() - tw) / 2 - 2), 36, std::min(b.W(), (b.W() + tw) / 2 + 2),
+              36 + kFontHeight + 2};
     bool active = ActiveWindow() == w.hwnd;
     FillBox(c, label, active ? colors::kNavy : colors::kWhite);
     DrawString(c, label.l + 2, label.t + 1, t, active ? colors::kWhite : colors::kBlack);
@@ -114,7 +131,9 @@ void ThumbSpan(int length, const ScrollBarState& s, int& start, int& size) {
     size = kBar;
     int track = length - 2 * kBar - size;
     int range = s.maxPos - s.minPos;
-    start = kBar + (range > 0 && track > 0 ? static_cast<int>((static_cast<int64_t>(s.pos - s.minPos) * track) / range) : 0);
+    start = kBar + (range > 0 && track > 0
+                        ? static_cast<int>((static_cast<int64_t>(s.pos - s.minPos) * track) / range)
+                        : 0);
 }
 
 struct ThumbDrag : InputHook {
@@ -127,14 +146,19 @@ struct ThumbDrag : InputHook {
     int last = 0;
     int PosAt(int x, int y) const {
         Window* w = FindWindow(hwnd);
-        if (!w) return 0;
+        if (!w) {
+            return 0;
+        }
         const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
         int length = horizontal ? bar.W() : bar.H();
         int track = length - 3 * kBar;
         int along = (horizontal ? x - bar.l : y - bar.t) - grab - kBar;
-        if (track <= 0) return s.minPos;
+        if (track <= 0) {
+            return s.minPos;
+        }
         along = std::clamp(along, 0, track);
-        return s.minPos + static_cast<int>((static_cast<int64_t>(along) * (s.maxPos - s.minPos)) / track);
+        return s.minPos +
+               static_cast<int>((static_cast<int64_t>(along) * (s.maxPos - s.minPos)) / track);
     }
     void OnInput(const host::InputEvent& ev) override {
         UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
@@ -144,7 +168,8 @@ struct ThumbDrag : InputHook {
                 last = p;
                 SendMsg(hwnd, msg, SB_THUMBTRACK, MAKELPARAM(static_cast<WORD>(p), 0));
             }
-        } else if (ev.type == host::InputEvent::Type::MouseUp || ev.type == host::InputEvent::Type::Quit) {
+        } else if (ev.type == host::InputEvent::Type::MouseUp ||
+                   ev.type == host::InputEvent::Type::Quit) {
             done = true;
             int p = PosAt(ev.x, ev.y);
             SendMsg(hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(static_cast<WORD>(p), 0));
@@ -155,25 +180,42 @@ struct ThumbDrag : InputHook {
 
 Box BarBox(const Window& w, bool horizontal) {
     Box cb = ClientScreenBox(w);
-    if (horizontal) return {cb.l - (FrameWidth(w) > 0 ? 1 : 0), cb.b, cb.r + (FrameWidth(w) > 0 ? 1 : 0), cb.b + kBar};
-    return {cb.r, cb.t - (FrameWidth(w) > 0 ? 1 : 0), cb.r + kBar, cb.b + (FrameWidth(w) > 0 ? 1 : 0)};
+    if (horizontal) {
+        return {cb.l - (FrameWidth(w) > 0 ? 1 : 0), cb.b, cb.r + (FrameWidth(w) > 0 ? 1 : 0),
+                cb.b + kBar};
+    }
+    return {cb.r, cb.t - (FrameWidth(w) > 0 ? 1 : 0), cb.r + kBar,
+            cb.b + (FrameWidth(w) > 0 ? 1 : 0)};
 }
 
 void ClientSizeMayChange(HWND hwnd, bool wasShown, bool nowShown) {
-    if (wasShown == nowShown) return;
+    if (wasShown == nowShown) {
+        return;
+    }
     Window* w = FindWindow(hwnd);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     InvalidateScreenBox(WindowScreenBox(*w));
     Box c = ClientBoxInWindow(*w);
-    SendMsg(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
+    SendMsg(hwnd, WM_SIZE, SIZE_RESTORED,
+            MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
 }
 
 ScrollBarState* BarOf(HWND window, int bar) {
     Window* w = FindWindow(window);
-    if (!w) return nullptr;
-    if (bar == SB_HORZ) return &w->hbar;
-    if (bar == SB_VERT) return &w->vbar;
-    if (bar == SB_CTL) return &w->vbar;
+    if (!w) {
+        return nullptr;
+    }
+    if (bar == SB_HORZ) {
+        return &w->hbar;
+    }
+    if (bar == SB_VERT) {
+        return &w->vbar;
+    }
+    if (bar == SB_CTL) {
+        return &w->vbar;
+    }
     return nullptr;
 }
 
@@ -192,10 +234,13 @@ void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, b
     Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
     DrawArrow(c, a1.l + a1.W() / 2, a1.t + a1.H() / 2, horizontal ? 2 : 0, ap);
     DrawArrow(c, a2.l + a2.W() / 2, a2.t + a2.H() / 2, horizontal ? 3 : 1, ap);
-    if (length < 3 * kBar) return;
+    if (length < 3 * kBar) {
+        return;
+    }
     int start = 0, size = 0;
     ThumbSpan(length, s, start, size);
-    Box thumb = horizontal ? Box{b.l + start, b.t, b.l + start + size, b.b} : Box{b.l, b.t + start, b.r, b.t + start + size};
+    Box thumb = horizontal ? Box{b.l + start, b.t, b.l + start + size, b.b}
+                           : Box{b.l, b.t + start, b.r, b.t + start + size};
     RaisedBox(c, thumb.Inset(1));
     FrameBox(c, thumb, colors::kBlack);
 }
@@ -208,11 +253,13 @@ void DrawFrame(Canvas& c, Window& w) {
     Box b{0, 0, w.rect.W(), w.rect.H()};
     int f = FrameWidth(w);
     HWND top = TopLevelOf(w.hwnd);
-    bool active = !IsChild(w) && (ActiveWindow() == w.hwnd || (top == w.hwnd && ActiveWindow() == w.hwnd));
-    if (f > 1)
+    bool active =
+        !IsChild(w) && (ActiveWindow() == w.hwnd || (top == w.hwnd && ActiveWindow() == w.hwnd));
+    if (f > 1) {
         DrawThickFrame(c, b, f, !(w.style & WS_THICKFRAME), active);
-    else if (f == 1)
+    } else if (f == 1) {
         FrameBox(c, b, colors::kBlack);
+    }
     Box inner = b.Inset(f);
     if ((w.style & WS_CAPTION) == WS_CAPTION) {
         Box cap{inner.l, inner.t, inner.r, inner.t + CaptionHeight(w) - 1};
@@ -228,8 +275,12 @@ void DrawFrame(Canvas& c, Window& w) {
     bool enabled = !(w.style & WS_DISABLED);
     bool hs = (w.style & WS_HSCROLL) && w.hbar.Shown();
     bool vs = (w.style & WS_VSCROLL) && w.vbar.Shown();
-    if (vs) DrawScrollBar(c, BarBox(w, false).Offset(-wb.l, -wb.t), false, w.vbar, enabled);
-    if (hs) DrawScrollBar(c, BarBox(w, true).Offset(-wb.l, -wb.t), true, w.hbar, enabled);
+    if (vs) {
+        DrawScrollBar(c, BarBox(w, false).Offset(-wb.l, -wb.t), false, w.vbar, enabled);
+    }
+    if (hs) {
+        DrawScrollBar(c, BarBox(w, true).Offset(-wb.l, -wb.t), true, w.hbar, enabled);
+    }
     if (hs && vs) {
         Box cb = ClientScreenBox(w).Offset(-wb.l, -wb.t);
         FillBox(c, {cb.r + 1, cb.b + 1, cb.r + kBar - 1, cb.b + kBar - 1}, colors::kLightGray);
@@ -238,7 +289,9 @@ void DrawFrame(Canvas& c, Window& w) {
 
 void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
     Window* w = FindWindow(hwnd);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     Box bar = BarBox(*w, horizontal);
     const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
     int length = horizontal ? bar.W() : bar.H();
@@ -278,11 +331,16 @@ using namespace detail;
 
 int SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
     ScrollBarState* s = BarOf(window, bar);
-    if (!s) return 0;
+    if (!s) {
+        return 0;
+    }
     int old = s->pos;
     s->pos = std::clamp(pos, s->minPos, std::max(s->minPos, s->maxPos));
-    if (redraw)
-        if (Window* w = FindWindow(window)) w->frameDirty = true;
+    if (redraw) {
+        if (Window* w = FindWindow(window)) {
+            w->frameDirty = true;
+        }
+    }
     return old;
 }
 
@@ -298,29 +356,42 @@ void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL /*redraw*
         return;
     }
     ScrollBarState* s = BarOf(window, bar);
-    if (!s) return;
+    if (!s) {
+        return;
+    }
     bool was = s->Shown();
     s->minPos = std::clamp(minPos, -kScrollBarLimit, kScrollBarLimit);
     s->maxPos = std::clamp(maxPos, s->minPos, kScrollBarLimit);
     s->pos = std::clamp(s->pos, s->minPos, s->maxPos);
-    if (Window* w = FindWindow(window)) w->frameDirty = true;
-    if (bar != SB_CTL) ClientSizeMayChange(window, was, s->Shown());
+    if (Window* w = FindWindow(window)) {
+        w->frameDirty = true;
+    }
+    if (bar != SB_CTL) {
+        ClientSizeMayChange(window, was, s->Shown());
+    }
 }
 
 void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos) {
     ScrollBarState* s = BarOf(window, bar);
-    if (minPos) *minPos = s ? s->minPos : 0;
-    if (maxPos) *maxPos = s ? s->maxPos : 0;
+    if (minPos) {
+        *minPos = s ? s->minPos : 0;
+    }
+    if (maxPos) {
+        *maxPos = s ? s->maxPos : 0;
+    }
 }
 
 void ShowScrollBar(HWND window, int bar, BOOL show) {
     auto one = [&](int which) {
         ScrollBarState* s = BarOf(window, which);
-        if (!s) return;
-        if (!show)
+        if (!s) {
+            return;
+        }
+        if (!show) {
             SetScrollRange(window, which, 0, 0, TRUE);
-        else if (!s->Shown())
+        } else if (!s->Shown()) {
             SetScrollRange(window, which, 0, 100, TRUE);
+        }
     };
     if (bar == SB_BOTH) {
         one(SB_HORZ);
@@ -330,7 +401,8 @@ void ShowScrollBar(HWND window, int bar, BOOL show) {
     }
 }
 
-void ScrollWindow(HWND window, int /*dx*/, int /*dy*/, const RECT* /*scroll*/, const RECT* /*clip*/) {
+void ScrollWindow(HWND window, int /*dx*/, int /*dy*/, const RECT* /*scroll*/,
+                  const RECT* /*clip*/) {
     // Repainting the whole client is exact on a true-colour desktop and never shows stale
     // pixels; speed is not an issue at these sizes.
     InvalidateRect(window, nullptr, TRUE);
@@ -338,61 +410,86 @@ void ScrollWindow(HWND window, int /*dx*/, int /*dy*/, const RECT* /*scroll*/, c
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(window);
-    if (!w) return 0;
+    if (!w) {
+        return 0;
+    }
     switch (message) {
-    case WM_CLOSE: DestroyWindow(window); return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
-        EndPaint(window, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND: {
-        HBRUSH b = w->cls ? w->cls->wc.hbrBackground : 0;
-        if (!b) return 0;
-        RECT r;
-        GetClientRect(window, &r);
-        FillRect(static_cast<HDC>(wParam), &r, b);
-        return 1;
-    }
-    case WM_SYSCHAR: {
-        HWND top = TopLevelOf(window);
-        Window* tw = FindWindow(top);
-        char ch = static_cast<char>(wParam);
-        if (ch == ' ')
-            TrackSystemMenu(top, true);
-        else if (tw && tw->menu)
-            TrackMenuBarKey(top, ch);
-        return 0;
-    }
-    case WM_SYSKEYDOWN: {
-        HWND top = TopLevelOf(window);
-        Window* tw = FindWindow(top);
-        if (wParam == VK_F4) {
-            SendMsg(top, WM_SYSCOMMAND, SC_CLOSE, 0);
-        } else if (wParam == VK_F10 && tw && tw->menu) {
-            TrackMenuBar(top);
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(window, &ps);
+            EndPaint(window, &ps);
+            return 0;
         }
-        return 0;
-    }
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMsg(window, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(window, SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
-        case SC_MOVE: TrackKeyboardMoveOrSize(window, false); break;
-        case SC_SIZE: TrackKeyboardMoveOrSize(window, true); break;
-        case SC_KEYMENU: TrackMenuBarKey(window, static_cast<char>(lParam)); break;
-        default: break;
+        case WM_ERASEBKGND: {
+            HBRUSH b = w->cls ? w->cls->wc.hbrBackground : 0;
+            if (!b) {
+                return 0;
+            }
+            RECT r;
+            GetClientRect(window, &r);
+            FillRect(static_cast<HDC>(wParam), &r, b);
+            return 1;
         }
-        return 0;
-    case WM_SETCURSOR: {
-        HCURSOR c = w->cls ? w->cls->wc.hCursor : 0;
-        if (c) SetCursor(c);
-        return 1;
-    }
-    default: return 0;
+        case WM_SYSCHAR: {
+            HWND top = TopLevelOf(window);
+            Window* tw = FindWindow(top);
+            char ch = static_cast<char>(wParam);
+            if (ch == ' ') {
+                TrackSystemMenu(top, true);
+            } else if (tw && tw->menu) {
+                TrackMenuBarKey(top, ch);
+            }
+            return 0;
+        }
+        case WM_SYSKEYDOWN: {
+            HWND top = TopLevelOf(window);
+            Window* tw = FindWindow(top);
+            if (wParam == VK_F4) {
+                SendMsg(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+            } else if (wParam == VK_F10 && tw && tw->menu) {
+                TrackMenuBar(top);
+            }
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE:
+                    SendMsg(window, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(window, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(window, SW_SHOWMAXIMIZED);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(window, SW_RESTORE);
+                    break;
+                case SC_MOVE:
+                    TrackKeyboardMoveOrSize(window, false);
+                    break;
+                case SC_SIZE:
+                    TrackKeyboardMoveOrSize(window, true);
+                    break;
+                case SC_KEYMENU:
+                    TrackMenuBarKey(window, static_cast<char>(lParam));
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_SETCURSOR: {
+            HCURSOR c = w->cls ? w->cls->wc.hCursor : 0;
+            if (c) {
+                SetCursor(c);
+            }
+            return 1;
+        }
+        default:
+            return 0;
     }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 struct WindowTable {
     std::map<HWND, Window> windows;
-    std::vector<HWND> topLevel;  // back to front
+    std::vector<HWND> topLevel;                  // back to front
     std::map<std::string, WindowClass> classes;  // by lower-case name
     HWND focus = 0, active = 0, capture = 0;
     int cascade = 0;
@@ -38,7 +38,9 @@ WindowTable& Table() {
 std::vector<HWND>& SiblingsOf(const Window& w) {
     if (IsChild(w)) {
         Window* p = FindWindow(w.parent);
-        if (p) return p->children;
+        if (p) {
+            return p->children;
+        }
     }
     return Table().topLevel;
 }
@@ -47,10 +49,16 @@ bool HasCaption(const Window& w) { return (w.style & WS_CAPTION) == WS_CAPTION; 
 bool ShownChain(const Window& w) {
     const Window* cur = &w;
     while (cur) {
-        if (!(cur->style & WS_VISIBLE)) return false;
-        if (!IsChild(*cur)) return true;
+        if (!(cur->style & WS_VISIBLE)) {
+            return false;
+        }
+        if (!IsChild(*cur)) {
+            return true;
+        }
         const Window* p = FindWindow(cur->parent);
-        if (p && p->minimized) return false;
+        if (p && p->minimized) {
+            return false;
+        }
         cur = p;
     }
     return true;
@@ -62,14 +70,21 @@ void MarkAllInvalid(Window& w) {
     w.erase = true;
     Box c = ClientBoxInWindow(w);
     w.invalid = {0, 0, c.W(), c.H()};
-    for (HWND ch : w.children)
-        if (Window* cw = FindWindow(ch)) MarkAllInvalid(*cw);
+    for (HWND ch : w.children) {
+        if (Window* cw = FindWindow(ch)) {
+            MarkAllInvalid(*cw);
+        }
+    }
 }
 
 void InvalidateUnder(Window& w, const Box& b) {
-    if (!(w.style & WS_VISIBLE)) return;
+    if (!(w.style & WS_VISIBLE)) {
+        return;
+    }
     Box wb = WindowScreenBox(w);
-    if (Intersect(wb, b).Empty()) return;
+    if (Intersect(wb, b).Empty()) {
+        return;
+    }
     w.frameDirty = true;
     Box cb = ClientScreenBox(w);
     Box i = Intersect(cb, b);
@@ -79,8 +94,11 @@ void InvalidateUnder(Window& w, const Box& b) {
         w.hasInvalid = true;
         w.erase = true;
     }
-    for (HWND ch : w.children)
-        if (Window* cw = FindWindow(ch)) InvalidateUnder(*cw, b);
+    for (HWND ch : w.children) {
+        if (Window* cw = FindWindow(ch)) {
+            InvalidateUnder(*cw, b);
+        }
+    }
 }
 
 void SendSizeAndMove(Window& w, WPARAM kind) {
@@ -88,22 +106,29 @@ void SendSizeAndMove(Window& w, WPARAM kind) {
     HWND h = w.hwnd;
     SendMsg(h, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
     Window* again = FindWindow(h);
-    if (!again) return;
+    if (!again) {
+        return;
+    }
     Box cs = ClientScreenBox(*again);
     int x = cs.l, y = cs.t;
-    if (IsChild(*again))
+    if (IsChild(*again)) {
         if (Window* p = FindWindow(again->parent)) {
             Box pc = ClientScreenBox(*p);
             x -= pc.l;
             y -= pc.t;
         }
-    SendMsg(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)), static_cast<WORD>(static_cast<int16_t>(y))));
+    }
+    SendMsg(h, WM_MOVE, 0,
+            MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
+                       static_cast<WORD>(static_cast<int16_t>(y))));
 }
 
 HWND ChildAt(const Window& w, int x, int y) {
     for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
         Window* c = FindWindow(*it);
-        if (!c || !(c->style & WS_VISIBLE)) continue;
+        if (!c || !(c->style & WS_VISIBLE)) {
+            continue;
+        }
         if (WindowScreenBox(*c).Contains(x, y) && ClientScreenBox(w).Contains(x, y)) {
             HWND deeper = ChildAt(*c, x, y);
             return deeper ? deeper : *it;
@@ -118,7 +143,8 @@ void ActivateNext(HWND gone) {
     auto& top = Table().topLevel;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         Window* w = FindWindow(*it);
-        if (w && *it != gone && (w->style & WS_VISIBLE) && !w->destroying && WindowEnabledChain(*it)) {
+        if (w && *it != gone && (w->style & WS_VISIBLE) && !w->destroying &&
+            WindowEnabledChain(*it)) {
             ActivateWindow(*it);
             return;
         }
@@ -144,31 +170,53 @@ WindowClass* FindClass(const std::string& name) {
 int CaptionHeight(const Window& w) { return HasCaption(w) ? kCaptionHeight : 0; }
 
 int FrameWidth(const Window& w) {
-    if (w.style & WS_THICKFRAME) return kThickFrame;
-    if (w.isDialog && (w.style & DS_MODALFRAME)) return kDialogFrame;
-    if ((w.style & WS_CAPTION) == WS_DLGFRAME) return kDialogFrame;
-    if (w.style & (WS_BORDER | WS_DLGFRAME)) return 1;
+    if (w.style & WS_THICKFRAME) {
+        return kThickFrame;
+    }
+    if (w.isDialog && (w.style & DS_MODALFRAME)) {
+        return kDialogFrame;
+    }
+    if ((w.style & WS_CAPTION) == WS_DLGFRAME) {
+        return kDialogFrame;
+    }
+    if (w.style & (WS_BORDER | WS_DLGFRAME)) {
+        return 1;
+    }
     return 0;
 }
 
 int MenuBarHeight(const Window& w) { return !IsChild(w) && w.menu ? kMenuBarHeight : 0; }
 
 Box WindowScreenBox(const Window& w) {
-    if (!IsChild(w)) return w.rect;
+    if (!IsChild(w)) {
+        return w.rect;
+    }
     Window* p = FindWindow(w.parent);
-    if (!p) return w.rect;
+    if (!p) {
+        return w.rect;
+    }
     Box pc = ClientScreenBox(*p);
     return w.rect.Offset(pc.l, pc.t);
 }
 
 Box ClientBoxInWindow(const Window& w) {
-    if (w.minimized) return {0, 0, 0, 0};
+    if (w.minimized) {
+        return {0, 0, 0, 0};
+    }
     int f = FrameWidth(w);
     Box b{f, f + CaptionHeight(w) + MenuBarHeight(w), w.rect.W() - f, w.rect.H() - f};
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown()) b.r -= kScrollBarSize - (f > 0 ? 1 : 0);
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown()) b.b -= kScrollBarSize - (f > 0 ? 1 : 0);
-    if (b.r < b.l) b.r = b.l;
-    if (b.b < b.t) b.b = b.t;
+    if ((w.style & WS_VSCROLL) && w.vbar.Shown()) {
+        b.r -= kScrollBarSize - (f > 0 ? 1 : 0);
+    }
+    if ((w.style & WS_HSCROLL) && w.hbar.Shown()) {
+        b.b -= kScrollBarSize - (f > 0 ? 1 : 0);
+    }
+    if (b.r < b.l) {
+        b.r = b.l;
+    }
+    if (b.b < b.t) {
+        b.b = b.t;
+    }
     return b;
 }
 
@@ -185,21 +233,29 @@ Box MenuBarScreenBox(const Window& w) {
 }
 
 Region WindowVisibleRegion(const Window& w) {
-    if (!ShownChain(w)) return {};
+    if (!ShownChain(w)) {
+        return {};
+    }
     Region r{Intersect(WindowScreenBox(w), Box{0, 0, ScreenWidth(), ScreenHeight()})};
     const Window* cur = &w;
     while (cur) {
         std::vector<HWND>& sib = SiblingsOf(*cur);
         auto pos = std::find(sib.begin(), sib.end(), cur->hwnd);
-        if (pos != sib.end())
+        if (pos != sib.end()) {
             for (auto it = pos + 1; it != sib.end(); ++it) {
                 Window* above = FindWindow(*it);
-                if (above && (above->style & WS_VISIBLE) && !IsTransparent(*above))
+                if (above && (above->style & WS_VISIBLE) && !IsTransparent(*above)) {
                     r = SubtractFromRegion(r, WindowScreenBox(*above));
+                }
             }
-        if (!IsChild(*cur)) break;
+        }
+        if (!IsChild(*cur)) {
+            break;
+        }
         Window* p = FindWindow(cur->parent);
-        if (!p) break;
+        if (!p) {
+            break;
+        }
         r = IntersectRegion(r, ClientScreenBox(*p));
         cur = p;
     }
@@ -210,7 +266,9 @@ Region ClientVisibleRegion(const Window& w) {
     Region r = IntersectRegion(WindowVisibleRegion(w), ClientScreenBox(w));
     for (HWND ch : w.children) {
         Window* c = FindWindow(ch);
-        if (c && (c->style & WS_VISIBLE) && !IsTransparent(*c)) r = SubtractFromRegion(r, WindowScreenBox(*c));
+        if (c && (c->style & WS_VISIBLE) && !IsTransparent(*c)) {
+            r = SubtractFromRegion(r, WindowScreenBox(*c));
+        }
     }
     return r;
 }
@@ -219,7 +277,9 @@ HWND TopLevelOf(HWND hwnd) {
     Window* w = FindWindow(hwnd);
     while (w && IsChild(*w)) {
         Window* p = FindWindow(w->parent);
-        if (!p) break;
+        if (!p) {
+            break;
+        }
         w = p;
     }
     return w ? w->hwnd : 0;
@@ -228,8 +288,12 @@ HWND TopLevelOf(HWND hwnd) {
 bool IsDescendant(HWND ancestor, HWND hwnd) {
     Window* w = FindWindow(hwnd);
     while (w) {
-        if (w->hwnd == ancestor) return true;
-        if (!IsChild(*w)) return false;
+        if (w->hwnd == ancestor) {
+            return true;
+        }
+        if (!IsChild(*w)) {
+            return false;
+        }
         w = FindWindow(w->parent);
     }
     return false;
@@ -238,25 +302,36 @@ bool IsDescendant(HWND ancestor, HWND hwnd) {
 bool WindowEnabledChain(HWND hwnd) {
     Window* w = FindWindow(hwnd);
     while (w) {
-        if (w->style & WS_DISABLED) return false;
-        if (!IsChild(*w)) return true;
+        if (w->style & WS_DISABLED) {
+            return false;
+        }
+        if (!IsChild(*w)) {
+            return true;
+        }
         w = FindWindow(w->parent);
     }
     return false;
 }
 
 void InvalidateScreenBox(const Box& b) {
-    if (b.Empty()) return;
+    if (b.Empty()) {
+        return;
+    }
     Table().desktopDirty.push_back(b);
-    for (HWND h : Table().topLevel)
-        if (Window* w = FindWindow(h)) InvalidateUnder(*w, b);
+    for (HWND h : Table().topLevel) {
+        if (Window* w = FindWindow(h)) {
+            InvalidateUnder(*w, b);
+        }
+    }
 }
 
 HWND WindowAtScreen(int x, int y) {
     auto& top = Table().topLevel;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         Window* w = FindWindow(*it);
-        if (!w || !(w->style & WS_VISIBLE) || !WindowScreenBox(*w).Contains(x, y)) continue;
+        if (!w || !(w->style & WS_VISIBLE) || !WindowScreenBox(*w).Contains(x, y)) {
+            continue;
+        }
         HWND c = ChildAt(*w, x, y);
         return c ? c : *it;
     }
@@ -265,28 +340,46 @@ HWND WindowAtScreen(int x, int y) {
 
 Hit HitTest(const Window& w, int x, int y) {
     Box wb = WindowScreenBox(w);
-    if (!wb.Contains(x, y)) return Hit::Nowhere;
-    if (w.minimized) return Hit::Caption;
+    if (!wb.Contains(x, y)) {
+        return Hit::Nowhere;
+    }
+    if (w.minimized) {
+        return Hit::Caption;
+    }
     Box cb = ClientScreenBox(w);
-    if (cb.Contains(x, y)) return Hit::Client;
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown() && x >= cb.r && y >= cb.t && y < cb.b) return Hit::VScroll;
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown() && y >= cb.b && x >= cb.l && x < cb.r) return Hit::HScroll;
+    if (cb.Contains(x, y)) {
+        return Hit::Client;
+    }
+    if ((w.style & WS_VSCROLL) && w.vbar.Shown() && x >= cb.r && y >= cb.t && y < cb.b) {
+        return Hit::VScroll;
+    }
+    if ((w.style & WS_HSCROLL) && w.hbar.Shown() && y >= cb.b && x >= cb.l && x < cb.r) {
+        return Hit::HScroll;
+    }
     int f = FrameWidth(w);
     if (HasCaption(w)) {
         Box cap{wb.l + f, wb.t + f, wb.r - f, wb.t + f + kCaptionHeight - 1};
         if (cap.Contains(x, y)) {
             int box = kCaptionHeight - 1;
-            if ((w.style & WS_SYSMENU) && x < cap.l + box) return Hit::SysMenu;
+            if ((w.style & WS_SYSMENU) && x < cap.l + box) {
+                return Hit::SysMenu;
+            }
             int right = cap.r;
             if (w.style & WS_MAXIMIZEBOX) {
-                if (x >= right - box) return Hit::MaxBox;
+                if (x >= right - box) {
+                    return Hit::MaxBox;
+                }
                 right -= box;
             }
-            if ((w.style & WS_MINIMIZEBOX) && x >= right - box) return Hit::MinBox;
+            if ((w.style & WS_MINIMIZEBOX) && x >= right - box) {
+                return Hit::MinBox;
+            }
             return Hit::Caption;
         }
     }
-    if (MenuBarHeight(w) && MenuBarScreenBox(w).Contains(x, y)) return Hit::Menu;
+    if (MenuBarHeight(w) && MenuBarScreenBox(w).Contains(x, y)) {
+        return Hit::Menu;
+    }
     return Hit::Frame;
 }
 
@@ -297,7 +390,9 @@ void UpdateNonClient() {
         t.desktopDirty.clear();
         for (HWND h : t.topLevel) {
             Window* w = FindWindow(h);
-            if (w && (w->style & WS_VISIBLE)) r = SubtractFromRegion(r, WindowScreenBox(*w));
+            if (w && (w->style & WS_VISIBLE)) {
+                r = SubtractFromRegion(r, WindowScreenBox(*w));
+            }
         }
         Canvas c;
         c.surface = &Screen();
@@ -308,13 +403,23 @@ void UpdateNonClient() {
     std::vector<HWND> todo(t.topLevel.begin(), t.topLevel.end());
     for (size_t i = 0; i < todo.size(); ++i) {
         Window* w = FindWindow(todo[i]);
-        if (!w) continue;
-        for (HWND ch : w->children) todo.push_back(ch);
-        if (!w->frameDirty) continue;
+        if (!w) {
+            continue;
+        }
+        for (HWND ch : w->children) {
+            todo.push_back(ch);
+        }
+        if (!w->frameDirty) {
+            continue;
+        }
         w->frameDirty = false;
-        if (!ShownChain(*w)) continue;
+        if (!ShownChain(*w)) {
+            continue;
+        }
         Canvas c = CanvasForWindow(*w);
-        if (!w->minimized) c.clip = SubtractFromRegion(c.clip, ClientScreenBox(*w));
+        if (!w->minimized) {
+            c.clip = SubtractFromRegion(c.clip, ClientScreenBox(*w));
+        }
         DrawFrame(c, *w);
     }
 }
@@ -323,7 +428,9 @@ HWND NextWindowToPaint() {
     std::vector<HWND> todo(Table().topLevel.begin(), Table().topLevel.end());
     for (size_t i = 0; i < todo.size(); ++i) {
         Window* w = FindWindow(todo[i]);
-        if (!w) continue;
+        if (!w) {
+            continue;
+        }
         if (w->hasInvalid) {
             if (!ShownChain(*w) || w->minimized) {
                 w->hasInvalid = false;
@@ -331,7 +438,9 @@ HWND NextWindowToPaint() {
                 return w->hwnd;
             }
         }
-        for (HWND ch : w->children) todo.push_back(ch);
+        for (HWND ch : w->children) {
+            todo.push_back(ch);
+        }
     }
     return 0;
 }
@@ -361,7 +470,9 @@ HWND ActiveWindow() { return Table().active; }
 void ActivateWindow(HWND hwnd) {
     WindowTable& t = Table();
     Window* w = FindWindow(hwnd);
-    if (!w || IsChild(*w)) return;
+    if (!w || IsChild(*w)) {
+        return;
+    }
     auto& top = t.topLevel;
     auto it = std::find(top.begin(), top.end(), hwnd);
     bool wasFront = it != top.end() && it + 1 == top.end();
@@ -371,7 +482,9 @@ void ActivateWindow(HWND hwnd) {
         InvalidateScreenBox(WindowScreenBox(*w));
     }
     HWND old = t.active;
-    if (old == hwnd) return;
+    if (old == hwnd) {
+        return;
+    }
     t.active = hwnd;
     if (Window* o = FindWindow(old)) {
         o->frameDirty = true;
@@ -380,7 +493,9 @@ void ActivateWindow(HWND hwnd) {
     w->frameDirty = true;
     SendMsg(hwnd, WM_ACTIVATE, 1, 0);
     w = FindWindow(hwnd);
-    if (w && !IsDescendant(hwnd, t.focus)) SetFocus(w->lastFocus && IsDescendant(hwnd, w->lastFocus) ? w->lastFocus : hwnd);
+    if (w && !IsDescendant(hwnd, t.focus)) {
+        SetFocus(w->lastFocus && IsDescendant(hwnd, w->lastFocus) ? w->lastFocus : hwnd);
+    }
 }
 
 void RegisterSystemClasses() {
@@ -412,7 +527,9 @@ void UnregisterProgramClasses() {
     for (auto it = classes.begin(); it != classes.end();) {
         if (!it->second.system) {
             HBRUSH b = it->second.wc.hbrBackground;
-            if (b >= kFirstHandle) DeleteObject(b);
+            if (b >= kFirstHandle) {
+                DeleteObject(b);
+            }
             it = classes.erase(it);
         } else {
             ++it;
@@ -422,7 +539,9 @@ void UnregisterProgramClasses() {
 
 void DestroyAllWindows() {
     std::vector<HWND> top = Table().topLevel;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) DestroyWindow(*it);
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        DestroyWindow(*it);
+    }
     WindowTable& t = Table();
     t.windows.clear();
     t.topLevel.clear();
@@ -435,23 +554,41 @@ namespace {
 
 void DestroyTree(HWND h) {
     Window* w = FindWindow(h);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     w->destroying = true;
     SendMsg(h, WM_DESTROY, 0, 0);
     w = FindWindow(h);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     std::vector<HWND> kids = w->children;
-    for (HWND k : kids) DestroyTree(k);
+    for (HWND k : kids) {
+        DestroyTree(k);
+    }
     w = FindWindow(h);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     SendMsg(h, WM_NCDESTROY, 0, 0);
     w = FindWindow(h);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     WindowTable& t = Table();
-    if (t.focus == h) t.focus = 0;
-    if (t.capture == h) t.capture = 0;
-    if (w->menu && !IsChild(*w)) DestroyMenuTree(w->menu);
-    if (w->face) DeleteObject(w->face);
+    if (t.focus == h) {
+        t.focus = 0;
+    }
+    if (t.capture == h) {
+        t.capture = 0;
+    }
+    if (w->menu && !IsChild(*w)) {
+        DestroyMenuTree(w->menu);
+    }
+    if (w->face) {
+        DeleteObject(w->face);
+    }
     std::vector<HWND>& sib = SiblingsOf(*w);
     sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
     PurgeMessagesFor(h);
@@ -466,14 +603,20 @@ void DestroyTree(HWND h) {
 using namespace detail;
 
 ATOM RegisterClass(const WNDCLASS* wc) {
-    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) return 0;
+    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
+        return 0;
+    }
     TheDesktop();
     std::string key = LowerCase(wc->lpszClassName);
-    if (Table().classes.count(key)) return 0;
+    if (Table().classes.count(key)) {
+        return 0;
+    }
     WindowClass c;
     c.name = wc->lpszClassName;
     c.wc = *wc;
-    if (wc->lpszMenuName) c.menuName = ResName(wc->lpszMenuName);
+    if (wc->lpszMenuName) {
+        c.menuName = ResName(wc->lpszMenuName);
+    }
     c.wc.lpszClassName = nullptr;
     c.wc.lpszMenuName = nullptr;
     Table().classes[key] = c;
@@ -481,14 +624,23 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 }
 
 BOOL UnregisterClass(LPCSTR className, HINSTANCE /*instance*/) {
-    if (!className) return FALSE;
+    if (!className) {
+        return FALSE;
+    }
     auto& classes = Table().classes;
     auto it = classes.find(LowerCase(className));
-    if (it == classes.end() || it->second.system) return FALSE;
-    for (const auto& [h, w] : Table().windows)
-        if (w.cls == &it->second) return FALSE;
+    if (it == classes.end() || it->second.system) {
+        return FALSE;
+    }
+    for (const auto& [h, w] : Table().windows) {
+        if (w.cls == &it->second) {
+            return FALSE;
+        }
+    }
     HBRUSH b = it->second.wc.hbrBackground;
-    if (b >= kFirstHandle) DeleteObject(b);
+    if (b >= kFirstHandle) {
+        DeleteObject(b);
+    }
     classes.erase(it);
     return TRUE;
 }
@@ -496,21 +648,32 @@ BOOL UnregisterClass(LPCSTR className, HINSTANCE /*instance*/) {
 BOOL GetClassInfo(HINSTANCE /*instance*/, LPCSTR className, WNDCLASS* wc) {
     TheDesktop();
     WindowClass* c = className ? FindClass(className) : nullptr;
-    if (!c || !wc) return FALSE;
+    if (!c || !wc) {
+        return FALSE;
+    }
     *wc = c->wc;
     return TRUE;
 }
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menuOrId, HINSTANCE /*instance*/, void* /*param*/) {
+                  int height, HWND parent, HMENU menuOrId, HINSTANCE /*instance*/,
+                  void* /*param*/) {
     TheDesktop();
     WindowClass* cls = className ? FindClass(className) : nullptr;
-    if (!cls) return 0;
+    if (!cls) {
+        return 0;
+    }
     bool child = (style & WS_CHILD) != 0;
-    if (child && !FindWindow(parent)) return 0;
-    if (parent && !FindWindow(parent)) return 0;
+    if (child && !FindWindow(parent)) {
+        return 0;
+    }
+    if (parent && !FindWindow(parent)) {
+        return 0;
+    }
     HWND h = AllocHandle();
-    if (!h) return 0;
+    if (!h) {
+        return 0;
+    }
     WindowTable& t = Table();
     Window w;
     w.hwnd = h;
@@ -524,10 +687,16 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
         w.id = menuOrId;
     } else {
         w.menu = menuOrId;
-        if (!w.menu && !cls->menuName.empty()) w.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
+        if (!w.menu && !cls->menuName.empty()) {
+            w.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
+        }
     }
-    if (style & WS_VSCROLL) w.vbar.maxPos = kDefaultScrollMax;
-    if (style & WS_HSCROLL) w.hbar.maxPos = kDefaultScrollMax;
+    if (style & WS_VSCROLL) {
+        w.vbar.maxPos = kDefaultScrollMax;
+    }
+    if (style & WS_HSCROLL) {
+        w.hbar.maxPos = kDefaultScrollMax;
+    }
     if (x == CW_USEDEFAULT) {
         if (child) {
             x = 0;
@@ -549,37 +718,50 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
     w.normalRect = w.rect;
     t.windows[h] = std::move(w);
-    if (child)
+    if (child) {
         FindWindow(parent)->children.push_back(h);
-    else
+    } else {
         t.topLevel.push_back(h);
+    }
     if (SendMsg(h, WM_CREATE, 0, 0) == -1) {
         DestroyWindow(h);
         return 0;
     }
     Window* made = FindWindow(h);
-    if (!made) return 0;
+    if (!made) {
+        return 0;
+    }
     SendSizeAndMove(*made, SIZE_RESTORED);
     made = FindWindow(h);
-    if (!made) return 0;
+    if (!made) {
+        return 0;
+    }
     if (made->style & WS_VISIBLE) {
         made->style &= ~WS_VISIBLE;
         ShowWindow(h, SW_SHOW);
     }
-    if (!child) NoteProgress();
+    if (!child) {
+        NoteProgress();
+    }
     return h;
 }
 
 BOOL DestroyWindow(HWND window) {
     Window* w = FindWindow(window);
-    if (!w || w->destroying) return FALSE;
+    if (!w || w->destroying) {
+        return FALSE;
+    }
     bool top = !IsChild(*w);
     bool wasActive = Table().active == window;
     Box area = WindowScreenBox(*w);
     bool shown = ShownChain(*w);
-    if (IsDescendant(window, Table().focus)) Table().focus = 0;
+    if (IsDescendant(window, Table().focus)) {
+        Table().focus = 0;
+    }
     DestroyTree(window);
-    if (shown) InvalidateScreenBox(area);
+    if (shown) {
+        InvalidateScreenBox(area);
+    }
     if (top) {
         NoteProgress();
         if (wasActive) {
@@ -592,21 +774,30 @@ BOOL DestroyWindow(HWND window) {
 
 BOOL ShowWindow(HWND window, int command) {
     Window* w = FindWindow(window);
-    if (!w) return FALSE;
+    if (!w) {
+        return FALSE;
+    }
     BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     if (command == SW_HIDE) {
-        if (!wasVisible) return FALSE;
+        if (!wasVisible) {
+            return FALSE;
+        }
         Box area = WindowScreenBox(*w);
         w->style &= ~WS_VISIBLE;
         InvalidateScreenBox(area);
-        if (Table().active == window) ActivateNext(window);
+        if (Table().active == window) {
+            ActivateNext(window);
+        }
         return wasVisible;
     }
     Box before = WindowScreenBox(*w);
     WPARAM sizeKind = SIZE_RESTORED;
     bool sized = false;
-    if ((command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) && !w->minimized && !IsChild(*w)) {
-        if (!w->maximized) w->normalRect = w->rect;
+    if ((command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) &&
+        !w->minimized && !IsChild(*w)) {
+        if (!w->maximized) {
+            w->normalRect = w->rect;
+        }
         w->minimized = true;
         w->maximized = false;
         constexpr int kIconBox = 64;
@@ -614,14 +805,17 @@ BOOL ShowWindow(HWND window, int command) {
         sizeKind = SIZE_MINIMIZED;
         sized = true;
     } else if (command == SW_SHOWMAXIMIZED && !w->maximized && !IsChild(*w)) {
-        if (!w->minimized) w->normalRect = w->rect;
+        if (!w->minimized) {
+            w->normalRect = w->rect;
+        }
         w->minimized = false;
         w->maximized = true;
         int f = FrameWidth(*w);
         w->rect = {-f, -f, ScreenWidth() + f, ScreenHeight() + f};
         sizeKind = SIZE_MAXIMIZED;
         sized = true;
-    } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) && (w->minimized || w->maximized)) {
+    } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) &&
+               (w->minimized || w->maximized)) {
         w->minimized = false;
         w->maximized = false;
         w->rect = w->normalRect;
@@ -634,25 +828,35 @@ BOOL ShowWindow(HWND window, int command) {
     if (sized) {
         SendSizeAndMove(*w, sizeKind);
         w = FindWindow(window);
-        if (!w) return wasVisible;
+        if (!w) {
+            return wasVisible;
+        }
     }
-    bool activate = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
-    if (activate && !IsChild(*w)) ActivateWindow(window);
+    bool activate =
+        command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
+    if (activate && !IsChild(*w)) {
+        ActivateWindow(window);
+    }
     return wasVisible;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
     Window* w = FindWindow(window);
-    if (!w) return FALSE;
+    if (!w) {
+        return FALSE;
+    }
     Box oldScreen = WindowScreenBox(*w);
     Box oldRect = w->rect;
     Box fresh{x, y, x + std::max(0, width), y + std::max(0, height)};
-    if (fresh.l == oldRect.l && fresh.t == oldRect.t && fresh.W() == oldRect.W() && fresh.H() == oldRect.H()) {
+    if (fresh.l == oldRect.l && fresh.t == oldRect.t && fresh.W() == oldRect.W() &&
+        fresh.H() == oldRect.H()) {
         MarkAllInvalid(*w);
         return TRUE;
     }
     w->rect = fresh;
-    if (!w->minimized && !w->maximized) w->normalRect = fresh;
+    if (!w->minimized && !w->maximized) {
+        w->normalRect = fresh;
+    }
     if (ShownChain(*w)) {
         InvalidateScreenBox(oldScreen);
         MarkAllInvalid(*w);
@@ -664,18 +868,23 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint
     } else {
         Box cs = ClientScreenBox(*w);
         int cx = cs.l, cy = cs.t;
-        if (IsChild(*w))
+        if (IsChild(*w)) {
             if (Window* p = FindWindow(w->parent)) {
                 cx -= ClientScreenBox(*p).l;
                 cy -= ClientScreenBox(*p).t;
             }
-        SendMsg(window, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(cx)), static_cast<WORD>(static_cast<int16_t>(cy))));
+        }
+        SendMsg(window, WM_MOVE, 0,
+                MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(cx)),
+                           static_cast<WORD>(static_cast<int16_t>(cy))));
     }
     return TRUE;
 }
 
 void GetClientRect(HWND window, RECT* rect) {
-    if (!rect) return;
+    if (!rect) {
+        return;
+    }
     Window* w = FindWindow(window);
     if (!w) {
         *rect = RECT{};
@@ -686,14 +895,18 @@ void GetClientRect(HWND window, RECT* rect) {
 }
 
 void GetWindowRect(HWND window, RECT* rect) {
-    if (!rect) return;
+    if (!rect) {
+        return;
+    }
     Window* w = FindWindow(window);
     *rect = w ? ToRect(WindowScreenBox(*w)) : RECT{};
 }
 
 void ClientToScreen(HWND window, POINT* point) {
     Window* w = FindWindow(window);
-    if (!w || !point) return;
+    if (!w || !point) {
+        return;
+    }
     Box c = ClientScreenBox(*w);
     point->x = static_cast<int16_t>(point->x + c.l);
     point->y = static_cast<int16_t>(point->y + c.t);
@@ -701,7 +914,9 @@ void ClientToScreen(HWND window, POINT* point) {
 
 void ScreenToClient(HWND window, POINT* point) {
     Window* w = FindWindow(window);
-    if (!w || !point) return;
+    if (!w || !point) {
+        return;
+    }
     Box c = ClientScreenBox(*w);
     point->x = static_cast<int16_t>(point->x - c.l);
     point->y = static_cast<int16_t>(point->y - c.t);
@@ -713,26 +928,35 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
         return;
     }
     Window* w = FindWindow(window);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     Box c = ClientBoxInWindow(*w);
     Box whole{0, 0, c.W(), c.H()};
     Box b = rect ? Intersect(ToBox(*rect), whole) : whole;
-    if (b.Empty()) return;
+    if (b.Empty()) {
+        return;
+    }
     w->invalid = w->hasInvalid ? Union(w->invalid, b) : b;
     w->hasInvalid = true;
-    if (erase) w->erase = true;
+    if (erase) {
+        w->erase = true;
+    }
 }
 
 void ValidateRect(HWND window, const RECT* rect) {
     Window* w = FindWindow(window);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     if (!rect) {
         w->hasInvalid = false;
         w->erase = false;
         return;
     }
     Box v = ToBox(*rect);
-    if (Intersect(v, w->invalid).W() == w->invalid.W() && Intersect(v, w->invalid).H() == w->invalid.H()) {
+    if (Intersect(v, w->invalid).W() == w->invalid.W() &&
+        Intersect(v, w->invalid).H() == w->invalid.H()) {
         w->hasInvalid = false;
         w->erase = false;
     }
@@ -741,12 +965,16 @@ void ValidateRect(HWND window, const RECT* rect) {
 void UpdateWindow(HWND window) {
     UpdateNonClient();
     Window* w = FindWindow(window);
-    if (w && w->hasInvalid && ShownChain(*w) && !w->minimized) SendMsg(window, WM_PAINT, 0, 0);
+    if (w && w->hasInvalid && ShownChain(*w) && !w->minimized) {
+        SendMsg(window, WM_PAINT, 0, 0);
+    }
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     Window* w = FindWindow(window);
-    if (!w || !paint) return 0;
+    if (!w || !paint) {
+        return 0;
+    }
     UpdateNonClient();
     Box c = ClientBoxInWindow(*w);
     Box box = w->hasInvalid ? w->invalid : Box{};
@@ -760,12 +988,16 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
     paint->hdc = dc;
     paint->rcPaint = ToRect(Intersect(box, {0, 0, c.W(), c.H()}));
     paint->fErase = TRUE;
-    if (erase && SendMsg(window, WM_ERASEBKGND, dc, 0)) paint->fErase = FALSE;
+    if (erase && SendMsg(window, WM_ERASEBKGND, dc, 0)) {
+        paint->fErase = FALSE;
+    }
     return dc;
 }
 
 void EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
-    if (paint) FreeDC(paint->hdc);
+    if (paint) {
+        FreeDC(paint->hdc);
+    }
 }
 
 BOOL IsWindow(HWND window) { return FindWindow(window) ? TRUE : FALSE; }
@@ -792,17 +1024,22 @@ BOOL IsZoomed(HWND window) {
 
 BOOL EnableWindow(HWND window, BOOL enable) {
     Window* w = FindWindow(window);
-    if (!w) return FALSE;
+    if (!w) {
+        return FALSE;
+    }
     BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
-    if (enable)
+    if (enable) {
         w->style &= ~WS_DISABLED;
-    else
+    } else {
         w->style |= WS_DISABLED;
+    }
     if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable)) {
         MarkAllInvalid(*w);
         SendMsg(window, WM_ENABLE, enable ? 1 : 0, 0);
     }
-    if (!enable && IsDescendant(window, Table().focus)) Table().focus = 0;
+    if (!enable && IsDescendant(window, Table().focus)) {
+        Table().focus = 0;
+    }
     return wasDisabled;
 }
 
@@ -822,13 +1059,21 @@ HWND SetActiveWindow(HWND window) {
 HWND SetFocus(HWND window) {
     WindowTable& t = Table();
     HWND old = t.focus;
-    if (window && !FindWindow(window)) return 0;
-    if (old == window) return old;
+    if (window && !FindWindow(window)) {
+        return 0;
+    }
+    if (old == window) {
+        return old;
+    }
     t.focus = window;
-    if (old && FindWindow(old)) SendMsg(old, WM_KILLFOCUS, window, 0);
+    if (old && FindWindow(old)) {
+        SendMsg(old, WM_KILLFOCUS, window, 0);
+    }
     if (window) {
         HWND top = TopLevelOf(window);
-        if (Window* tw = FindWindow(top)) tw->lastFocus = window;
+        if (Window* tw = FindWindow(top)) {
+            tw->lastFocus = window;
+        }
         SendMsg(window, WM_SETFOCUS, old, 0);
     }
     return old;
@@ -847,7 +1092,9 @@ HWND GetCapture() { return Table().capture; }
 
 void SetWindowText(HWND window, LPCSTR text) {
     Window* w = FindWindow(window);
-    if (!w) return;
+    if (!w) {
+        return;
+    }
     w->text = text ? text : "";
     w->editText = w->text;
     w->caret = w->editText.size();
@@ -857,7 +1104,9 @@ void SetWindowText(HWND window, LPCSTR text) {
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
     Window* w = FindWindow(window);
-    if (!w || !buffer || size <= 0) return 0;
+    if (!w || !buffer || size <= 0) {
+        return 0;
+    }
     const std::string& s = w->className == "EDIT" ? w->editText : w->text;
     size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, s.data(), n);
@@ -867,30 +1116,62 @@ int GetWindowText(HWND window, LPSTR buffer, int size) {
 
 LONG GetWindowLong(HWND window, int index) {
     Window* w = FindWindow(window);
-    if (!w) return 0;
-    if (index == GWL_STYLE) return static_cast<LONG>(w->style);
-    if (index == GWL_ID) return w->id;
+    if (!w) {
+        return 0;
+    }
+    if (index == GWL_STYLE) {
+        return static_cast<LONG>(w->style);
+    }
+    if (index == GWL_ID) {
+        return w->id;
+    }
     return 0;
 }
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: return ScreenWidth();
-    case SM_CYSCREEN: return ScreenHeight();
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return kScrollBarSize;
-    case SM_CYCAPTION: return kCaptionHeight;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return kDialogFrame;
-    case SM_CXFRAME: case SM_CYFRAME: return kThickFrame;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return kMenuBarHeight - 1;
-    case SM_CXFULLSCREEN: return ScreenWidth();
-    case SM_CYFULLSCREEN: return ScreenHeight() - kCaptionHeight;
-    case SM_CXMIN: return 100;
-    case SM_CYMIN: return kCaptionHeight + 2 * kThickFrame;
-    case SM_CXSIZE: case SM_CYSIZE: return kCaptionHeight - 1;
-    default: return 0;
+        case SM_CXSCREEN:
+            return ScreenWidth();
+        case SM_CYSCREEN:
+            return ScreenHeight();
+        case SM_CXVSCROLL:
+        case SM_CYHSCROLL:
+        case SM_CYVSCROLL:
+        case SM_CXHSCROLL:
+        case SM_CYVTHUMB:
+        case SM_CXHTHUMB:
+            return kScrollBarSize;
+        case SM_CYCAPTION:
+            return kCaptionHeight;
+        case SM_CXBORDER:
+        case SM_CYBORDER:
+            return 1;
+        case SM_CXDLGFRAME:
+        case SM_CYDLGFRAME:
+            return kDialogFrame;
+        case SM_CXFRAME:
+        case SM_CYFRAME:
+            return kThickFrame;
+        case SM_CXICON:
+        case SM_CYICON:
+        case SM_CXCURSOR:
+        case SM_CYCURSOR:
+            return 32;
+        case SM_CYMENU:
+            return kMenuBarHeight - 1;
+        case SM_CXFULLSCREEN:
+            return ScreenWidth();
+        case SM_CYFULLSCREEN:
+            return ScreenHeight() - kCaptionHeight;
+        case SM_CXMIN:
+            return 100;
+        case SM_CYMIN:
+            return kCaptionHeight + 2 * kThickFrame;
+        case SM_CXSIZE:
+        case SM_CYSIZE:
+            return kCaptionHeight - 1;
+        default:
+            return 0;
     }
 }
 

@@ -12,13 +12,18 @@ int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
         auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitEgaVga()) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitEgaVga()) {
+            return;
+        }
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR16.PCX", screen.get(), &shownMaxX, &shownMaxY)) {
+        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR16.PCX", screen.get(), &shownMaxX,
+                                                       &shownMaxY)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR16.PCX not found.");
             programs::WaitKey();
             return;

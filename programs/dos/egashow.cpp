@@ -10,10 +10,16 @@ int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
         auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitEgaVga()) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitEgaVga()) {
+            return;
+        }
         screen->ModeChanged();
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST16.PCX", screen.get())) return;
+        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST16.PCX", screen.get())) {
+            return;
+        }
         // The prompt is drawn in whatever colour the library is set to: no colour is chosen here.
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
         graph::OutTextXY(10, 260, "Press any key ...");

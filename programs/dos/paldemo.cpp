@@ -87,7 +87,8 @@ private:
         pcxkit::TPalette16 rowSave = {};
         for (int r = 0; r < kGridSize; ++r) {
             const int16_t first = static_cast<int16_t>(r * 16);
-            StatusMessage("Cycling BGI 16 color palette by rows, color " + programs::IntToStr(first) + " to color " +
+            StatusMessage("Cycling BGI 16 color palette by rows, color " +
+                          programs::IntToStr(first) + " to color " +
                           programs::IntToStr(first + 15));
             screen_.ReadColorBlock(first, 16, rowSave);
             screen_.SetColorBlock(first, 16, pcxkit::Default16Palette);
@@ -124,10 +125,18 @@ private:
 
     void SetGradients() {
         int16_t n = 0;
-        for (int16_t k = 0; k < 64; ++k) screen_.SetDacColor(n++, k, k, k);
-        for (int16_t k = 0; k < 64; ++k) screen_.SetDacColor(n++, k, 0, 0);
-        for (int16_t k = 0; k < 64; ++k) screen_.SetDacColor(n++, 0, k, 0);
-        for (int16_t k = 0; k < 64; ++k) screen_.SetDacColor(n++, 0, 0, k);
+        for (int16_t k = 0; k < 64; ++k) {
+            screen_.SetDacColor(n++, k, k, k);
+        }
+        for (int16_t k = 0; k < 64; ++k) {
+            screen_.SetDacColor(n++, k, 0, 0);
+        }
+        for (int16_t k = 0; k < 64; ++k) {
+            screen_.SetDacColor(n++, 0, k, 0);
+        }
+        for (int16_t k = 0; k < 64; ++k) {
+            screen_.SetDacColor(n++, 0, 0, k);
+        }
         StatusMessage("Setting individual colors to primary gradients.");
         programs::WaitKey();
     }
@@ -156,17 +165,27 @@ private:
 int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
-        if (!pcxkit::IsVga()) return;
+        if (!pcxkit::IsVga()) {
+            return;
+        }
 
         std::unique_ptr<TVgaScreen> screen;
         if (auto vesa = pcxkit::Make<pcxkit::TVesaScreen>()) {
-            if (!pcxkit::InitBgi256()) return;
-            if (!programs::EnterLargestVesaMode(*vesa)) return;
+            if (!pcxkit::InitBgi256()) {
+                return;
+            }
+            if (!programs::EnterLargestVesaMode(*vesa)) {
+                return;
+            }
             screen = std::move(vesa);
         } else {
             auto vga = pcxkit::Make<TVgaScreen>();
-            if (!vga) return;
-            if (!pcxkit::InitBgi256()) return;
+            if (!vga) {
+                return;
+            }
+            if (!pcxkit::InitBgi256()) {
+                return;
+            }
             vga->ModeChanged();
             screen = std::move(vga);
         }

@@ -24,7 +24,9 @@ void StartToolkitUnits() {
 bool EnterLargestVesaMode(pcxkit::TVesaScreen& screen) {
     const int16_t mode = graph::GetMaxMode();
     const int16_t index = pcxkit::VesaModeIndex(mode);
-    if (index < 0 || index >= static_cast<int16_t>(pcxkit::VesaModeTable.size())) return false;
+    if (index < 0 || index >= static_cast<int16_t>(pcxkit::VesaModeTable.size())) {
+        return false;
+    }
     graph::SetGraphMode(mode);
     screen.SetMode(pcxkit::VesaModeTable[static_cast<size_t>(index)]);
     return true;
@@ -34,7 +36,8 @@ void WaitKey() {
     while (!dos::KeyPressed()) {
     }
     pc::Machine& machine = pc::TheMachine();
-    machine.PokeWord(kBiosDataSegment, kKeyboardTail, machine.PeekWord(kBiosDataSegment, kKeyboardHead));
+    machine.PokeWord(kBiosDataSegment, kKeyboardTail,
+                     machine.PeekWord(kBiosDataSegment, kKeyboardHead));
 }
 
 std::string IntToStr(int32_t value) { return std::to_string(value); }

@@ -37,13 +37,21 @@ template <typename Reader, typename Screen>
 bool ShowPicture(std::string_view name, Screen* screen, int16_t* shownMaxX = nullptr,
                  int16_t* shownMaxY = nullptr) {
     auto reader = pcxkit::Make<Reader>(name, screen);
-    if (!reader) return false;
+    if (!reader) {
+        return false;
+    }
     reader->Load(false);
-    if (pcxkit::PcxStatus != pcxkit::pcxOk) return true;
+    if (pcxkit::PcxStatus != pcxkit::pcxOk) {
+        return true;
+    }
     const int16_t maxX = reader->PicMaxX();
     const int16_t maxY = reader->PicMaxY();
-    if (shownMaxX) *shownMaxX = maxX;
-    if (shownMaxY) *shownMaxY = maxY;
+    if (shownMaxX) {
+        *shownMaxX = maxX;
+    }
+    if (shownMaxY) {
+        *shownMaxY = maxY;
+    }
     reader->ApplyPalette();
     if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, maxX, maxY)) {
         reader->Display(std::move(placement));
@@ -56,7 +64,9 @@ bool ShowPicture(std::string_view name, Screen* screen, int16_t* shownMaxX = nul
 template <typename Writer, typename Screen>
 void SavePicture(std::string_view name, Screen* screen, int16_t maxX, int16_t maxY) {
     auto writer = pcxkit::Make<Writer>(name, screen);
-    if (!writer) return;
+    if (!writer) {
+        return;
+    }
     if (auto region = pcxkit::Make<pcxkit::TBox>(0, 0, maxX, maxY)) {
         writer->Save(std::move(region));
     }

@@ -12,13 +12,20 @@ int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
         auto screen = pcxkit::Make<pcxkit::TVesaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitBgi256()) return;
-        if (!programs::EnterLargestVesaMode(*screen)) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitBgi256()) {
+            return;
+        }
+        if (!programs::EnterLargestVesaMode(*screen)) {
+            return;
+        }
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
-        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX, &shownMaxY)) {
+        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
+                                                           &shownMaxY)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
@@ -29,7 +36,8 @@ int main() {
         programs::WaitKey();
         graph::OutTextXY(10, 280, "Writing PCX file: TESTVESA.PCX");
         graph::OutTextXY(10, 300, "please wait ...");
-        programs::SavePicture<pcxkit::TVesaPcxWriter>("TESTVESA.PCX", screen.get(), shownMaxX, shownMaxY);
+        programs::SavePicture<pcxkit::TVesaPcxWriter>("TESTVESA.PCX", screen.get(), shownMaxX,
+                                                      shownMaxY);
         screen.reset();
         graph::CloseGraph();
     });

@@ -59,9 +59,13 @@ void VesaDemo(pcxkit::TVesaScreen& screen) {
     Centred cover;
     {
         auto reader = Make<pcxkit::TVesaPcxReader>("THECOVER.PCX", &screen);
-        if (!reader) return;
+        if (!reader) {
+            return;
+        }
         reader->Load(false);
-        if (pcxkit::PcxStatus != pcxkit::pcxOk) return;
+        if (pcxkit::PcxStatus != pcxkit::pcxOk) {
+            return;
+        }
         cover = Centre(screen, reader->PicMaxX(), reader->PicMaxY());
         reader->ApplyPalette();
         if (auto placement = Make<TPlacement>(cover.X, cover.Y, 0, 0, cover.W, cover.H)) {
@@ -76,12 +80,17 @@ void VesaDemo(pcxkit::TVesaScreen& screen) {
 
     {
         auto reader = Make<pcxkit::TVesaPcxReader>("COLOR256.PCX", &screen);
-        if (!reader) return;
+        if (!reader) {
+            return;
+        }
         reader->Load(false);
-        if (pcxkit::PcxStatus != pcxkit::pcxOk) return;
+        if (pcxkit::PcxStatus != pcxkit::pcxOk) {
+            return;
+        }
         // Drawn first in the cover's palette, and only then given its own.
-        if (auto placement = Make<TPlacement>(static_cast<int16_t>(cover.X + 50), static_cast<int16_t>(cover.Y + 50),
-                                              0, 0, reader->PicMaxX(), reader->PicMaxY())) {
+        if (auto placement = Make<TPlacement>(static_cast<int16_t>(cover.X + 50),
+                                              static_cast<int16_t>(cover.Y + 50), 0, 0,
+                                              reader->PicMaxX(), reader->PicMaxY())) {
             reader->Display(std::move(placement));
         }
         reader->ApplyPalette();
@@ -98,9 +107,13 @@ void VesaDemo(pcxkit::TVesaScreen& screen) {
 
 void VgaFallback(pcxkit::TVgaScreen& screen) {
     auto reader = Make<pcxkit::TPcxReader>("COLOR256.PCX", &screen);
-    if (!reader) return;
+    if (!reader) {
+        return;
+    }
     reader->Load(false);
-    if (pcxkit::PcxStatus != pcxkit::pcxOk) return;
+    if (pcxkit::PcxStatus != pcxkit::pcxOk) {
+        return;
+    }
     const Centred c = Centre(screen, reader->PicMaxX(), reader->PicMaxY());
     reader->ApplyPalette();
     if (auto placement = Make<TPlacement>(c.X, c.Y, 0, 0, c.W, c.H)) {
@@ -116,11 +129,17 @@ void VgaFallback(pcxkit::TVgaScreen& screen) {
 int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
-        if (!pcxkit::IsVga()) return;
+        if (!pcxkit::IsVga()) {
+            return;
+        }
 
         if (auto screen = Make<pcxkit::TVesaScreen>()) {
-            if (!pcxkit::InitBgi256()) return;
-            if (!programs::EnterLargestVesaMode(*screen)) return;
+            if (!pcxkit::InitBgi256()) {
+                return;
+            }
+            if (!programs::EnterLargestVesaMode(*screen)) {
+                return;
+            }
             VesaDemo(*screen);
             programs::WaitKey();
             return;
@@ -131,8 +150,12 @@ int main() {
         dos::WriteLn("press any key ... ");
         programs::WaitKey();
         auto screen = Make<pcxkit::TVgaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitBgi256()) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitBgi256()) {
+            return;
+        }
         screen->ModeChanged();
         VgaFallback(*screen);
         programs::WaitKey();

@@ -10,10 +10,18 @@ int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
         auto screen = pcxkit::Make<pcxkit::TVesaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitBgi256()) return;
-        if (!programs::EnterLargestVesaMode(*screen)) return;
-        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("TESTVESA.PCX", screen.get())) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitBgi256()) {
+            return;
+        }
+        if (!programs::EnterLargestVesaMode(*screen)) {
+            return;
+        }
+        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("TESTVESA.PCX", screen.get())) {
+            return;
+        }
         screen->SetDacColor(255, 255, 255, 255);
         graph::SetColor(255);
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);

@@ -18,19 +18,25 @@ int main() {
         programs::WaitKey();
 
         auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitBgi256()) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitBgi256()) {
+            return;
+        }
         graph::SetGraphMode(0);
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX, &shownMaxY)) {
+        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
+                                                       &shownMaxY)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
         }
-        programs::SavePicture<pcxkit::TPcxWriter>("TEST256.PCX", screen.get(), shownMaxX, shownMaxY);
+        programs::SavePicture<pcxkit::TPcxWriter>("TEST256.PCX", screen.get(), shownMaxX,
+                                                  shownMaxY);
         screen.reset();
         graph::CloseGraph();
     });

@@ -10,12 +10,18 @@ int main() {
     return dos::RunProgram([] {
         programs::StartToolkitUnits();
         auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-        if (!screen) return;
-        if (!pcxkit::InitBgi256()) return;
+        if (!screen) {
+            return;
+        }
+        if (!pcxkit::InitBgi256()) {
+            return;
+        }
         graph::SetGraphMode(0);
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST256.PCX", screen.get())) return;
+        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST256.PCX", screen.get())) {
+            return;
+        }
         programs::WaitKey();
     });
 }

@@ -13,10 +13,10 @@ namespace lookit {
 namespace {
 
 constexpr uint8_t kPcxSignature = 10;
-constexpr int32_t kImageOffset = 128;      // the encoded picture starts after the header
-constexpr uint8_t kRunFlags = 0xC0;        // both top bits set: a count byte
+constexpr int32_t kImageOffset = 128;  // the encoded picture starts after the header
+constexpr uint8_t kRunFlags = 0xC0;    // both top bits set: a count byte
 constexpr uint8_t kRunLengthMask = 0x3F;
-constexpr int32_t kTrailerSize = 769;      // marker byte and 256 red, green, blue triples
+constexpr int32_t kTrailerSize = 769;  // marker byte and 256 red, green, blue triples
 constexpr uint8_t kTrailerMarker = 12;
 constexpr int kTrailerColors = 256;
 constexpr int kHeaderColors = 16;
@@ -24,13 +24,11 @@ constexpr int kPlanes16 = 4;
 constexpr int kPixelsPerPlaneByte = 8;
 
 constexpr uint32_t kInfoHeaderSize = sizeof(win::BITMAPINFOHEADER);  // 40
-constexpr int kRgbQuadSize = sizeof(win::RGBQUAD);                    // 4
+constexpr int kRgbQuadSize = sizeof(win::RGBQUAD);                   // 4
 constexpr win::WORD kPaletteVersion = 0x300;
 constexpr int kLogPaletteHeader = 4;  // palVersion and palNumEntries before the entries
 
-bool Is256ColorKind(const TPcxDibHeader& h) {
-    return h.BitsPerPixel() == 8 && h.NPlanes() == 1;
-}
+bool Is256ColorKind(const TPcxDibHeader& h) { return h.BitsPerPixel() == 8 && h.NPlanes() == 1; }
 bool Is16ColorKind(const TPcxDibHeader& h) {
     return h.BitsPerPixel() == 1 && h.NPlanes() == kPlanes16;
 }
@@ -65,18 +63,26 @@ int32_t AlignRow(int32_t n) { return ((n + 3) / 4) * 4; }
 
 TPcxDibFile::~TPcxDibFile() {
     Header.reset();
-    if (FileHandle != win::HFILE_ERROR) win::_lclose(FileHandle);
+    if (FileHandle != win::HFILE_ERROR) {
+        win::_lclose(FileHandle);
+    }
 }
 
 bool TPcxDibFile::Init(const char* fileName) {
     ErrorText = kUnableToOpen;
-    if (!fileName) return false;
+    if (!fileName) {
+        return false;
+    }
     FileHandle = win::_lopen(fileName, win::OF_READ);
-    if (FileHandle == win::HFILE_ERROR) return false;
+    if (FileHandle == win::HFILE_ERROR) {
+        return false;
+    }
 
     ErrorText = kFileReadError;
     Header = ReadHeaderBlock();
-    if (!Header) return false;  // the destructor closes the file
+    if (!Header) {
+        return false;  // the destructor closes the file
+    }
 
     ErrorText = kNotPcx;
     return Header->Manufacturer() == kPcxSignature;
@@ -84,10 +90,12 @@ bool TPcxDibFile::Init(const char* fileName) {
 
 std::unique_ptr<TPcxDibHeader> TPcxDibFile::ReadHeaderBlock() {
     auto block = std::make_unique<TPcxDibHeader>();
-    if (win::_llseek(FileHandle, 0, win::SEEK_FROM_START) == win::HFILE_ERROR) return nullptr;
-    if (win::_lread(FileHandle, block->Bytes.data(), TPcxDibHeader::kSize) <
-        TPcxDibHeader::kSize)
+    if (win::_llseek(FileHandle, 0, win::SEEK_FROM_START) == win::HFILE_ERROR) {
         return nullptr;
+    }
+    if (win::_lread(FileHandle, block->Bytes.data(), TPcxDibHeader::kSize) < TPcxDibHeader::kSize) {
+        return nullptr;
+    }
     return block;
 }
 
@@ -102,11 +110,15 @@ void TPcxDibFile::MakeBitmap(win::HBITMAP& bitmap, win::HPALETTE& palette) {
         ErrorText = kNotPcx;
         return;
     }
-    if (!decoder) return;
+    if (!decoder) {
+        return;
+    }
 
     ErrorText = kDibCreationError;
     win::HBITMAP made = decoder->MakeDib(palette);
-    if (made) bitmap = made;
+    if (made) {
+        bitmap = made;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -115,7 +127,9 @@ void TPcxDibFile::MakeBitmap(win::HBITMAP& bitmap, win::HPALETTE& palette) {
 TDibDecoder::~TDibDecoder() = default;
 
 bool TDibDecoder::Init(win::HFILE fileHandle, const TPcxDibHeader* header) {
-    if (!header) return false;
+    if (!header) {
+        return false;
+    }
     FileHandle = fileHandle;
     Header = header;
     win::_llseek(FileHandle, kImageOffset, win::SEEK_FROM_START);
@@ -144,13 +158,17 @@ bool TDibDecoder::FillReadBuf() {
     win::LONG got = win::_lread(FileHandle, ReadBuf.data(), kReadBufSize);
     BufPos = 0;
     BufLen = got > 0 ? got : 0;
-    if (BufLen == 0) AtEnd = true;
+    if (BufLen == 0) {
+        AtEnd = true;
+    }
     return BufLen > 0;
 }
 
 bool TDibDecoder::NextByte(uint8_t& byte) {
     if (BufPos >= BufLen) {
-        if (AtEnd || !FillReadBuf()) return false;
+        if (AtEnd || !FillReadBuf()) {
+            return false;
+        }
     }
     byte = ReadBuf[BufPos++];
     return true;
@@ -158,15 +176,21 @@ bool TDibDecoder::NextByte(uint8_t& byte) {
 
 void TDibDecoder::UnpackLine(std::vector<uint8_t>& line) {
     const int32_t count = LineBytes();
-    if (line.size() < static_cast<size_t>(count)) line.resize(static_cast<size_t>(count));
+    if (line.size() < static_cast<size_t>(count)) {
+        line.resize(static_cast<size_t>(count));
+    }
     int32_t pos = 0;
     while (pos < count) {
         uint8_t b = 0;
-        if (!NextByte(b)) break;
+        if (!NextByte(b)) {
+            break;
+        }
         if ((b & kRunFlags) == kRunFlags) {
             int32_t run = b & kRunLengthMask;
             uint8_t value = 0;
-            if (!NextByte(value)) break;
+            if (!NextByte(value)) {
+                break;
+            }
             // A run never carries into the next line: what passes the end is dropped.
             run = std::min(run, count - pos);
             std::fill_n(line.begin() + pos, run, value);
@@ -183,7 +207,9 @@ void TDibDecoder::UnpackLine(std::vector<uint8_t>& line) {
 void TDibDecoder::ReadRows(win::HGLOBAL bits, int32_t rowBytes,
                            void (*convert)(TDibDecoder&, std::vector<uint8_t>&)) {
     auto* block = static_cast<uint8_t*>(win::GlobalLock(bits));
-    if (!block) return;
+    if (!block) {
+        return;
+    }
     std::vector<uint8_t> line = NewLineBuffer(rowBytes);
     if (win::_llseek(FileHandle, kImageOffset, win::SEEK_FROM_START) != win::HFILE_ERROR) {
         BufPos = 0;
@@ -193,7 +219,9 @@ void TDibDecoder::ReadRows(win::HGLOBAL bits, int32_t rowBytes,
         // stays in colour 0.
         for (int16_t row = static_cast<int16_t>(Height - 1); row >= 0; --row) {
             UnpackLine(line);
-            if (convert) convert(*this, line);
+            if (convert) {
+                convert(*this, line);
+            }
             std::memcpy(block + static_cast<size_t>(row) * static_cast<size_t>(rowBytes),
                         line.data(), static_cast<size_t>(rowBytes));
         }
@@ -246,14 +274,20 @@ void TDibDecoder::MakePaletteOf(const std::vector<uint8_t>& info, int entries) {
 win::HBITMAP TDibDecoder::MakeDib(win::HPALETTE& palette) {
     const int32_t rowBytes = RowBytes();
     // An empty or inverted picture has nothing a bitmap could be made of.
-    if (Width <= 0 || Height <= 0) return 0;
+    if (Width <= 0 || Height <= 0) {
+        return 0;
+    }
     const uint64_t size = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(Height);
-    if (size > UINT32_MAX) return 0;
+    if (size > UINT32_MAX) {
+        return 0;
+    }
 
     win::GlobalCompact(static_cast<win::DWORD>(size));
     win::HGLOBAL block =
         win::GlobalAlloc(win::GMEM_MOVEABLE | win::GMEM_ZEROINIT, static_cast<win::DWORD>(size));
-    if (!block) return 0;
+    if (!block) {
+        return 0;
+    }
 
     ReadImage(block, rowBytes);
     uint16_t infoSize = 0;
@@ -289,12 +323,17 @@ void TDib256Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
 }
 
 std::unique_ptr<std::array<uint8_t, 768>> TDib256Decoder::ReadTrailerPalette() {
-    if (win::_llseek(FileHandle, -kTrailerSize, win::SEEK_FROM_END) == win::HFILE_ERROR)
+    if (win::_llseek(FileHandle, -kTrailerSize, win::SEEK_FROM_END) == win::HFILE_ERROR) {
         return nullptr;
+    }
     uint8_t marker = 0;
-    if (win::_lread(FileHandle, &marker, 1) != 1 || marker != kTrailerMarker) return nullptr;
+    if (win::_lread(FileHandle, &marker, 1) != 1 || marker != kTrailerMarker) {
+        return nullptr;
+    }
     auto colors = std::make_unique<std::array<uint8_t, 768>>();
-    if (win::_lread(FileHandle, colors->data(), 768) != 768) return nullptr;
+    if (win::_lread(FileHandle, colors->data(), 768) != 768) {
+        return nullptr;
+    }
     return colors;
 }
 
@@ -302,8 +341,9 @@ std::vector<uint8_t> TDib256Decoder::BuildBitmapInfo(uint16_t& infoSize) {
     std::vector<uint8_t> info = NewBitmapInfo(8, kTrailerColors, infoSize);
     uint8_t* table = ColorTable(info);
     if (auto p = ReadTrailerPalette()) {
-        for (int i = 0; i < kTrailerColors; ++i)
+        for (int i = 0; i < kTrailerColors; ++i) {
             PutQuad(table, i, (*p)[3 * i], (*p)[3 * i + 1], (*p)[3 * i + 2]);
+        }
     } else {
         // No trailer: a gray ramp, so that the picture's shapes can still be seen.
         for (int i = 0; i < kTrailerColors; ++i) {
@@ -331,9 +371,7 @@ void TDib16Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
     });
 }
 
-std::unique_ptr<std::array<uint8_t, 768>> TDib16Decoder::ReadTrailerPalette() {
-    return nullptr;
-}
+std::unique_ptr<std::array<uint8_t, 768>> TDib16Decoder::ReadTrailerPalette() { return nullptr; }
 
 std::vector<uint8_t> TDib16Decoder::BuildBitmapInfo(uint16_t& infoSize) {
     std::vector<uint8_t> info = NewBitmapInfo(4, kHeaderColors, infoSize);
@@ -350,16 +388,22 @@ void TDib16Decoder::MakePalette(const std::vector<uint8_t>& info) {
 }
 
 void TDib16Decoder::ConvertPlanes(std::vector<uint8_t>& source, int32_t shownBytes) {
-    if (PlaneBytes <= 0 || shownBytes <= 0) return;
+    if (PlaneBytes <= 0 || shownBytes <= 0) {
+        return;
+    }
     const size_t planeBytes = static_cast<size_t>(PlaneBytes);
-    if (source.size() < kPlanes16 * planeBytes) source.resize(kPlanes16 * planeBytes, 0);
+    if (source.size() < kPlanes16 * planeBytes) {
+        source.resize(kPlanes16 * planeBytes, 0);
+    }
     // Each plane byte becomes kPlanes16 converted bytes.
     const size_t converted =
         std::min(planeBytes, (static_cast<size_t>(shownBytes) + kPlanes16 - 1) / kPlanes16);
     std::vector<uint8_t> packed(kPlanes16 * converted, 0);
     for (size_t j = 0; j < converted; ++j) {
         uint8_t p[kPlanes16];
-        for (int k = 0; k < kPlanes16; ++k) p[k] = source[j + k * planeBytes];
+        for (int k = 0; k < kPlanes16; ++k) {
+            p[k] = source[j + k * planeBytes];
+        }
         // Eight pixels of one plane byte become four bytes of two pixels each.
         for (int m = 0; m < kPixelsPerPlaneByte / 2; ++m) {
             int highBit = 7 - 2 * m;

@@ -42,7 +42,9 @@ int32_t AlignRow(int32_t n);
 template <class T, class... Args>
 std::unique_ptr<T> MakeObject(Args&&... args) {
     auto object = std::make_unique<T>();
-    if (!object->Init(std::forward<Args>(args)...)) return nullptr;
+    if (!object->Init(std::forward<Args>(args)...)) {
+        return nullptr;
+    }
     return object;
 }
 

@@ -24,7 +24,9 @@ constexpr win::DWORD kPictureStyle =
 // Zoom rules
 
 void TPictureSizes::ZoomIn() {
-    if (ShownWidth > kLargestSide / 2 || ShownHeight > kLargestSide / 2) return;
+    if (ShownWidth > kLargestSide / 2 || ShownHeight > kLargestSide / 2) {
+        return;
+    }
     ShownWidth = static_cast<int16_t>(ShownWidth * 2);
     ShownHeight = static_cast<int16_t>(ShownHeight * 2);
     Zoomed = true;
@@ -45,15 +47,17 @@ void TPictureSizes::ActualSize() {
 // ---------------------------------------------------------------------------------------------
 // Fitting
 
-TPictureFit FitPicture(int shownWidth, int shownHeight, int areaWidth, int areaHeight,
-                       int borderX, int borderY, int vScrollWidth, int hScrollHeight) {
+TPictureFit FitPicture(int shownWidth, int shownHeight, int areaWidth, int areaHeight, int borderX,
+                       int borderY, int vScrollWidth, int hScrollHeight) {
     const int frameX = 2 * borderX;
     const int frameY = 2 * borderY;
     // A bar is needed when the picture does not fit beside the other bar; the horizontal bar
     // takes height, which may in turn call for the vertical one.
     bool needV = shownHeight > areaHeight - frameY;
     bool needH = shownWidth > areaWidth - frameX - (needV ? vScrollWidth : 0);
-    if (needH && !needV) needV = shownHeight > areaHeight - frameY - hScrollHeight;
+    if (needH && !needV) {
+        needV = shownHeight > areaHeight - frameY - hScrollHeight;
+    }
 
     const int barX = needV ? vScrollWidth : 0;
     const int barY = needH ? hScrollHeight : 0;
@@ -79,25 +83,35 @@ TPictureWindow::TPictureWindow(win::TWindowsObject* parent, TPictureSizes* sizes
 }
 
 TPictureWindow::~TPictureWindow() {
-    if (Bitmap) win::DeleteObject(Bitmap);
-    if (Palette) win::DeleteObject(Palette);
+    if (Bitmap) {
+        win::DeleteObject(Bitmap);
+    }
+    if (Palette) {
+        win::DeleteObject(Palette);
+    }
     Bitmap = 0;
     Palette = 0;
 }
 
 int16_t TPictureWindow::LoadPicture(const char* fileName) {
     auto file = MakeObject<TPcxDibFile>(fileName);
-    if (!file) return 0;
+    if (!file) {
+        return 0;
+    }
     win::HBITMAP made = 0;
     win::HPALETTE palette = 0;
     file->MakeBitmap(made, palette);
     // The window owns whatever palette the loader made, also after a failure; one it held from
     // an earlier picture is replaced, never lost.
     if (palette) {
-        if (Palette) win::DeleteObject(Palette);
+        if (Palette) {
+            win::DeleteObject(Palette);
+        }
         Palette = palette;
     }
-    if (!made) return 0;
+    if (!made) {
+        return 0;
+    }
 
     win::BITMAP bm{};
     win::GetObject(made, kBitmapRecordSize, &bm);
@@ -105,43 +119,51 @@ int16_t TPictureWindow::LoadPicture(const char* fileName) {
     Sizes->ShownHeight = bm.bmHeight;
     Sizes->ActualWidth = Sizes->ShownWidth;
     Sizes->ActualHeight = Sizes->ShownHeight;
-    if (Bitmap) win::DeleteObject(Bitmap);
+    if (Bitmap) {
+        win::DeleteObject(Bitmap);
+    }
     Bitmap = made;
     return 1;
 }
 
-void TPictureWindow::FitToArea(int16_t x, int16_t y, int16_t width, int16_t height,
-                               bool repaint) {
+void TPictureWindow::FitToArea(int16_t x, int16_t y, int16_t width, int16_t height, bool repaint) {
     // A minimised main window has no area: the picture keeps its place until it has one again.
-    if (width <= 0 || height <= 0 || !HWindow) return;
+    if (width <= 0 || height <= 0 || !HWindow) {
+        return;
+    }
 
     // A scroll bar's outer edge lies on the window's border line, so it takes one border less
     // from the client area than its own thickness.
     const int borderX = win::GetSystemMetrics(win::SM_CXBORDER);
     const int borderY = win::GetSystemMetrics(win::SM_CYBORDER);
-    const TPictureFit fit = FitPicture(Sizes->ShownWidth, Sizes->ShownHeight, width, height,
-                                       borderX, borderY,
-                                       win::GetSystemMetrics(win::SM_CXVSCROLL) - borderX,
-                                       win::GetSystemMetrics(win::SM_CYHSCROLL) - borderY);
+    const TPictureFit fit =
+        FitPicture(Sizes->ShownWidth, Sizes->ShownHeight, width, height, borderX, borderY,
+                   win::GetSystemMetrics(win::SM_CXVSCROLL) - borderX,
+                   win::GetSystemMetrics(win::SM_CYHSCROLL) - borderY);
 
     win::RECT outer;
     win::GetWindowRect(HWindow, &outer);
     win::POINT corner{outer.left, outer.top};
-    if (Parent && Parent->HWindow) win::ScreenToClient(Parent->HWindow, &corner);
+    if (Parent && Parent->HWindow) {
+        win::ScreenToClient(Parent->HWindow, &corner);
+    }
     const bool unchanged = corner.x == x && corner.y == y &&
                            outer.right - outer.left == fit.Width &&
                            outer.bottom - outer.top == fit.Height;
-    if (unchanged && repaint)
+    if (unchanged && repaint) {
         win::InvalidateRect(HWindow, nullptr, win::TRUE);
-    else
+    } else {
         win::MoveWindow(HWindow, x, y, fit.Width, fit.Height, repaint ? win::TRUE : win::FALSE);
+    }
 
     Scroller->SetRange(fit.RangeX, fit.RangeY);
     Scroller->ScrollTo(0, 0);
 }
 
 void TPictureWindow::PaintPicture(win::HDC dc, win::PAINTSTRUCT& /*paint*/) {
-    if (!Bitmap) return;
+    if (!Bitmap) {
+        return;
+    }
     win::BITMAP bm{};
     win::GetObject(Bitmap, kBitmapRecordSize, &bm);
 
@@ -152,11 +174,12 @@ void TPictureWindow::PaintPicture(win::HDC dc, win::PAINTSTRUCT& /*paint*/) {
     win::UnrealizeObject(Palette);
     win::RealizePalette(memDC);
 
-    if (Sizes->Zoomed)
+    if (Sizes->Zoomed) {
         win::StretchBlt(dc, 0, 0, Sizes->ShownWidth, Sizes->ShownHeight, memDC, 0, 0, bm.bmWidth,
                         bm.bmHeight, win::SRCCOPY);
-    else
+    } else {
         win::BitBlt(dc, 0, 0, Sizes->ShownWidth, Sizes->ShownHeight, memDC, 0, 0, win::SRCCOPY);
+    }
 
     win::SelectPalette(memDC, oldPalette, win::FALSE);
     win::SelectObject(memDC, oldBitmap);

@@ -53,7 +53,7 @@ struct TPictureFit {
     int32_t RangeX = 0;
     int32_t RangeY = 0;
 };
-TPictureFit FitPicture(int shownWidth, int shownHeight, int areaWidth, int areaHeight,
-                       int borderX, int borderY, int vScrollWidth, int hScrollHeight);
+TPictureFit FitPicture(int shownWidth, int shownHeight, int areaWidth, int areaHeight, int borderX,
+                       int borderY, int vScrollWidth, int hScrollHeight);
 
 }  // namespace lookit

@@ -16,18 +16,33 @@ namespace {
 
 // The sixteen standard colours by name.
 enum Color : uint8_t {
-    kBlack, kNavy, kGreen, kTeal, kMaroon, kPurple, kOlive, kSilver,
-    kGray, kBlue, kLime, kCyan, kRed, kMagenta, kYellow, kWhite
+    kBlack,
+    kNavy,
+    kGreen,
+    kTeal,
+    kMaroon,
+    kPurple,
+    kOlive,
+    kSilver,
+    kGray,
+    kBlue,
+    kLime,
+    kCyan,
+    kRed,
+    kMagenta,
+    kYellow,
+    kWhite
 };
 
 std::vector<win::RGBQUAD> StandardColors() {
     static const uint8_t kRgb[16][3] = {
-        {0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-        {128, 0, 0},   {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
-        {128, 128, 128}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
-        {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+        {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
+        {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
+        {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
     std::vector<win::RGBQUAD> out;
-    for (const auto& c : kRgb) out.push_back(win::RGBQUAD{c[2], c[1], c[0], 0});
+    for (const auto& c : kRgb) {
+        out.push_back(win::RGBQUAD{c[2], c[1], c[0], 0});
+    }
     return out;
 }
 
@@ -50,20 +65,32 @@ uint8_t Landscape(double u, double v, int x, int y) {
     const double hills = horizon - 0.05 - 0.035 * std::sin(u * 9.0 + 1.3);
 
     if (v < horizon) {
-        if (v >= hills) return Dither(x, y, (v - hills) / 0.05) ? kGreen : kLime;
+        if (v >= hills) {
+            return Dither(x, y, (v - hills) / 0.05) ? kGreen : kLime;
+        }
         if (v >= ridge) {
-            if (v < ridge + 0.045 && ridge < horizon - 0.2) return kWhite;
+            if (v < ridge + 0.045 && ridge < horizon - 0.2) {
+                return kWhite;
+            }
             return (u < 0.30 || (u > 0.45 && u < 0.58)) ? kGray : kSilver;
         }
-        if (sunDist < sunR) return kYellow;
-        if (sunDist < sunR * 1.35) return Dither(x, y, (sunDist - sunR) / (sunR * 0.35)) ? kWhite : kYellow;
+        if (sunDist < sunR) {
+            return kYellow;
+        }
+        if (sunDist < sunR * 1.35) {
+            return Dither(x, y, (sunDist - sunR) / (sunR * 0.35)) ? kWhite : kYellow;
+        }
         const double t = v / horizon;
-        if (t < 0.5) return Dither(x, y, t * 2.0) ? kCyan : kBlue;
+        if (t < 0.5) {
+            return Dither(x, y, t * 2.0) ? kCyan : kBlue;
+        }
         return Dither(x, y, (t - 0.5) * 2.0) ? kWhite : kCyan;
     }
     // The lake, with the sun's reflection broken into ripples.
     const double depth = (v - horizon) / (1.0 - horizon);
-    if (std::abs(u - sunU) < 0.05 * (1.0 - depth * 0.5) && ((y / 2) % 3) == 0) return kYellow;
+    if (std::abs(u - sunU) < 0.05 * (1.0 - depth * 0.5) && ((y / 2) % 3) == 0) {
+        return kYellow;
+    }
     return Dither(x, y, depth) ? kNavy : kBlue;
 }
 
@@ -72,25 +99,32 @@ struct Canvas {
     std::vector<uint8_t> pixels;
     Canvas(int w, int h, uint8_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
     void Set(int x, int y, uint8_t c) {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+        if (x >= 0 && y >= 0 && x < width && y < height) {
+            pixels[size_t(y) * size_t(width) + size_t(x)] = c;
+        }
     }
 };
 
 // Black and white stripes running diagonally round the picture: the ZEB in ZEBUtils.
 void ZebraFrame(Canvas& c, int thickness, int stripe) {
-    for (int y = 0; y < c.height; ++y)
+    for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             bool edge = x < thickness || y < thickness || x >= c.width - thickness ||
                         y >= c.height - thickness;
-            if (edge) c.Set(x, y, ((x + y) / stripe) % 2 ? kBlack : kWhite);
+            if (edge) {
+                c.Set(x, y, ((x + y) / stripe) % 2 ? kBlack : kWhite);
+            }
         }
+    }
 }
 
 void PaintLandscape(Canvas& c, int inset) {
     const int w = c.width - 2 * inset, h = c.height - 2 * inset;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
             c.Set(x + inset, y + inset, Landscape(double(x) / w, double(y) / h, x, y));
+        }
+    }
 }
 
 // A lens showing the landscape enlarged, its chunky pixels the point of a zoom command, with a
@@ -98,12 +132,13 @@ void PaintLandscape(Canvas& c, int inset) {
 void Magnifier(Canvas& c, int inset, int cx, int cy, int radius, int zoom) {
     const int w = c.width - 2 * inset, h = c.height - 2 * inset;
     const int rim = radius >= 20 ? 4 : 1;  // a thin rim on an icon-sized lens
-    for (int y = cy - radius - rim; y <= cy + radius + rim; ++y)
+    for (int y = cy - radius - rim; y <= cy + radius + rim; ++y) {
         for (int x = cx - radius - rim; x <= cx + radius + rim; ++x) {
             const double d = std::hypot(x - cx, y - cy);
             if (d <= radius) {
                 // Source pixel under the lens: every zoom x zoom block is one picture pixel.
-                int bx = (x - cx + radius * zoom) / zoom - radius, by = (y - cy + radius * zoom) / zoom - radius;
+                int bx = (x - cx + radius * zoom) / zoom - radius,
+                    by = (y - cy + radius * zoom) / zoom - radius;
                 int sx = cx - inset + bx, sy = cy - inset + by;
                 c.Set(x, y, Landscape(double(sx) / w, double(sy) / h, sx, sy));
             } else if (d <= radius + std::max(1.0, rim / 2.0)) {
@@ -112,10 +147,11 @@ void Magnifier(Canvas& c, int inset, int cx, int cy, int radius, int zoom) {
                 c.Set(x, y, d <= radius + rim * 3 / 4.0 ? kGray : kBlack);
             }
         }
+    }
     // The handle, down and to the right.
     const double dir = 0.7071;
     const int half = std::max(1, radius / 8);
-    for (int t = radius + rim; t < radius + rim + radius; ++t)
+    for (int t = radius + rim; t < radius + rim + radius; ++t) {
         for (int s = -half; s <= half; ++s) {
             int x = cx + int(std::lround(t * dir - s * dir));
             int y = cy + int(std::lround(t * dir + s * dir));
@@ -123,6 +159,7 @@ void Magnifier(Canvas& c, int inset, int cx, int cy, int radius, int zoom) {
             c.Set(x, y, color);
             c.Set(x + 1, y, color);
         }
+    }
 }
 
 win::ResourceScript MakeResources() {
@@ -151,7 +188,8 @@ win::ResourceScript MakeResources() {
     about.caption = "DIALOG_2";
     about.fontName = "MS Sans Serif";
     about.pointSize = 8;
-    const std::string shade = win::SHADE_CLASS, text = win::STATIC_CLASS, button = win::BUTTON_CLASS;
+    const std::string shade = win::SHADE_CLASS, text = win::STATIC_CLASS,
+                      button = win::BUTTON_CLASS;
     const win::DWORD centred = kChild | win::SS_CENTER;
     about.items = {
         {shade, "", 102, 148, 0, 2, 116, kChild | win::BSS_VDIP},

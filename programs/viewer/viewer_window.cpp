@@ -66,14 +66,18 @@ void TViewerWindow::SetupWindow() {
 
 void TViewerWindow::SetZoomCommands(win::UINT state) {
     win::HMENU menu = HWindow ? win::GetMenu(HWindow) : Attr.Menu;
-    for (win::UINT id : kZoomCommands) win::EnableMenuItem(menu, id, win::MF_BYCOMMAND | state);
+    for (win::UINT id : kZoomCommands) {
+        win::EnableMenuItem(menu, id, win::MF_BYCOMMAND | state);
+    }
 }
 
 void TViewerWindow::GrayZoomCommands() { SetZoomCommands(win::MF_GRAYED); }
 void TViewerWindow::EnableZoomCommands() { SetZoomCommands(win::MF_ENABLED); }
 
 void TViewerWindow::FitPictureToClient() {
-    if (!Picture || !HWindow) return;
+    if (!Picture || !HWindow) {
+        return;
+    }
     win::RECT r;
     win::GetClientRect(HWindow, &r);
     Picture->FitToArea(static_cast<int16_t>(r.left + kPictureMargin),
@@ -83,7 +87,9 @@ void TViewerWindow::FitPictureToClient() {
 }
 
 void TViewerWindow::ClosePicture() {
-    if (!Picture) return;
+    if (!Picture) {
+        return;
+    }
     TPictureWindow* closing = Picture;
     Picture = nullptr;
     closing->CloseWindow();
@@ -93,8 +99,12 @@ void TViewerWindow::CmOpen(win::TMessage& /*msg*/) {
     char path[win::MAXPATH] = {};
     std::copy(std::begin(kFilePattern), std::end(kFilePattern), path);
     win::TApplication* app = GetApplication();
-    if (!app) return;
-    if (app->ExecDialog(new win::TFileDialog(this, win::SD_FILEOPEN, path)) != win::IDOK) return;
+    if (!app) {
+        return;
+    }
+    if (app->ExecDialog(new win::TFileDialog(this, win::SD_FILEOPEN, path)) != win::IDOK) {
+        return;
+    }
 
     win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
     GrayZoomCommands();
@@ -116,14 +126,17 @@ void TViewerWindow::CmOpen(win::TMessage& /*msg*/) {
 }
 
 void TViewerWindow::CmAbout(win::TMessage& /*msg*/) {
-    if (win::TApplication* app = GetApplication())
+    if (win::TApplication* app = GetApplication()) {
         app->ExecDialog(new win::TDialog(this, kAboutDialogName));
+    }
 }
 
 void TViewerWindow::WmStartup(win::TMessage& msg) { CmAbout(msg); }
 
 void TViewerWindow::Zoom(void (TPictureSizes::*rule)()) {
-    if (!Picture) return;
+    if (!Picture) {
+        return;
+    }
     (Sizes.*rule)();
     FitPictureToClient();
 }
@@ -135,7 +148,9 @@ void TViewerWindow::CmActualSize(win::TMessage&) { Zoom(&TPictureSizes::ActualSi
 void TViewerWindow::WmResize(win::TMessage& msg) {
     win::TWindow::WMSize(msg);
     // Minimised there is no area to fit into; the next restore fits the picture again.
-    if (msg.WParam == win::SIZE_MINIMIZED) return;
+    if (msg.WParam == win::SIZE_MINIMIZED) {
+        return;
+    }
     FitPictureToClient();
 }
 
@@ -145,8 +160,9 @@ void TViewerApp::InitMainWindow() { MainWindow = new TViewerWindow(nullptr, kPro
 
 void TViewerApp::InitInstance() {
     win::TApplication::InitInstance();
-    if (MainWindow && MainWindow->HWindow)
+    if (MainWindow && MainWindow->HWindow) {
         win::PostMessage(MainWindow->HWindow, win::WM_USER, 0, 0);
+    }
 }
 
 int RunLookit() {

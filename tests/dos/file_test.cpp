@@ -69,7 +69,8 @@ TEST_F(FileTest, RewriteReplacesTheFileDosSeesAndSpellsNewNamesAsGiven) {
     f.BlockWrite("new", 3);
     f.Close();
     EXPECT_EQ(ReadHostFile("old.pcx"), "new");
-    EXPECT_FALSE(std::filesystem::exists("OLD.PCX") && !std::filesystem::equivalent("OLD.PCX", "old.pcx"));
+    EXPECT_FALSE(std::filesystem::exists("OLD.PCX") &&
+                 !std::filesystem::equivalent("OLD.PCX", "old.pcx"));
 
     dos::File g;
     g.Assign("TestVesa.Pcx");
@@ -118,12 +119,9 @@ TEST_F(FileTest, FExpandAddsDriveAndDirectoryAndHostPathMapsBack) {
         std::string expanded;
     };
     const Case cases[] = {
-        {"color256.pcx", "C:\\COLOR256.PCX"},
-        {".\\a\\..\\b.pcx", "C:\\B.PCX"},
-        {"pics\\x.pcx", "C:\\PICS\\X.PCX"},
-        {"C:\\tmp\\x.pcx", "C:\\TMP\\X.PCX"},
-        {"\\..\\y.pcx", "C:\\Y.PCX"},
-        {"..\\..\\z.pcx", "C:\\Z.PCX"},
+        {"color256.pcx", "C:\\COLOR256.PCX"}, {".\\a\\..\\b.pcx", "C:\\B.PCX"},
+        {"pics\\x.pcx", "C:\\PICS\\X.PCX"},   {"C:\\tmp\\x.pcx", "C:\\TMP\\X.PCX"},
+        {"\\..\\y.pcx", "C:\\Y.PCX"},         {"..\\..\\z.pcx", "C:\\Z.PCX"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(dos::FExpand(c.name), c.expanded) << c.name;

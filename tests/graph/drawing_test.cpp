@@ -112,9 +112,8 @@ TEST_P(DrawingTest, BarOverDrawingKeepsItsNeighbours) {
     graph::Bar(0, 0, 20, 3);
     graph::SetFillStyle(graph::SolidFill, 0);
     graph::Bar(3, 1, 17, 2);
-    ExpectScreen(12, [](int x, int y) {
-        return Inside(x, y, 0, 0, 20, 3) && !Inside(x, y, 3, 1, 17, 2);
-    });
+    ExpectScreen(
+        12, [](int x, int y) { return Inside(x, y, 0, 0, 20, 3) && !Inside(x, y, 3, 1, 17, 2); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,7 +163,7 @@ TEST_F(GraphTest, PlanarDrawingLeavesTheWriteRegistersAsAModeSetDoes) {
     EXPECT_EQ(M().SequencerReg(2), 0x0F);  // map mask: all planes
     EXPECT_EQ(M().GraphicsReg(8), 0xFF);   // bit mask: all bits
     // Colour 5 is planes 0 and 2: a byte in the middle of the bar shows it plane by plane.
-    const size_t offset = 5 * 80 + 1;      // row 5, pixels 8..15: the bar covers 8..12
+    const size_t offset = 5 * 80 + 1;  // row 5, pixels 8..15: the bar covers 8..12
     EXPECT_EQ(M().Plane(0)[offset], 0xF8);
     EXPECT_EQ(M().Plane(1)[offset], 0x00);
     EXPECT_EQ(M().Plane(2)[offset], 0xF8);

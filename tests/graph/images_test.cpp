@@ -62,7 +62,9 @@ const Damage kDamages[] = {
     {"wrong magic", [](Bytes& b) { b[0] = 'X'; }, graph::grInvalidDriver, graph::grInvalidFont},
     {"no name",
      [](Bytes& b) {
-         for (size_t i = 0; i < graph::image::kNameSize; ++i) b[graph::image::kNameOffset + i] = 0;
+         for (size_t i = 0; i < graph::image::kNameSize; ++i) {
+             b[graph::image::kNameOffset + i] = 0;
+         }
      },
      graph::grInvalidDriver, graph::grInvalidFont},
     {"name with a blank", [](Bytes& b) { b[graph::image::kNameOffset + 1] = ' '; },
@@ -75,8 +77,7 @@ const Damage kDamages[] = {
          Reseal(b);
      },
      graph::grInvalidDriver, graph::grInvalidFont},
-    {"other version",
-     [](Bytes& b) { b[graph::image::kVersionMajorOffset] = 9; },
+    {"other version", [](Bytes& b) { b[graph::image::kVersionMajorOffset] = 9; },
      graph::grInvalidVersion, graph::grInvalidVersion},
     {"unknown name",
      [](Bytes& b) {
@@ -124,14 +125,14 @@ TEST_F(ImageTest, InconsistentBodiesAreRefused) {
         {"driver of unknown kind", false, [](Bytes& b) { b[kDriverKindOffset] = 9; }},
         {"mode of zero width", false,
          [](Bytes& b) { b[kDriverModesOffset + 2] = b[kDriverModesOffset + 3] = 0; }},
-        {"glyph strokes beyond the image", true,
-         [](Bytes& b) { b[kFontGlyphsOffset + 1] = 0x7F; }},
+        {"glyph strokes beyond the image", true, [](Bytes& b) { b[kFontGlyphsOffset + 1] = 0x7F; }},
         {"glyph offset between steps", true, [](Bytes& b) { b[kFontGlyphsOffset + 4] += 1; }},
         {"more glyphs than entries", true, [](Bytes& b) { b[kFontCountOffset] = 250; }},
         {"glyph point below the cell", true,
          [](Bytes& b) {
              const size_t area = kFontGlyphsOffset + b[kFontCountOffset] * kFontGlyphEntrySize;
-             const size_t bang = area + (b[kFontGlyphsOffset + 4] | (b[kFontGlyphsOffset + 5] << 8));
+             const size_t bang =
+                 area + (b[kFontGlyphsOffset + 4] | (b[kFontGlyphsOffset + 5] << 8));
              b[bang + 2] = 200;
          }},
         {"stroke area without an end", true,
@@ -179,7 +180,8 @@ TEST_F(ImageTest, RandomDamageIsRefusedOrHarmless) {
         Bytes bytes = original;
         const int changes = 1 + static_cast<int>(next() % 4);
         for (int i = 0; i < changes; ++i) {
-            const size_t at = graph::image::kHeaderSize + next() % (bytes.size() - graph::image::kHeaderSize);
+            const size_t at =
+                graph::image::kHeaderSize + next() % (bytes.size() - graph::image::kHeaderSize);
             bytes[at] = static_cast<uint8_t>(next());
         }
         Reseal(bytes);

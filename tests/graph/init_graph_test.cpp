@@ -36,7 +36,8 @@ TEST_F(GraphTest, FailuresOfInitGraphLeaveTextMode) {
         int16_t result;
     };
     const Case cases[] = {
-        {"no graphics adapter", host::Adapter::None, 409600, graph::Detect, 0, graph::grNotDetected},
+        {"no graphics adapter", host::Adapter::None, 409600, graph::Detect, 0,
+         graph::grNotDetected},
         {"no heap for the driver", host::Adapter::Vga, 1000, graph::Detect, 0, graph::grNoLoadMem},
         {"VGA mode on an EGA", host::Adapter::Ega, 409600, graph::VGA, graph::VGAHi,
          graph::grInvalidMode},
@@ -74,26 +75,35 @@ TEST_F(GraphTest, UserDriverTableHoldsTenDrivers) {
 // Three user drivers with images of their own: the first declines, the second and third both
 // accept; the second is entered, in the mode it proposed, and the third is never asked.
 std::vector<int> gAsked;
-int16_t DeclineFirst() { gAsked.push_back(1); return -1; }
-int16_t AcceptSecond() { gAsked.push_back(2); return 1; }
-int16_t AcceptThird() { gAsked.push_back(3); return 0; }
+int16_t DeclineFirst() {
+    gAsked.push_back(1);
+    return -1;
+}
+int16_t AcceptSecond() {
+    gAsked.push_back(2);
+    return 1;
+}
+int16_t AcceptThird() {
+    gAsked.push_back(3);
+    return 0;
+}
 
 constexpr std::array<graph::image::ModeEntry, 2> kTwoModes = {{
     {0x13, 320, 200, graph::image::ModeNeeds::Vga},
     {0x0E, 640, 200, graph::image::ModeNeeds::Ega},
 }};
-constexpr auto kFirst = graph::image::BuildDriverImage("FIRST", 3, 0,
-    graph::image::DriverKind::Packed256, 255, kTwoModes);
-constexpr auto kSecond = graph::image::BuildDriverImage("SECOND", 3, 0,
-    graph::image::DriverKind::Packed256, 255, kTwoModes);
-constexpr auto kThird = graph::image::BuildDriverImage("THIRD", 3, 0,
-    graph::image::DriverKind::Packed256, 255, kTwoModes);
+constexpr auto kFirst = graph::image::BuildDriverImage(
+    "FIRST", 3, 0, graph::image::DriverKind::Packed256, 255, kTwoModes);
+constexpr auto kSecond = graph::image::BuildDriverImage(
+    "SECOND", 3, 0, graph::image::DriverKind::Packed256, 255, kTwoModes);
+constexpr auto kThird = graph::image::BuildDriverImage(
+    "THIRD", 3, 0, graph::image::DriverKind::Packed256, 255, kTwoModes);
 
 TEST_F(GraphTest, DriverInForceCannotBeReplacedByADifferentImage) {
     EnterBgi256(1);
     EXPECT_GE(graph::RegisterBGIdriver(graph::Bgi256DriverImage()), 0);  // the same again
-    constexpr auto kOther = graph::image::BuildDriverImage("BGI256", 3, 2,
-        graph::image::DriverKind::Packed256, 255, kTwoModes);
+    constexpr auto kOther = graph::image::BuildDriverImage(
+        "BGI256", 3, 2, graph::image::DriverKind::Packed256, 255, kTwoModes);
     EXPECT_EQ(graph::RegisterBGIdriver(kOther), graph::grError);
     EXPECT_EQ(graph::GetMaxMode(), 4);
     graph::CloseGraph();
@@ -184,10 +194,10 @@ const std::vector<uint16_t> kAll = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x
 
 INSTANTIATE_TEST_SUITE_P(
     Adapters, MaxModeTest,
-    ::testing::Values(MaxModeCase{host::Adapter::Vesa, 1024, kAll, 4},   // 1024 x 768
-                      MaxModeCase{host::Adapter::Vesa, 512, kAll, 3},    // 800 x 600
-                      MaxModeCase{host::Adapter::Vesa, 256, kAll, 1},    // 640 x 400 only
-                      MaxModeCase{host::Adapter::Vesa, 2048, kAll, 5},   // 1280 x 1024
+    ::testing::Values(MaxModeCase{host::Adapter::Vesa, 1024, kAll, 4},  // 1024 x 768
+                      MaxModeCase{host::Adapter::Vesa, 512, kAll, 3},   // 800 x 600
+                      MaxModeCase{host::Adapter::Vesa, 256, kAll, 1},   // 640 x 400 only
+                      MaxModeCase{host::Adapter::Vesa, 2048, kAll, 5},  // 1280 x 1024
                       MaxModeCase{host::Adapter::Vesa, 1024, {0x101, 0x100}, 2},
                       MaxModeCase{host::Adapter::Vesa, 1024, {0x100, 0x103, 0x107}, 3},
                       MaxModeCase{host::Adapter::Vga, 256, {}, 0}));

@@ -58,8 +58,8 @@ TEST_F(TextTest, DefaultFontDrawsTheBitmapGlyphsAtTheTopLeftCorner) {
         for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) {
                 const bool set = (rows[r] & (0x80 >> c)) != 0;
-                EXPECT_EQ(picture[r][glyph * 8 + c] == '#', set) << "glyph " << glyph << " row "
-                                                                 << r << " column " << c;
+                EXPECT_EQ(picture[r][glyph * 8 + c] == '#', set)
+                    << "glyph " << glyph << " row " << r << " column " << c;
             }
         }
     }
@@ -90,11 +90,8 @@ TEST_F(TextTest, SmallFontAtSizeFourIsOneGridStepPerPixel) {
     graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
     graph::OutTextXY(10, 20, "I");
     const std::vector<std::string> expected = {
-        ".....",
-        ".###.",
-        "..#..", "..#..", "..#..", "..#..", "..#..", "..#..", "..#..",
-        ".###.",
-        ".....",
+        ".....", ".###.", "..#..", "..#..", "..#..", "..#..",
+        "..#..", "..#..", "..#..", ".###.", ".....",
     };
     EXPECT_EQ(Picture(9, 19, 5, 11), expected);
     EXPECT_EQ(graph::TextHeight("I"), 11);

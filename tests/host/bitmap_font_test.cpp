@@ -23,7 +23,9 @@ std::string Bits(const FaceInfo& face, int ch) {
 
 int LitPixels(const std::string& bits) {
     int n = 0;
-    for (char c : bits) n += std::popcount(static_cast<unsigned char>(c));
+    for (char c : bits) {
+        n += std::popcount(static_cast<unsigned char>(c));
+    }
     return n;
 }
 
@@ -38,7 +40,8 @@ TEST(BitmapFont, PrintableAsciiIsDrawnAndEveryGlyphDiffers) {
             }
             EXPECT_GT(LitPixels(bits), 0) << face.name << " '" << static_cast<char>(ch) << "'";
             // Two characters drawn alike would be unreadable apart (a pasted glyph left behind).
-            EXPECT_TRUE(seen.insert(bits).second) << face.name << " '" << static_cast<char>(ch) << "'";
+            EXPECT_TRUE(seen.insert(bits).second)
+                << face.name << " '" << static_cast<char>(ch) << "'";
         }
     }
 }
@@ -48,16 +51,22 @@ TEST(BitmapFont, LettersLeaveTheLastColumnFreeBetweenCells) {
     // characters are meant to join.
     for (const FaceInfo& face : kFaces) {
         for (int ch = 0x21; ch <= 0x7E; ++ch) {
-            if (ch == '_') continue;
+            if (ch == '_') {
+                continue;
+            }
             std::string bits = Bits(face, ch);
-            for (char row : bits) EXPECT_EQ(row & 0x01, 0) << face.name << " '" << static_cast<char>(ch) << "'";
+            for (char row : bits) {
+                EXPECT_EQ(row & 0x01, 0) << face.name << " '" << static_cast<char>(ch) << "'";
+            }
         }
     }
 }
 
 TEST(BitmapFont, ControlCodesAreBlankAndUndrawnHighCodesShowABox) {
     for (const FaceInfo& face : kFaces) {
-        for (int ch : {0x00, 0x07, 0x1F, 0x7F}) EXPECT_EQ(LitPixels(Bits(face, ch)), 0) << face.name << " " << ch;
+        for (int ch : {0x00, 0x07, 0x1F, 0x7F}) {
+            EXPECT_EQ(LitPixels(Bits(face, ch)), 0) << face.name << " " << ch;
+        }
         EXPECT_GT(LitPixels(Bits(face, 0x80)), 0) << face.name;
         EXPECT_NE(face.glyph(0xFF), nullptr);
     }
@@ -81,7 +90,9 @@ TEST(BitmapFont, BoxLinesReachTheEdgesTheyJoin) {
     for (const FaceInfo& face : kFaces) {
         for (const Box& b : kBoxes) {
             const uint8_t* g = face.glyph(static_cast<uint8_t>(b.code));
-            auto vertical = [](int weight) -> uint8_t { return weight == 0 ? 0x00 : weight == 1 ? 0x10 : 0x28; };
+            auto vertical = [](int weight) -> uint8_t {
+                return weight == 0 ? 0x00 : weight == 1 ? 0x10 : 0x28;
+            };
             EXPECT_EQ(g[0], vertical(b.up)) << face.name << " " << std::hex << b.code;
             EXPECT_EQ(g[face.rows - 1], vertical(b.down)) << face.name << " " << std::hex << b.code;
             int mid = face.rows / 2 - 1;
@@ -89,8 +100,10 @@ TEST(BitmapFont, BoxLinesReachTheEdgesTheyJoin) {
                 bool single = y == mid, rail = y == mid - 1 || y == mid + 1;
                 bool wantLeft = (b.left == 1 && single) || (b.left == 2 && rail);
                 bool wantRight = (b.right == 1 && single) || (b.right == 2 && rail);
-                EXPECT_EQ((g[y] & 0x80) != 0, wantLeft) << face.name << " " << std::hex << b.code << " row " << y;
-                EXPECT_EQ((g[y] & 0x01) != 0, wantRight) << face.name << " " << std::hex << b.code << " row " << y;
+                EXPECT_EQ((g[y] & 0x80) != 0, wantLeft)
+                    << face.name << " " << std::hex << b.code << " row " << y;
+                EXPECT_EQ((g[y] & 0x01) != 0, wantRight)
+                    << face.name << " " << std::hex << b.code << " row " << y;
             }
         }
     }
@@ -99,7 +112,9 @@ TEST(BitmapFont, BoxLinesReachTheEdgesTheyJoin) {
 TEST(BitmapFont, BlocksFillTheirPartOfTheCell) {
     for (const FaceInfo& face : kFaces) {
         EXPECT_EQ(LitPixels(Bits(face, 0xDB)), 8 * face.rows);
-        for (int ch : {0xDC, 0xDD, 0xDE, 0xDF, 0xB1}) EXPECT_EQ(LitPixels(Bits(face, ch)), 4 * face.rows) << ch;
+        for (int ch : {0xDC, 0xDD, 0xDE, 0xDF, 0xB1}) {
+            EXPECT_EQ(LitPixels(Bits(face, ch)), 4 * face.rows) << ch;
+        }
         EXPECT_EQ(LitPixels(Bits(face, 0xB0)), 2 * face.rows);
         EXPECT_EQ(LitPixels(Bits(face, 0xB2)), 6 * face.rows);
         EXPECT_EQ(face.glyph(0xDC)[face.rows - 1], 0xFF);

@@ -25,7 +25,9 @@ struct CountingScreen {
 std::vector<host::InputEvent> Drain(host::Presenter& p) {
     std::vector<host::InputEvent> got;
     host::InputEvent e;
-    while (p.PollEvent(e)) got.push_back(e);
+    while (p.PollEvent(e)) {
+        got.push_back(e);
+    }
     return got;
 }
 
@@ -40,7 +42,8 @@ class HeadlessPresenter : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(testing::TempDir()) /
-               ("host_shots_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("host_shots_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -130,7 +133,11 @@ TEST_F(HeadlessPresenter, UnwritableShotsDirectoryStopsWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     fs::create_directories(dir_);
     fs::path blocker = dir_ / "file";
-    { std::FILE* f = std::fopen(blocker.c_str(), "w"); ASSERT_TRUE(f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(blocker.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
     EXPECT_EXIT(
         {
             auto p = host::CreateHeadlessPresenter({}, false, (blocker / "shots").string());

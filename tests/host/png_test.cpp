@@ -42,8 +42,8 @@ TEST(Png, RoundTripKeepsEveryPixel) {
 }
 
 // A palette, gray and RGBA file, written with libpng directly, all read back as RGB.
-void WriteWithLibpng(const fs::path& path, int colorType, int depth, const std::vector<uint8_t>& rows,
-                     int width, int height) {
+void WriteWithLibpng(const fs::path& path, int colorType, int depth,
+                     const std::vector<uint8_t>& rows, int width, int height) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -57,7 +57,9 @@ void WriteWithLibpng(const fs::path& path, int colorType, int depth, const std::
     }
     png_write_info(png, info);
     size_t stride = rows.size() / height;
-    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<uint8_t*>(rows.data() + y * stride));
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, const_cast<uint8_t*>(rows.data() + y * stride));
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
@@ -99,13 +101,15 @@ TEST(Png, DamagedFilesGiveASentence) {
     }
     host::Frame frame;
     for (size_t keep : {size_t{0}, size_t{5}, size_t{20}, bytes.size() / 2, bytes.size() - 13}) {
-        std::ofstream(bad, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(keep));
+        std::ofstream(bad, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(keep));
         error.clear();
         EXPECT_FALSE(host::ReadPng(bad.string(), frame, &error)) << "kept " << keep;
         EXPECT_NE(error.find(bad.string()), std::string::npos) << error;
         EXPECT_EQ(error.back(), '.') << error;
     }
-    EXPECT_FALSE(host::ReadPng((fs::path(testing::TempDir()) / "no_such_dir" / "x.png").string(), frame, &error));
+    EXPECT_FALSE(host::ReadPng((fs::path(testing::TempDir()) / "no_such_dir" / "x.png").string(),
+                               frame, &error));
     EXPECT_NE(error.find("Cannot open"), std::string::npos) << error;
     fs::remove(good);
     fs::remove(bad);

@@ -28,8 +28,8 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_FALSE(s->display);
     EXPECT_EQ(s->adapter, host::Adapter::Vesa);
     EXPECT_EQ(s->vramKb, 1024u);
-    EXPECT_EQ(s->vesaModes, (std::vector<uint16_t>{0x100, 0x101, 0x102, 0x103, 0x104, 0x105,
-                                                   0x106, 0x107}));
+    EXPECT_EQ(s->vesaModes,
+              (std::vector<uint16_t>{0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106, 0x107}));
     EXPECT_EQ(s->heap, 409600);
     EXPECT_FALSE(s->diskFree);
     EXPECT_FALSE(s->speed);

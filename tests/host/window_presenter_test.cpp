@@ -21,7 +21,9 @@ protected:
         setenv("SDL_RENDER_DRIVER", "software", 1);
         std::string error;
         presenter_ = host::CreateWindowPresenter("pcxkit window test", &error);
-        if (!presenter_) GTEST_SKIP() << "no offscreen SDL video: " << error;
+        if (!presenter_) {
+            GTEST_SKIP() << "no offscreen SDL video: " << error;
+        }
         // The first frame sizes and shows the window.
         presenter_->WaitForInput(Render());
         Drain();
@@ -37,7 +39,9 @@ protected:
     static SDL_Window* FindWindow() {
         for (Uint32 id = 1; id < 1000; ++id) {
             SDL_Window* w = SDL_GetWindowFromID(id);
-            if (w && std::strcmp(SDL_GetWindowTitle(w), "pcxkit window test") == 0) return w;
+            if (w && std::strcmp(SDL_GetWindowTitle(w), "pcxkit window test") == 0) {
+                return w;
+            }
         }
         return nullptr;
     }
@@ -45,13 +49,17 @@ protected:
     std::vector<InputEvent> Drain() {
         std::vector<InputEvent> got;
         InputEvent e;
-        while (presenter_->PollEvent(e)) got.push_back(e);
+        while (presenter_->PollEvent(e)) {
+            got.push_back(e);
+        }
         return got;
     }
 
     // Pushes SDL events and lets the presenter gather them.
     std::vector<InputEvent> Deliver(std::vector<SDL_Event> events) {
-        for (SDL_Event& e : events) SDL_PushEvent(&e);
+        for (SDL_Event& e : events) {
+            SDL_PushEvent(&e);
+        }
         presenter_->WaitForInput(Render());
         return Drain();
     }
@@ -98,7 +106,8 @@ TEST_F(WindowPresenter, MouseMapsBackThroughTheLetterbox) {
     SDL_GetWindowSize(window_, &w, &h);
     ASSERT_EQ(w, 1280);
     ASSERT_EQ(h, 400);
-    auto got = Deliver({Button(SDL_MOUSEBUTTONDOWN, 320 + 200, 100), Button(SDL_MOUSEBUTTONUP, 10, 399)});
+    auto got =
+        Deliver({Button(SDL_MOUSEBUTTONDOWN, 320 + 200, 100), Button(SDL_MOUSEBUTTONUP, 10, 399)});
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].type, InputEvent::Type::MouseDown);
     EXPECT_EQ(got[0].button, 1);
@@ -111,11 +120,12 @@ TEST_F(WindowPresenter, MouseMapsBackThroughTheLetterbox) {
 }
 
 TEST_F(WindowPresenter, KeysBecomeInputEvents) {
-    auto got = Deliver({KeyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT), Text("A"),
-                        KeyEvent(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
-                        KeyEvent(SDL_KEYDOWN, SDLK_o, SDL_SCANCODE_O, KMOD_LCTRL),
-                        KeyEvent(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE),
-                        KeyEvent(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE), Text(" ")});
+    auto got =
+        Deliver({KeyEvent(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT), Text("A"),
+                 KeyEvent(SDL_KEYUP, SDLK_a, SDL_SCANCODE_A, KMOD_LSHIFT),
+                 KeyEvent(SDL_KEYDOWN, SDLK_o, SDL_SCANCODE_O, KMOD_LCTRL),
+                 KeyEvent(SDL_KEYDOWN, SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE),
+                 KeyEvent(SDL_KEYDOWN, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE), Text(" ")});
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].type, InputEvent::Type::KeyDown);
     EXPECT_EQ(got[0].key, host::Key::Char);

@@ -27,8 +27,12 @@ TEST(Headless, TheScreenshotAtAKeyWaitShowsTheColoursDrawn) {
     SetMode(m, 0x13);
     // 256 colours: column x of every row in colour x * 256 / 320, as a program fills the screen.
     std::vector<uint8_t> row(320);
-    for (int x = 0; x < 320; ++x) row[x] = static_cast<uint8_t>(x * 256 / 320);
-    for (uint16_t y = 0; y < 200; ++y) m.WriteBlock(kVideoSegment, y * 320, row.data(), 320);
+    for (int x = 0; x < 320; ++x) {
+        row[x] = static_cast<uint8_t>(x * 256 / 320);
+    }
+    for (uint16_t y = 0; y < 200; ++y) {
+        m.WriteBlock(kVideoSegment, y * 320, row.data(), 320);
+    }
     ASSERT_TRUE(m.KeyPressed());
     EXPECT_EQ(m.ReadKey(), 0x1C0D);
 

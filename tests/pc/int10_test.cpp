@@ -134,10 +134,10 @@ TEST(ModeSet, LoadsTheStandardPaletteAndClearsMemory) {
     EXPECT_EQ(m->Vram()[1000], 0);
     const uint8_t* dac = m->Dac();
     const uint8_t expected[][4] = {
-        {0, 0, 0, 0},     {1, 0, 0, 42},    {6, 42, 21, 0},   {7, 42, 42, 42},
-        {15, 63, 63, 63}, {16, 0, 0, 0},    {31, 63, 63, 63}, {32, 0, 0, 63},
-        {36, 63, 0, 63},  {40, 63, 0, 0},   {44, 63, 63, 0},  {48, 0, 63, 0},
-        {52, 0, 63, 63},  {104, 0, 0, 28},  {176, 0, 0, 16},  {255, 0, 0, 0},
+        {0, 0, 0, 0},     {1, 0, 0, 42},   {6, 42, 21, 0},   {7, 42, 42, 42},
+        {15, 63, 63, 63}, {16, 0, 0, 0},   {31, 63, 63, 63}, {32, 0, 0, 63},
+        {36, 63, 0, 63},  {40, 63, 0, 0},  {44, 63, 63, 0},  {48, 0, 63, 0},
+        {52, 0, 63, 63},  {104, 0, 0, 28}, {176, 0, 0, 16},  {255, 0, 0, 0},
     };
     for (const auto& e : expected) {
         EXPECT_EQ(dac[e[0] * 3 + 0], e[1]) << "register " << int(e[0]);
@@ -205,8 +205,8 @@ TEST(DacServices, SumToGrayWeightsAndRounds) {
     };
     // 30 % R + 59 % G + 11 % B, rounded: 63,0,0 -> 18.9; 0,63,0 -> 37.17; 0,0,63 -> 6.93;
     // 10,20,30 -> 18.1; 1,1,0 -> 0.89.
-    const Case cases[] = {{63, 0, 0, 19}, {0, 63, 0, 37}, {0, 0, 63, 7},
-                          {10, 20, 30, 18}, {1, 1, 0, 1}, {63, 63, 63, 63}};
+    const Case cases[] = {{63, 0, 0, 19},   {0, 63, 0, 37}, {0, 0, 63, 7},
+                          {10, 20, 30, 18}, {1, 1, 0, 1},   {63, 63, 63, 63}};
     auto m = MakeMachine();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -242,7 +242,9 @@ TEST(HookAndLog, TheHookSeesEachCallFirstAndTheLogKeepsBothSides) {
     m->SetBiosHook([&hooked](uint8_t interrupt, Regs& regs) {
         ++hooked;
         EXPECT_EQ(interrupt, 0x10);
-        if (regs.ax != 0x1B00) return false;
+        if (regs.ax != 0x1B00) {
+            return false;
+        }
         regs.set_al(0x00);  // a BIOS without the state call
         return true;
     });

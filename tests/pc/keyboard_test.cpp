@@ -26,7 +26,9 @@ bool BufferHoldsKeys(Machine& m) {
 
 std::vector<uint16_t> DrainBuffer(Machine& m) {
     std::vector<uint16_t> words;
-    while (BufferHoldsKeys(m)) words.push_back(m.ReadKey());
+    while (BufferHoldsKeys(m)) {
+        words.push_back(m.ReadKey());
+    }
     return words;
 }
 
@@ -36,10 +38,10 @@ TEST(KeyWords, ScriptKeysBecomeStandardScanCodeWords) {
         uint16_t word;
     };
     const Case cases[] = {
-        {"enter", 0x1C0D}, {"esc", 0x011B},   {"a", 0x1E61},     {"A", 0x1E41},
-        {"z", 0x2C7A},     {"7", 0x0837},     {".", 0x342E},     {"space", 0x3920},
-        {"tab", 0x0F09},   {"backspace", 0x0E08}, {"f1", 0x3B00}, {"f10", 0x4400},
-        {"f12", 0x8600},   {"up", 0x4800},    {"pgdn", 0x5100},  {"alt+f", 0x2100},
+        {"enter", 0x1C0D},  {"esc", 0x011B},       {"a", 0x1E61},    {"A", 0x1E41},
+        {"z", 0x2C7A},      {"7", 0x0837},         {".", 0x342E},    {"space", 0x3920},
+        {"tab", 0x0F09},    {"backspace", 0x0E08}, {"f1", 0x3B00},   {"f10", 0x4400},
+        {"f12", 0x8600},    {"up", 0x4800},        {"pgdn", 0x5100}, {"alt+f", 0x2100},
         {"ctrl+o", 0x180F}, {"shift+tab", 0x0F00},
     };
     for (const Case& c : cases) {
@@ -89,7 +91,9 @@ TEST(KeyWaits, WithoutAPresenterWaitsEndAtOnce) {
 
 TEST(KeyBuffer, HoldsFifteenKeysInOrderAndRefusesTheSixteenth) {
     Machine m(MachineConfig{});
-    for (uint8_t i = 0; i < 15; ++i) EXPECT_TRUE(m.PushKey(static_cast<uint8_t>('a' + i), i));
+    for (uint8_t i = 0; i < 15; ++i) {
+        EXPECT_TRUE(m.PushKey(static_cast<uint8_t>('a' + i), i));
+    }
     EXPECT_FALSE(m.PushKey('!', 0x02));
     for (uint8_t i = 0; i < 15; ++i) {
         EXPECT_EQ(m.ReadKey(), static_cast<uint16_t>(i << 8 | ('a' + i)));
@@ -116,7 +120,9 @@ TEST(KeyWaits, AQuitEventRunsTheQuitHandler) {
         bool Headless() const override { return false; }
         void Refresh(const host::RenderFn&) override {}
         bool PollEvent(host::InputEvent& e) override {
-            if (sent_) return false;
+            if (sent_) {
+                return false;
+            }
             sent_ = true;
             e = host::InputEvent{};
             e.type = host::InputEvent::Type::Quit;

@@ -10,7 +10,9 @@ namespace {
 TEST(PlanarMemory, AWriteReachesThePlanesOfTheMapMaskThroughTheBitMask) {
     auto m = MakeMachine();
     SetMode(*m, 0x12);
-    for (int k = 0; k < 4; ++k) m->Plane(k)[100] = 0x0F;
+    for (int k = 0; k < 4; ++k) {
+        m->Plane(k)[100] = 0x0F;
+    }
 
     SeqReg(*m, 2, 0x05);  // planes 0 and 2
     GfxReg(*m, 8, 0xF0);  // only the left four pixels change
@@ -25,7 +27,9 @@ TEST(PlanarMemory, AWriteReachesThePlanesOfTheMapMaskThroughTheBitMask) {
 TEST(PlanarMemory, AReadReturnsThePlaneOfTheReadMapSelect) {
     auto m = MakeMachine();
     SetMode(*m, 0x10);
-    for (int k = 0; k < 4; ++k) m->Plane(k)[0x1234] = static_cast<uint8_t>(0xC0 + k);
+    for (int k = 0; k < 4; ++k) {
+        m->Plane(k)[0x1234] = static_cast<uint8_t>(0xC0 + k);
+    }
     for (uint8_t k = 0; k < 4; ++k) {
         GfxReg(*m, 4, k);
         EXPECT_EQ(m->Peek(kVideoSegment, 0x1234), 0xC0 + k);
@@ -51,7 +55,9 @@ TEST(PlanarMemory, AModeSetOpensEveryPlaneAndBitAndClearsMemory) {
     EXPECT_EQ(m->GraphicsReg(4), 0);
     EXPECT_EQ(m->Plane(3)[5], 0);
     m->Poke(kVideoSegment, 5, 0x3C);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(m->Plane(k)[5], 0x3C);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(m->Plane(k)[5], 0x3C);
+    }
 }
 
 TEST(PlanarMemory, AModeSetWithBitSevenKeepsMemory) {

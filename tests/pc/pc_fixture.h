@@ -32,8 +32,8 @@ inline Regs Call(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint
     return r;
 }
 
-inline Regs CallWithBuffer(Machine& m, uint16_t ax, std::vector<uint8_t>& buffer,
-                           uint16_t bx = 0, uint16_t cx = 0) {
+inline Regs CallWithBuffer(Machine& m, uint16_t ax, std::vector<uint8_t>& buffer, uint16_t bx = 0,
+                           uint16_t cx = 0) {
     Regs r;
     r.ax = ax;
     r.bx = bx;
@@ -61,9 +61,7 @@ inline void GfxReg(Machine& m, uint8_t index, uint8_t value) {
     m.Out(0x3CF, value);
 }
 
-inline void SetBank(Machine& m, uint8_t window, uint16_t bank) {
-    Call(m, 0x4F05, window, 0, bank);
-}
+inline void SetBank(Machine& m, uint8_t window, uint16_t bank) { Call(m, 0x4F05, window, 0, bank); }
 
 inline uint16_t Word(const std::vector<uint8_t>& block, size_t at) {
     return static_cast<uint16_t>(block[at] | (block[at + 1] << 8));

@@ -9,7 +9,9 @@ TEST(DacPorts, ThreeWritesFillARegisterAndTheIndexMovesOn) {
     auto m = MakeMachine();
     m->Out(0x3C8, 254);
     const uint8_t values[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    for (uint8_t v : values) m->Out(0x3C9, v);
+    for (uint8_t v : values) {
+        m->Out(0x3C9, v);
+    }
     const uint8_t* dac = m->Dac();
     EXPECT_EQ(dac[254 * 3 + 0], 1);
     EXPECT_EQ(dac[254 * 3 + 2], 3);
@@ -45,11 +47,15 @@ TEST(DacPorts, ComponentsKeepSixBits) {
 TEST(DacPorts, ReadsStartAtTheReadIndexAndMoveOn) {
     auto m = MakeMachine();
     m->Out(0x3C8, 7);
-    for (uint8_t v : {11, 12, 13, 21, 22, 23}) m->Out(0x3C9, v);
+    for (uint8_t v : {11, 12, 13, 21, 22, 23}) {
+        m->Out(0x3C9, v);
+    }
     m->Out(0x3C7, 7);
     EXPECT_EQ(m->In(0x3C7), 0x03) << "the DAC reports it is being read";
     std::vector<uint8_t> got;
-    for (int i = 0; i < 6; ++i) got.push_back(m->In(0x3C9));
+    for (int i = 0; i < 6; ++i) {
+        got.push_back(m->In(0x3C9));
+    }
     EXPECT_EQ(got, (std::vector<uint8_t>{11, 12, 13, 21, 22, 23}));
 }
 

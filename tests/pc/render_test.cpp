@@ -53,7 +53,9 @@ TEST(Render, PlanarPixelsSelectDacRegistersZeroToFifteen) {
     m->Plane(1)[80] = 0x80 | 0x10;
     m->Plane(2)[80] = 0x80 | 0x20;
     m->Plane(3)[80] = 0x80 | 0x10;
-    for (uint8_t reg = 0; reg < 16; ++reg) SetDac(*m, reg, reg, static_cast<uint8_t>(reg * 2), 0);
+    for (uint8_t reg = 0; reg < 16; ++reg) {
+        SetDac(*m, reg, reg, static_cast<uint8_t>(reg * 2), 0);
+    }
     SetDac(*m, 16, 63, 63, 63);  // beyond 15: never shown in a 16-colour mode
 
     host::Frame f;
@@ -104,8 +106,8 @@ TEST(Render, TextCellsUseTheFontAndTheAttributeColours) {
         for (int x = 0; x < 8; ++x) {
             const bool ink = glyph[y] & (0x80 >> x);
             inked += ink;
-            const auto expected = ink ? std::array<uint8_t, 3>{255, 255, 85}
-                                      : std::array<uint8_t, 3>{0, 0, 170};
+            const auto expected =
+                ink ? std::array<uint8_t, 3>{255, 255, 85} : std::array<uint8_t, 3>{0, 0, 170};
             EXPECT_EQ(Pixel(f, x, y), expected) << x << "," << y;
         }
     }

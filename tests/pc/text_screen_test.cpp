@@ -9,8 +9,12 @@ namespace {
 
 std::string RowText(Machine& m, int row) {
     std::string text;
-    for (int col = 0; col < 80; ++col) text += static_cast<char>(m.Peek(kTextSegment, (row * 80 + col) * 2));
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (int col = 0; col < 80; ++col) {
+        text += static_cast<char>(m.Peek(kTextSegment, (row * 80 + col) * 2));
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
     return text;
 }
 
@@ -27,7 +31,9 @@ TEST(Console, WritesAtTheCursorInLightGrayOnBlack) {
 
 TEST(Console, ScrollsUpAtTheBottom) {
     auto m = MakeMachine();
-    for (int i = 0; i < 27; ++i) m->ConsoleWrite("line " + std::to_string(i) + "\r\n");
+    for (int i = 0; i < 27; ++i) {
+        m->ConsoleWrite("line " + std::to_string(i) + "\r\n");
+    }
     // 27 lines and the cursor on a fresh line: the first three scrolled away.
     EXPECT_EQ(RowText(*m, 0), "line 3");
     EXPECT_EQ(RowText(*m, 23), "line 26");

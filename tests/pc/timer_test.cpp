@@ -13,9 +13,7 @@ MachineConfig FastMachine() {
     return config;
 }
 
-std::array<int, 4> Fields(const TimeOfDay& t) {
-    return {t.hour, t.minute, t.second, t.hundredths};
-}
+std::array<int, 4> Fields(const TimeOfDay& t) { return {t.hour, t.minute, t.second, t.hundredths}; }
 
 TEST(VirtualTime, DelayAdvancesTheClockByItsLength) {
     Machine m(FastMachine());

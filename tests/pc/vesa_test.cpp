@@ -13,7 +13,9 @@ std::vector<uint16_t> ModeList(Machine& m, const std::vector<uint8_t>& ci) {
     std::vector<uint16_t> modes;
     for (uint16_t at = offset;; at = static_cast<uint16_t>(at + 2)) {
         const uint16_t mode = m.PeekWord(segment, at);
-        if (mode == 0xFFFF || modes.size() > 1000) break;
+        if (mode == 0xFFFF || modes.size() > 1000) {
+            break;
+        }
         modes.push_back(mode);
     }
     return modes;
@@ -32,7 +34,8 @@ TEST(VbeController, DescribesTheAdapterAndPointsAtTheModeList) {
     EXPECT_EQ(Word(ci, 0x12), 32) << "total memory in 64 KB units";
     EXPECT_EQ(ModeList(m, ci), (std::vector<uint16_t>{0x103, 0x101}));
     std::string oem;
-    for (uint16_t at = Word(ci, 0x06); char c = static_cast<char>(m.Peek(Word(ci, 0x08), at)); ++at) {
+    for (uint16_t at = Word(ci, 0x06); char c = static_cast<char>(m.Peek(Word(ci, 0x08), at));
+         ++at) {
         oem += c;
     }
     EXPECT_FALSE(oem.empty());
@@ -41,7 +44,9 @@ TEST(VbeController, DescribesTheAdapterAndPointsAtTheModeList) {
 TEST(VbeController, AListLongerThanTheRomIsCutAndStillEnded) {
     MachineConfig config;
     config.vesaModes.clear();
-    for (uint16_t mode = 0x1000; mode < 0x1000 + 20000; ++mode) config.vesaModes.push_back(mode);
+    for (uint16_t mode = 0x1000; mode < 0x1000 + 20000; ++mode) {
+        config.vesaModes.push_back(mode);
+    }
     Machine m(config);
     std::vector<uint8_t> ci(256);
     ASSERT_EQ(CallWithBuffer(m, 0x4F00, ci).ax, 0x004F);
@@ -72,10 +77,10 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {0x100, 640, 400, 640, 8, 1, 4, true},     {0x101, 640, 480, 640, 8, 1, 4, true},
-    {0x102, 800, 600, 100, 4, 4, 3, true},     {0x103, 800, 600, 800, 8, 1, 4, true},
-    {0x104, 1024, 768, 128, 4, 4, 3, true},    {0x105, 1024, 768, 1024, 8, 1, 4, true},
-    {0x106, 1280, 1024, 160, 4, 4, 3, true},   {0x107, 1280, 1024, 1280, 8, 1, 4, false},
+    {0x100, 640, 400, 640, 8, 1, 4, true},   {0x101, 640, 480, 640, 8, 1, 4, true},
+    {0x102, 800, 600, 100, 4, 4, 3, true},   {0x103, 800, 600, 800, 8, 1, 4, true},
+    {0x104, 1024, 768, 128, 4, 4, 3, true},  {0x105, 1024, 768, 1024, 8, 1, 4, true},
+    {0x106, 1280, 1024, 160, 4, 4, 3, true}, {0x107, 1280, 1024, 1280, 8, 1, 4, false},
 };
 
 class VbeModeInfo : public ::testing::TestWithParam<ModeCase> {};
@@ -116,9 +121,9 @@ TEST(VbeModeInfoRules, SupportFollowsTheVideoMemory) {
         uint16_t mode;
         bool supported;
     };
-    const Case cases[] = {{256, 0x100, true},   {256, 0x101, false}, {512, 0x101, true},
-                          {512, 0x102, true},   {512, 0x104, true},  {512, 0x105, false},
-                          {1024, 0x106, true},  {2048, 0x107, true}, {64, 0x102, false}};
+    const Case cases[] = {{256, 0x100, true},  {256, 0x101, false}, {512, 0x101, true},
+                          {512, 0x102, true},  {512, 0x104, true},  {512, 0x105, false},
+                          {1024, 0x106, true}, {2048, 0x107, true}, {64, 0x102, false}};
     for (const Case& c : cases) {
         MachineConfig config;
         config.vramKb = c.vramKb;

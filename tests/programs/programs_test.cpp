@@ -35,27 +35,38 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        if (!::testing::Test::HasFailure()) fs::remove_all(dir_);
+        if (!::testing::Test::HasFailure()) {
+            fs::remove_all(dir_);
+        }
     }
 
     void CopySample(const std::string& name) {
-        fs::copy_file(fs::path(PCXKIT_DEMO_DIR) / name, dir_ / name, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(PCXKIT_DEMO_DIR) / name, dir_ / name,
+                      fs::copy_options::overwrite_existing);
     }
 
     // Runs the program in the scratch directory with the settings given; returns its exit status.
     int Run(const std::string& program, const std::map<std::string, std::string>& env = {},
             const std::string& shots = "shots") {
-        std::string command = "cd '" + dir_.string() + "' && env PCXKIT_DISPLAY=headless PCXKIT_SHOTS=" + shots;
-        for (const auto& [key, value] : env) command += " " + key + "='" + value + "'";
-        command += " '" + std::string(PCXKIT_BIN_DIR) + "/" + program + "' > stdout.txt 2> stderr.txt";
+        std::string command =
+            "cd '" + dir_.string() + "' && env PCXKIT_DISPLAY=headless PCXKIT_SHOTS=" + shots;
+        for (const auto& [key, value] : env) {
+            command += " " + key + "='" + value + "'";
+        }
+        command +=
+            " '" + std::string(PCXKIT_BIN_DIR) + "/" + program + "' > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
     std::vector<std::string> Shots(const std::string& shots = "shots") const {
         std::vector<std::string> names;
-        if (!fs::exists(dir_ / shots)) return names;
-        for (const auto& entry : fs::directory_iterator(dir_ / shots)) names.push_back(entry.path().filename());
+        if (!fs::exists(dir_ / shots)) {
+            return names;
+        }
+        for (const auto& entry : fs::directory_iterator(dir_ / shots)) {
+            names.push_back(entry.path().filename());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -78,8 +89,11 @@ protected:
     }
 
     bool SwapFileLeft() const {
-        for (const auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().filename().string().find("ZEB.$$$") != std::string::npos) return true;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().find("ZEB.$$$") != std::string::npos) {
+                return true;
+            }
+        }
         return false;
     }
 
@@ -93,16 +107,23 @@ Rgb Pixel(const host::Frame& frame, int x, int y) {
 
 int CountColour(const host::Frame& frame, int x1, int y1, int x2, int y2, Rgb colour) {
     int n = 0;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) n += Pixel(frame, x, y) == colour;
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            n += Pixel(frame, x, y) == colour;
+        }
+    }
     return n;
 }
 
 // Rows y1..y2, columns x1..x2 of both frames hold the same pixels.
 bool SameArea(const host::Frame& a, const host::Frame& b, int x1, int y1, int x2, int y2) {
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x)
-            if (!(Pixel(a, x, y) == Pixel(b, x, y))) return false;
+    for (int y = y1; y <= y2; ++y) {
+        for (int x = x1; x <= x2; ++x) {
+            if (!(Pixel(a, x, y) == Pixel(b, x, y))) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -211,8 +232,11 @@ TEST_F(ProgramsTest, CopyProgramsSayWhenThePictureIsMissingAndWait) {
         const host::Frame frame = Shot(shots[shots.size() - 2]);
         EXPECT_EQ(frame.width, c.width);
         int lit = 0;
-        for (int y = 15; y < 35; ++y)
-            for (int x = 10; x < 200; ++x) lit += !(Pixel(frame, x, y) == Rgb{0, 0, 0});
+        for (int y = 15; y < 35; ++y) {
+            for (int x = 10; x < 200; ++x) {
+                lit += !(Pixel(frame, x, y) == Rgb{0, 0, 0});
+            }
+        }
         EXPECT_GT(lit, 20) << "the not-found line";
     }
 }
@@ -249,7 +273,8 @@ TEST_F(ProgramsTest, TruncatedAndHostilePicturesEndCleanly) {
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         std::ofstream(dir_ / "COLOR256.PCX", std::ios::binary)
-            .write(reinterpret_cast<const char*>(files[i].data()), static_cast<std::streamsize>(files[i].size()));
+            .write(reinterpret_cast<const char*>(files[i].data()),
+                   static_cast<std::streamsize>(files[i].size()));
         for (const char* program : {"vesacopy", "vgacopy"}) {
             SCOPED_TRACE(program);
             EXPECT_EQ(Run(program, {{"PCXKIT_HEAP", "200000"}}), 0) << Text("stderr.txt");
@@ -263,15 +288,18 @@ TEST_F(ProgramsTest, ASmallHeapDecodesThroughTheSwapFileToTheSameResult) {
     ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
     const std::vector<uint8_t> inMemory = FileBytes("TESTVESA.PCX");
     fs::remove(dir_ / "TESTVESA.PCX");
-    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}}), 0) << Text("stderr.txt");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}}), 0)
+        << Text("stderr.txt");
     EXPECT_EQ(FileBytes("TESTVESA.PCX"), inMemory);
     EXPECT_FALSE(SwapFileLeft());
 }
 
 TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesAnEmptyFile) {
     CopySample("COLOR256.PCX");
-    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "1000"}}),
-              0);
+    ASSERT_EQ(
+        Run("vesacopy",
+            {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "1000"}}),
+        0);
     ASSERT_TRUE(fs::exists(dir_ / "TESTVESA.PCX"));
     EXPECT_EQ(fs::file_size(dir_ / "TESTVESA.PCX"), 0u);
 }
@@ -313,23 +341,26 @@ TEST_F(ProgramsTest, VesaInfoCentresTheCoverFramedAndShowsEachStage) {
     EXPECT_EQ(Pixel(first, x + 100, y - 1), kWhite);
     EXPECT_GT(CountColour(first, 10, 10, 250, 18, kWhite), 30) << "the mode line";
     // Every pixel of the gray cover is gray.
-    for (int py = y; py < y + 200; py += 7)
+    for (int py = y; py < y + 200; py += 7) {
         for (int px = x; px < x + 320; px += 7) {
             const Rgb p = Pixel(first, px, py);
             ASSERT_TRUE(p.r == p.g && p.g == p.b) << px << "," << py;
         }
+    }
     // After summing to gray every pixel of the colour picture is gray too.
     const host::Frame last = Shot("003.png");
-    for (int py = y + 50; py < 768; py += 5)
+    for (int py = y + 50; py < 768; py += 5) {
         for (int px = x + 50; px < 1024; px += 5) {
             const Rgb p = Pixel(last, px, py);
             ASSERT_TRUE(p.r == p.g && p.g == p.b) << px << "," << py;
         }
+    }
 }
 
 TEST_F(ProgramsTest, VesaInfoFallsBackToMode13hWithoutVbe) {
     CopySample("COLOR256.PCX");
-    ASSERT_EQ(Run("vesainfo", {{"PCXKIT_ADAPTER", "vga"}, {"PCXKIT_KEYS", "enter enter"}}), 0) << Text("stderr.txt");
+    ASSERT_EQ(Run("vesainfo", {{"PCXKIT_ADAPTER", "vga"}, {"PCXKIT_KEYS", "enter enter"}}), 0)
+        << Text("stderr.txt");
     EXPECT_NE(Text("stdout.txt").find("VESA Bios Extensions not detected."), std::string::npos);
     ASSERT_EQ(Shots(), (std::vector<std::string>{"001.png", "002.png", "exit.png"}));
     EXPECT_EQ(Shot("001.png").width, 640);
@@ -385,14 +416,18 @@ TEST_F(ProgramsTest, PalDemoDrawsTheGridAndWalksTheStages) {
     EXPECT_FALSE(Pixel(grid, 0, 0) == Pixel(grid, 3, 3));
     EXPECT_GT(CountColour(grid, 0, 176, 319, 184, kWhite), 50) << "the status line";
     // A grid cell's colour on a shot: the cell of register 16 r + c.
-    auto cell = [](const host::Frame& frame, int r, int c) { return Pixel(frame, c * 11 + 3, r * 11 + 3); };
+    auto cell = [](const host::Frame& frame, int r, int c) {
+        return Pixel(frame, c * 11 + 3, r * 11 + 3);
+    };
     auto gray = [](Rgb p) { return p.r == p.g && p.g == p.b; };
     // Stage 2, second key (shot 3): grid row 1 shows the 16 standard colours, row 0 has its own
     // colours back.
     const host::Frame cycling = Shot("003.png");
     EXPECT_EQ(cell(cycling, 1, 9), (Rgb{0, 0, 255}));
     EXPECT_EQ(cell(cycling, 1, 12), (Rgb{255, 40, 40}));
-    for (int c = 0; c < 16; ++c) EXPECT_EQ(cell(cycling, 0, c), cell(grid, 0, c)) << "column " << c;
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(cell(cycling, 0, c), cell(grid, 0, c)) << "column " << c;
+    }
     // Stage 4, first key (shot 19): row 0 is back from the snapshot, row 2 still gray.
     const host::Frame resetting = Shot("019.png");
     EXPECT_EQ(cell(resetting, 0, 9), cell(grid, 0, 9));
@@ -404,7 +439,9 @@ TEST_F(ProgramsTest, PalDemoDrawsTheGridAndWalksTheStages) {
     EXPECT_EQ(cell(blocks, 1, 15), (Rgb{255, 255, 0}));
     EXPECT_EQ(cell(blocks, 2, 15), (Rgb{0, 255, 255}));
     EXPECT_EQ(cell(blocks, 3, 0), (Rgb{0, 0, 28}));
-    for (int r : {0, 4, 9, 15}) EXPECT_TRUE(gray(cell(blocks, r, 10))) << "row " << r;
+    for (int r : {0, 4, 9, 15}) {
+        EXPECT_TRUE(gray(cell(blocks, r, 10))) << "row " << r;
+    }
     // Stage 7 (shot 39, after 1 + 16 + 1 + 16 + 1 + 3 waits): registers 0..63 a gray ramp,
     // 64..127 red, 128..191 green, 192..254 blue.
     const host::Frame ramps = Shot("039.png");

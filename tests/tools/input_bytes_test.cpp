@@ -23,14 +23,16 @@ class InputBytesTest : public testing::Test {
 protected:
     void SetUp() override {
         path_ = (fs::path(testing::TempDir()) /
-                 ("input_bytes_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
+                 ("input_bytes_" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
                     .string();
     }
     void TearDown() override { fs::remove(path_); }
 
     void WriteFile(size_t size, uint8_t value) const {
         std::vector<char> bytes(size, static_cast<char>(value));
-        std::ofstream(path_, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path_, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
     std::string path_;
@@ -82,16 +84,19 @@ TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
     // A 256-colour picture of 1 x 6 pixels padded to three pages, its palette trailer at the
     // end; the file is cut to one page once the picture is in memory.
     std::vector<char> file(3 * kPage, 0);
-    file[0] = 0x0A;   // manufacturer
-    file[1] = 5;      // version
-    file[2] = 1;      // run-length encoded
-    file[3] = 8;      // bits per pixel
-    file[10] = 5;     // YMax: six rows (XMin, YMin, XMax are 0)
-    file[65] = 1;     // planes
-    file[66] = 1;     // bytes per line
-    for (int i = 0; i < 6; ++i) file[128 + i] = 0x07;
+    file[0] = 0x0A;  // manufacturer
+    file[1] = 5;     // version
+    file[2] = 1;     // run-length encoded
+    file[3] = 8;     // bits per pixel
+    file[10] = 5;    // YMax: six rows (XMin, YMin, XMax are 0)
+    file[65] = 1;    // planes
+    file[66] = 1;    // bytes per line
+    for (int i = 0; i < 6; ++i) {
+        file[128 + i] = 0x07;
+    }
     file[file.size() - 769] = 0x0C;
-    std::ofstream(path_, std::ios::binary).write(file.data(), static_cast<std::streamsize>(file.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
 
     pcxtool::Picture picture;
     ASSERT_TRUE(pcxtool::LoadPicture(path_, picture));
@@ -107,8 +112,9 @@ TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
     } sink;
     EXPECT_EQ(pcxtool::ConvertRows(path_, picture, out, output, sink), pcxtool::kExitBadFile);
     EXPECT_FALSE(fs::exists(out));
-    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
+    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
         EXPECT_EQ(entry.path().string().rfind(out, 0), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The pcx tool run as a user runs it, on small pictures built byte by byte here.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,7 +29,8 @@ void Put16(Bytes& b, size_t at, int v) {
 }
 
 // A 128-byte header as the toolkit's writer fills it.
-Bytes Header(int bitsPerPixel, int planes, int width, int height, int bytesPerLine, const Bytes& colorMap) {
+Bytes Header(int bitsPerPixel, int planes, int width, int height, int bytesPerLine,
+             const Bytes& colorMap) {
     Bytes h(128, 0);
     h[0] = 10;
     h[1] = 5;
@@ -39,7 +40,9 @@ Bytes Header(int bitsPerPixel, int planes, int width, int height, int bytesPerLi
     Put16(h, 10, height - 1);
     Put16(h, 12, width);
     Put16(h, 14, height);
-    for (size_t i = 0; i < colorMap.size() && i < 48; ++i) h[16 + i] = colorMap[i];
+    for (size_t i = 0; i < colorMap.size() && i < 48; ++i) {
+        h[16 + i] = colorMap[i];
+    }
     h[65] = static_cast<uint8_t>(planes);
     Put16(h, 66, bytesPerLine);
     Put16(h, 68, 1);
@@ -93,7 +96,9 @@ Bytes Ppm(const uint8_t* pixels, const Bytes& palette) {
     std::string head = "P6\n4 2\n255\n";
     Bytes out(head.begin(), head.end());
     for (int i = 0; i < 8; ++i) {
-        for (int c = 0; c < 3; ++c) out.push_back(palette[pixels[i] * 3 + c]);
+        for (int c = 0; c < 3; ++c) {
+            out.push_back(palette[pixels[i] * 3 + c]);
+        }
     }
     return out;
 }
@@ -108,7 +113,9 @@ struct Outcome {
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
     return q + "'";
 }
 
@@ -116,7 +123,8 @@ class PcxTool : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::path(testing::TempDir()) /
-               ("pcx_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("pcx_tool_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -126,7 +134,8 @@ protected:
 
     std::string Write(const std::string& name, const Bytes& bytes) const {
         std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         return Path(name);
     }
 
@@ -138,7 +147,9 @@ protected:
     // Runs pcx with the arguments, standard input from stdinFile when given.
     Outcome Pcx(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
         std::string cmd = Quote(PCX_TOOL_PATH);
-        for (const std::string& a : args) cmd += " " + Quote(a);
+        for (const std::string& a : args) {
+            cmd += " " + Quote(a);
+        }
         cmd += " < " + Quote(stdinFile.empty() ? "/dev/null" : stdinFile);
         cmd += " > " + Quote(Path("stdout")) + " 2> " + Quote(Path("stderr"));
         Outcome r;
@@ -167,14 +178,18 @@ TEST_F(PcxTool, TopnmGivesThePixelsInTheFilesPalette) {
 
 TEST_F(PcxTool, TopnmWritesPgmForAGrayPalette) {
     Bytes gray(48);
-    for (int i = 0; i < 48; ++i) gray[i] = static_cast<uint8_t>((i / 3) * 17);
+    for (int i = 0; i < 48; ++i) {
+        gray[i] = static_cast<uint8_t>((i / 3) * 17);
+    }
     Bytes f = Header(1, 4, 4, 2, 1, gray);
     f.insert(f.end(), kRows16.begin(), kRows16.end());
     Outcome r = Pcx({"topnm", Write("g.pcx", f), Path("g.pgm")});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string head = "P5\n4 2\n255\n";
     Bytes want(head.begin(), head.end());
-    for (uint8_t p : kPixels16) want.push_back(static_cast<uint8_t>(p * 17));
+    for (uint8_t p : kPixels16) {
+        want.push_back(static_cast<uint8_t>(p * 17));
+    }
     EXPECT_EQ(Read(Path("g.pgm")), want);
 }
 
@@ -200,14 +215,18 @@ Bytes LargePicture(bool gray, Bytes* want) {
     constexpr int kWidth = 1001, kHeight = 1499;
     Bytes pal = Palette256();
     if (gray) {
-        for (int i = 0; i < 256; ++i) pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(255 - i);
+        for (int i = 0; i < 256; ++i) {
+            pal[i * 3] = pal[i * 3 + 1] = pal[i * 3 + 2] = static_cast<uint8_t>(255 - i);
+        }
     }
     auto pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + x * y) & 0xFF); };
     Bytes f = Header(8, 1, kWidth, kHeight, kWidth + 1, Bytes(pal.begin(), pal.begin() + 48));
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x <= kWidth; ++x) {  // the line's padding byte is written as colour 0
             uint8_t v = x < kWidth ? pixel(x, y) : 0;
-            if (v >= 0xC0) f.push_back(0xC1);
+            if (v >= 0xC0) {
+                f.push_back(0xC1);
+            }
             f.push_back(v);
         }
     }
@@ -253,13 +272,18 @@ const LargeCase kLargeCases[] = {
     {"GrayFiles", true, false},
 };
 INSTANTIATE_TEST_SUITE_P(Table, PcxToolLarge, testing::ValuesIn(kLargeCases),
-                         [](const testing::TestParamInfo<LargeCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<LargeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST_F(PcxTool, TopnmToAFullDeviceFailsWithStatus1) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "this system has no /dev/full";
+    }
     Bytes want;
     const std::string in = Write("big.pcx", LargePicture(false, &want));
-    std::string cmd = Quote(PCX_TOOL_PATH) + " topnm " + Quote(in) + " - > /dev/full 2> " + Quote(Path("stderr"));
+    std::string cmd =
+        Quote(PCX_TOOL_PATH) + " topnm " + Quote(in) + " - > /dev/full 2> " + Quote(Path("stderr"));
     int raw = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 1);
@@ -274,7 +298,8 @@ TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
         const uint8_t* pixels;
         Bytes palette;
         int depth;
-    } cases[] = {{Picture256(), kPixels256, Palette256(), 8}, {Picture16(), kPixels16, Palette16(), 4}};
+    } cases[] = {{Picture256(), kPixels256, Palette256(), 8},
+                 {Picture16(), kPixels16, Palette16(), 4}};
     for (const Case& c : cases) {
         Outcome r = Pcx({"topng", Write("in.pcx", c.file), Path("out.png")});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -288,7 +313,8 @@ TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
         EXPECT_EQ(reader.Height(), 2);
         EXPECT_EQ(reader.Palette(), c.palette);
         Bytes indices(8);
-        ASSERT_TRUE(reader.ReadRow(indices.data()) && reader.ReadRow(indices.data() + 4)) << reader.Error();
+        ASSERT_TRUE(reader.ReadRow(indices.data()) && reader.ReadRow(indices.data() + 4))
+            << reader.Error();
         EXPECT_EQ(indices, Bytes(c.pixels, c.pixels + 8));
     }
 }
@@ -302,10 +328,12 @@ void WriteIndexedPng(const std::string& path, const uint8_t* pixels, const Bytes
     png_infop info = png_create_info_struct(png);
     png_init_io(png, f);
     png_set_IHDR(png, info, 4, 2, 8, PNG_COLOR_TYPE_PALETTE,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours(palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+    }
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     png_write_info(png, info);
     png_bytep rows[2] = {const_cast<png_bytep>(pixels), const_cast<png_bytep>(pixels + 4)};
@@ -338,7 +366,8 @@ TEST_F(PcxTool, FrompngRefusesPixelsBeyondThePalette) {
     WriteIndexedPng(Path("in.png"), pixels, Bytes(12, 100));  // four entries
     Outcome r = Pcx({"frompng", Path("in.png"), Path("out.pcx")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pcx: " + Path("in.png") + ": a pixel in row 2 uses colour 9 but the palette has only 4 entries\n");
+    EXPECT_EQ(r.err, "pcx: " + Path("in.png") +
+                         ": a pixel in row 2 uses colour 9 but the palette has only 4 entries\n");
     EXPECT_FALSE(fs::exists(Path("out.pcx")));
 }
 
@@ -355,12 +384,15 @@ TEST_F(PcxTool, FrompngRefusesAPngTooShortForItsSize) {
         png[at + 3] = 0xFF;
     }
     uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + 12, 17));
-    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) {
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
     Write("huge.png", png);
     Outcome r = Pcx({"frompng", Path("huge.png"), Path("out.pcx")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pcx: " + Path("huge.png") +
-                         ": the PNG is damaged: its data are far too short for 32767 x 32767 pixels\n");
+    EXPECT_EQ(r.err,
+              "pcx: " + Path("huge.png") +
+                  ": the PNG is damaged: its data are far too short for 32767 x 32767 pixels\n");
     EXPECT_FALSE(fs::exists(Path("out.pcx")));
 }
 
@@ -371,8 +403,10 @@ TEST_F(PcxTool, FrompngRefusesAPngWithoutPalette) {
     Write("out.pcx", {1, 2, 3});
     Outcome r = Pcx({"frompng", Path("rgb.png"), Path("out.pcx")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pcx: " + Path("rgb.png") +
-                         ": it is an RGB PNG; frompng needs an indexed (palette) PNG of at most 256 colours\n");
+    EXPECT_EQ(
+        r.err,
+        "pcx: " + Path("rgb.png") +
+            ": it is an RGB PNG; frompng needs an indexed (palette) PNG of at most 256 colours\n");
     EXPECT_EQ(Read(Path("out.pcx")), (Bytes{1, 2, 3}));  // the old file is untouched
 }
 
@@ -385,8 +419,10 @@ TEST_F(PcxTool, RunsCrossingRowsAreCutAsTheCodecCutsThem) {
     EXPECT_EQ(Read(Path("x.ppm")), Ppm(pixels, Palette256()));
     r = Pcx({"info", file});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("1 rows end inside a run that goes on into the next row, the first is row 1"),
-              std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("1 rows end inside a run that goes on into the next row, the first is row 1"),
+        std::string::npos)
+        << r.out;
 }
 
 TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
@@ -400,7 +436,9 @@ TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
         EXPECT_EQ(r.err, "pcx: " + file + ": the picture data end in row 2 of 2\n") << command;
         EXPECT_EQ(Read(Path("out")), (Bytes{9})) << command;
         size_t leftovers = 0;
-        for (const auto& e : fs::directory_iterator(dir_)) leftovers += e.path().filename().string().rfind("out.", 0) == 0;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            leftovers += e.path().filename().string().rfind("out.", 0) == 0;
+        }
         EXPECT_EQ(leftovers, 0u) << command;
     }
 }
@@ -411,11 +449,12 @@ TEST_F(PcxTool, InfoDescribesAGoodFile) {
     Outcome r = Pcx({"info", Write("a.pcx", Picture256()), Write("b.pcx", Picture16())});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    for (const char* line : {"a.pcx:\n", "  bits per pixel: 8\n", "  bytes per line: 4\n",
-                             "  window:         0,0 to 3,1\n", "  kind:           256 colours, one byte per pixel\n",
-                             "  size:           4 x 2\n", "  palette:        256 colours in the trailer\n",
-                             "  problems:       none\n", "b.pcx:\n", "16 colours in four bit planes",
-                             "  palette:        the header's 16 colours\n"}) {
+    for (const char* line :
+         {"a.pcx:\n", "  bits per pixel: 8\n", "  bytes per line: 4\n",
+          "  window:         0,0 to 3,1\n", "  kind:           256 colours, one byte per pixel\n",
+          "  size:           4 x 2\n", "  palette:        256 colours in the trailer\n",
+          "  problems:       none\n", "b.pcx:\n", "16 colours in four bit planes",
+          "  palette:        the header's 16 colours\n"}) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
 }
@@ -429,14 +468,25 @@ struct BadFile {
 const BadFile kBadFiles[] = {
     {"empty", [](Bytes& b) { b.clear(); }, "the file is empty"},
     {"not_pcx", [](Bytes& b) { b[0] = 'G'; }, "not a PCX file (its first byte is 47h, not 0Ah)"},
-    {"short_header", [](Bytes& b) { b.resize(60); }, "the file ends inside the 128-byte header, after 60 bytes"},
-    {"encoding_0", [](Bytes& b) { b[2] = 0; }, "its encoding is 0; only run-length encoded pictures (encoding 1) are read"},
-    {"eight_bits_three_planes", [](Bytes& b) { b[65] = 3; }, "8 bits per pixel in 3 planes is a kind the toolkit refuses"},
-    {"one_bit_one_plane", [](Bytes& b) { b[3] = 1; }, "1 bits per pixel in 1 planes is a kind the toolkit refuses"},
+    {"short_header", [](Bytes& b) { b.resize(60); },
+     "the file ends inside the 128-byte header, after 60 bytes"},
+    {"encoding_0", [](Bytes& b) { b[2] = 0; },
+     "its encoding is 0; only run-length encoded pictures (encoding 1) are read"},
+    {"eight_bits_three_planes", [](Bytes& b) { b[65] = 3; },
+     "8 bits per pixel in 3 planes is a kind the toolkit refuses"},
+    {"one_bit_one_plane", [](Bytes& b) { b[3] = 1; },
+     "1 bits per pixel in 1 planes is a kind the toolkit refuses"},
     {"empty_window", [](Bytes& b) { Put16(b, 8, -1); }, "its window 0,0 to -1,1 holds no pixels"},
-    {"short_lines", [](Bytes& b) { Put16(b, 66, 3); }, "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
-    {"zero_lines", [](Bytes& b) { Put16(b, 66, 0); }, "its BytesPerLine of 0 is outside 1 to 32767"},
-    {"huge_picture", [](Bytes& b) { Put16(b, 8, 32766); Put16(b, 10, 32766); Put16(b, 66, 32767); },
+    {"short_lines", [](Bytes& b) { Put16(b, 66, 3); },
+     "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
+    {"zero_lines", [](Bytes& b) { Put16(b, 66, 0); },
+     "its BytesPerLine of 0 is outside 1 to 32767"},
+    {"huge_picture",
+     [](Bytes& b) {
+         Put16(b, 8, 32766);
+         Put16(b, 10, 32766);
+         Put16(b, 66, 32767);
+     },
      "the picture data end in row 1 of 32767"},
 };
 
@@ -449,7 +499,9 @@ TEST_P(PcxToolBadFile, IsReportedInOneLineWithStatus1) {
     std::string line = "pcx: " + file + ": " + GetParam().problem;
     for (const char* command : {"info", "topnm", "topng"}) {
         std::vector<std::string> args = {command, file};
-        if (std::string(command) != "info") args.push_back(Path("out"));
+        if (std::string(command) != "info") {
+            args.push_back(Path("out"));
+        }
         Outcome r = Pcx(args);
         EXPECT_EQ(r.status, 1) << command;
         EXPECT_EQ(r.err.rfind(line, 0), 0u) << command << ": " << r.err;
@@ -459,12 +511,15 @@ TEST_P(PcxToolBadFile, IsReportedInOneLineWithStatus1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PcxToolBadFile, testing::ValuesIn(kBadFiles),
-                         [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<BadFile>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PcxTool, InfoGoesOnAfterABadFile) {
     Outcome r = Pcx({"info", Path("missing.pcx"), Write("a.pcx", Picture256())});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "pcx: " + Path("missing.pcx") + ": it cannot be opened: No such file or directory\n");
+    EXPECT_EQ(r.err,
+              "pcx: " + Path("missing.pcx") + ": it cannot be opened: No such file or directory\n");
     EXPECT_NE(r.out.find("a.pcx:\n"), std::string::npos);
     EXPECT_NE(r.out.find("problems:       none"), std::string::npos);
 }
@@ -482,7 +537,9 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
         {{}, 2, "pcx: no command given; see 'pcx --help'\n"},
         {{"show", "a.pcx"}, 2, "pcx: unknown command 'show'; see 'pcx --help'\n"},
         {{"topnm", "a.pcx"}, 2, "pcx: topnm needs IN and OUT, got 1 argument; see 'pcx --help'\n"},
-        {{"frompng", "a", "b", "c"}, 2, "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
+        {{"frompng", "a", "b", "c"},
+         2,
+         "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
         {{"--version"}, 2, "pcx: unknown option '--version'; see 'pcx --help'\n"},
@@ -507,24 +564,30 @@ bool Installed(const char* program) {
 }
 
 TEST_F(PcxTool, NetpbmReadsTheSamePixels) {
-    if (!Installed("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    if (!Installed("pcxtoppm")) {
+        GTEST_SKIP() << "netpbm is not installed";
+    }
     for (const Bytes& file : {Picture256(), Picture16()}) {
         std::string in = Write("in.pcx", file);
         ASSERT_EQ(Pcx({"topnm", in, Path("ours.ppm")}).status, 0);
-        std::string cmd = "pcxtoppm " + Quote(in) + " > " + Quote(Path("theirs.ppm")) + " 2>/dev/null";
+        std::string cmd =
+            "pcxtoppm " + Quote(in) + " > " + Quote(Path("theirs.ppm")) + " 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_EQ(Read(Path("ours.ppm")), Read(Path("theirs.ppm")));
     }
 }
 
 TEST_F(PcxTool, FilesFromNetpbmAreReadToTheSamePixels) {
-    if (!Installed("ppmtopcx") || !Installed("pcxtoppm")) GTEST_SKIP() << "netpbm is not installed";
+    if (!Installed("ppmtopcx") || !Installed("pcxtoppm")) {
+        GTEST_SKIP() << "netpbm is not installed";
+    }
     // A 5 x 3 picture of 12 colours, so ppmtopcx writes planes, and one of 40 for 8 bits.
     for (int colours : {12, 40}) {
         std::string ppm = "P3\n5 3\n255\n";
         for (int i = 0; i < 15; ++i) {
             int c = (i * 7) % colours;
-            ppm += std::to_string(c * 6) + " " + std::to_string(255 - c * 5) + " " + std::to_string(c * 3) + "\n";
+            ppm += std::to_string(c * 6) + " " + std::to_string(255 - c * 5) + " " +
+                   std::to_string(c * 3) + "\n";
         }
         Write("in.ppm", Bytes(ppm.begin(), ppm.end()));
         std::string cmd = "ppmtopcx " + Quote(Path("in.ppm")) + " > " + Quote(Path("in.pcx")) +

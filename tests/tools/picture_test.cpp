@@ -16,11 +16,11 @@ struct HoldCase {
 
 TEST(PictureData, CanHoldAllRowsOnlyWhenLongEnoughForTheDensestEncoding) {
     const HoldCase cases[] = {
-        {1, 1, 1, 1, true},            // one literal
+        {1, 1, 1, 1, true},  // one literal
         {1, 1, 1, 0, false},
-        {1, 63, 2, 4, true},           // one full run a row
+        {1, 63, 2, 4, true},  // one full run a row
         {1, 63, 2, 3, false},
-        {1, 64, 1, 3, true},           // a full run and a literal
+        {1, 64, 1, 3, true},  // a full run and a literal
         {1, 64, 1, 2, false},
         {4, 80, 480, 480 * 11, true},  // 320 plane bytes a row: at least 640 / 63 bytes, so 11
         {4, 80, 480, 480 * 11 - 1, false},

@@ -27,14 +27,20 @@ LoadResult Load(const fs::path& path) {
     LoadResult r;
     auto file = MakeObject<TPcxDibFile>(path.string().c_str());
     r.opened = file != nullptr;
-    if (file) file->MakeBitmap(r.bitmap, r.palette);
+    if (file) {
+        file->MakeBitmap(r.bitmap, r.palette);
+    }
     r.error = ErrorText;
     return r;
 }
 
 void Release(LoadResult& r) {
-    if (r.bitmap) win::DeleteObject(r.bitmap);
-    if (r.palette) win::DeleteObject(r.palette);
+    if (r.bitmap) {
+        win::DeleteObject(r.bitmap);
+    }
+    if (r.palette) {
+        win::DeleteObject(r.palette);
+    }
     r.bitmap = r.palette = 0;
 }
 
@@ -45,8 +51,11 @@ std::vector<std::vector<win::COLORREF>> Pixels(win::HBITMAP bitmap) {
     win::HDC dc = win::CreateCompatibleDC(0);
     win::HGDIOBJ old = win::SelectObject(dc, bitmap);
     std::vector<std::vector<win::COLORREF>> rows(bm.bmHeight);
-    for (int y = 0; y < bm.bmHeight; ++y)
-        for (int x = 0; x < bm.bmWidth; ++x) rows[y].push_back(win::GetPixel(dc, x, y));
+    for (int y = 0; y < bm.bmHeight; ++y) {
+        for (int x = 0; x < bm.bmWidth; ++x) {
+            rows[y].push_back(win::GetPixel(dc, x, y));
+        }
+    }
     win::SelectObject(dc, old);
     win::DeleteDC(dc);
     return rows;
@@ -78,7 +87,9 @@ protected:
     std::unique_ptr<Decoder> DecoderOver(const PcxFields& fields) {
         fs::path p = Write("decode.pcx", PcxBytes(fields));
         file = MakeObject<TPcxDibFile>(p.string().c_str());
-        if (!file) return nullptr;
+        if (!file) {
+            return nullptr;
+        }
         return MakeObject<Decoder>(file->FileHandle, file->Header.get());
     }
 
@@ -134,7 +145,9 @@ TEST_F(LoaderTest, EachFailureNamesItsStepAndKeepsNothing) {
         SCOPED_TRACE(c.name);
         fs::path p = dir / "case.pcx";
         fs::remove(p);
-        if (!c.bytes.empty()) WriteFile(p, c.bytes);
+        if (!c.bytes.empty()) {
+            WriteFile(p, c.bytes);
+        }
         LoadResult r = Load(p);
         EXPECT_EQ(r.opened, c.opens);
         EXPECT_EQ(r.bitmap, 0);
@@ -197,21 +210,22 @@ TEST_F(LoaderTest, RowBytesFollowTheBitCount) {
         int32_t width, rowBytes;
     };
     const Case cases[] = {
-        {true, 0, 8, 9, 8},        {true, 0, 640, 641, 324}, {false, 0, 640, 641, 644},
-        {false, 10, 19, 10, 12},   {true, 10, 19, 10, 8},    {false, 0, 3, 4, 4},
-        {true, 0, 0, 1, 4},        {false, 0, 0, 1, 4},
+        {true, 0, 8, 9, 8},      {true, 0, 640, 641, 324}, {false, 0, 640, 641, 644},
+        {false, 10, 19, 10, 12}, {true, 10, 19, 10, 8},    {false, 0, 3, 4, 4},
+        {true, 0, 0, 1, 4},      {false, 0, 0, 1, 4},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.sixteen ? "16" : "256") << " colours, width "
-                                        << c.width);
+        SCOPED_TRACE(testing::Message()
+                     << (c.sixteen ? "16" : "256") << " colours, width " << c.width);
         PcxFields s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
         s.xMin = c.xMin;
         s.xMax = c.xMax;
         std::unique_ptr<TDibDecoder> d;
-        if (c.sixteen)
+        if (c.sixteen) {
             d = DecoderOver<TDib16Decoder>(s);
-        else
+        } else {
             d = DecoderOver<TDib256Decoder>(s);
+        }
         ASSERT_TRUE(d);
         EXPECT_EQ(d->Width, c.width);
         EXPECT_EQ(d->RowBytes(), c.rowBytes);
@@ -232,7 +246,9 @@ TEST_F(LoaderTest, FirstFileLineIsTheTopOfThe256ColourBitmap) {
     ASSERT_EQ(px.size(), 2u);
     for (int y = 0; y < 2; ++y) {
         ASSERT_EQ(px[y].size(), 5u);
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(px[y][x], Ref(pal[lines[y][x]])) << x << "," << y;
+        for (int x = 0; x < 5; ++x) {
+            EXPECT_EQ(px[y][x], Ref(pal[lines[y][x]])) << x << "," << y;
+        }
     }
     Release(r);
 }
@@ -251,8 +267,11 @@ TEST_F(LoaderTest, SixteenColourPlanesBecomeTheHeaderColours) {
     ASSERT_NE(r.bitmap, 0) << r.error;
     auto px = Pixels(r.bitmap);
     ASSERT_EQ(px.size(), 3u);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 9; ++x) EXPECT_EQ(px[y][x], Ref(colors[lines[y][x]])) << x << "," << y;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            EXPECT_EQ(px[y][x], Ref(colors[lines[y][x]])) << x << "," << y;
+        }
+    }
     Release(r);
 }
 
@@ -270,12 +289,16 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
     const RunCase cases[] = {
         {"count 0 writes nothing", 1, {0xC0, 0x41, 0x05}, {{0x05}}},
         {"C1 00 writes one zero", 2, {0xC1, 0x00, 0x07}, {{0x00, 0x07}}},
-        {"a run is cut at the line's end", 3, {0xC5, 0x22, 0x09, 0x0A, 0x0B},
+        {"a run is cut at the line's end",
+         3,
+         {0xC5, 0x22, 0x09, 0x0A, 0x0B},
          {{0x22, 0x22, 0x22}, {0x09, 0x0A, 0x0B}}},
-        {"63-long runs and a rest", 70, {0xFF, 0x33, 0xC7, 0x33},
-         {std::vector<uint8_t>(70, 0x33)}},
+        {"63-long runs and a rest", 70, {0xFF, 0x33, 0xC7, 0x33}, {std::vector<uint8_t>(70, 0x33)}},
         {"a byte of 192 or more travels as a pair", 2, {0xC1, 0xC7, 0xC1, 0xFF}, {{0xC7, 0xFF}}},
-        {"a file ending early leaves the rest blank", 4, {0x01, 0x02}, {{1, 2, 0, 0}, {0, 0, 0, 0}}},
+        {"a file ending early leaves the rest blank",
+         4,
+         {0x01, 0x02},
+         {{1, 2, 0, 0}, {0, 0, 0, 0}}},
         {"a run missing its value byte at the end", 2, {0x03, 0xC4}, {{3, 0}}},
     };
     for (const RunCase& c : cases) {
@@ -322,7 +345,9 @@ TEST_F(LoaderTest, EncodingZeroIsStillRunLengthData) {
     LoadResult r = Load(p);
     ASSERT_NE(r.bitmap, 0);
     auto px = Pixels(r.bitmap);
-    for (win::COLORREF c : px[0]) EXPECT_EQ(c, Ref(pal[7]));
+    for (win::COLORREF c : px[0]) {
+        EXPECT_EQ(c, Ref(pal[7]));
+    }
     Release(r);
 }
 
@@ -357,7 +382,8 @@ TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
     // data changed at random, files cut short. Each load must end with a bitmap or one of the
     // loader's texts, and give back everything it took.
     const std::vector<uint8_t> originals[] = {
-        PcxBytes(Picture256({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, TestPalette())),
+        PcxBytes(
+            Picture256({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, TestPalette())),
         PcxBytes(Picture16({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {15, 14, 13, 12, 11, 10, 9, 8, 7}},
                            TestColors16()))};
     uint32_t seed = 12345;
@@ -374,7 +400,9 @@ TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
             size_t at = next() % 3 ? 3 + next() % 66 : next() % bytes.size();
             bytes[at] = static_cast<uint8_t>(next());
         }
-        if (next() % 4 == 0) bytes.resize(next() % bytes.size());
+        if (next() % 4 == 0) {
+            bytes.resize(next() % bytes.size());
+        }
         WriteFile(p, bytes);
         LoadResult r = Load(p);
         if (!r.bitmap) {

@@ -23,36 +23,46 @@ constexpr int kMargin = 10;  // between the client area's edge and the picture w
 constexpr int kBorder = 1;   // the picture window's border
 
 // Keys that leave the About box, then open a file through the file dialog.
-std::vector<std::string> OpenKeys(const fs::path& file) { return {"alt+f", "o", Typed(file), "enter"}; }
+std::vector<std::string> OpenKeys(const fs::path& file) {
+    return {"alt+f", "o", Typed(file), "enter"};
+}
 const std::vector<std::string> kExitKeys = {"alt+f", "x"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
     std::vector<std::string> out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const auto& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
     return out;
 }
 
 // The test pictures: small, in colours a window frame never has.
 std::vector<std::vector<uint8_t>> Pattern(int w, int h, int modulo) {
     std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) rows[y][x] = static_cast<uint8_t>((x / 3 + y / 2 * 5 + x * y) % modulo);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            rows[y][x] = static_cast<uint8_t>((x / 3 + y / 2 * 5 + x * y) % modulo);
+        }
+    }
     return rows;
 }
 
 std::array<Rgb, 256> Vivid256() {
     std::array<Rgb, 256> p{};
-    for (int i = 0; i < 256; ++i)
-        p[i] = Rgb{static_cast<uint8_t>(17 + (i * 53) % 220), static_cast<uint8_t>(9 + (i * 101) % 230),
+    for (int i = 0; i < 256; ++i) {
+        p[i] = Rgb{static_cast<uint8_t>(17 + (i * 53) % 220),
+                   static_cast<uint8_t>(9 + (i * 101) % 230),
                    static_cast<uint8_t>(31 + (i * 29) % 200)};
+    }
     return p;
 }
 
 std::array<Rgb, 16> Vivid16() {
     std::array<Rgb, 16> c{};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         c[i] = Rgb{static_cast<uint8_t>(250 - i * 13), static_cast<uint8_t>(40 + i * 12),
                    static_cast<uint8_t>(i % 2 ? 200 - i * 5 : 20 + i * 9)};
+    }
     return c;
 }
 
@@ -65,13 +75,21 @@ Box ClientArea(const host::Frame& f) {
     Box b;
     const int cx = f.width / 2, cy = f.height / 2;
     b.left = cx;
-    while (b.left > 0 && Same(PixelOf(f, b.left - 1, cy), kClientGray)) --b.left;
+    while (b.left > 0 && Same(PixelOf(f, b.left - 1, cy), kClientGray)) {
+        --b.left;
+    }
     b.right = cx;
-    while (b.right < f.width && Same(PixelOf(f, b.right, cy), kClientGray)) ++b.right;
+    while (b.right < f.width && Same(PixelOf(f, b.right, cy), kClientGray)) {
+        ++b.right;
+    }
     b.top = cy;
-    while (b.top > 0 && Same(PixelOf(f, cx, b.top - 1), kClientGray)) --b.top;
+    while (b.top > 0 && Same(PixelOf(f, cx, b.top - 1), kClientGray)) {
+        --b.top;
+    }
     b.bottom = cy;
-    while (b.bottom < f.height && Same(PixelOf(f, cx, b.bottom), kClientGray)) ++b.bottom;
+    while (b.bottom < f.height && Same(PixelOf(f, cx, b.bottom), kClientGray)) {
+        ++b.bottom;
+    }
     return b;
 }
 
@@ -91,7 +109,7 @@ Image RenderedText(const char* text, Rgb face) {
     full.width = kW;
     full.height = kH;
     int l = kW, t = kH, r = -1, b = -1;
-    for (int y = 0; y < kH; ++y)
+    for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
             win::COLORREF c = win::GetPixel(dc, x, y);
             Rgb p{win::GetRValue(c), win::GetGValue(c), win::GetBValue(c)};
@@ -100,16 +118,22 @@ Image RenderedText(const char* text, Rgb face) {
                 l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
             }
         }
+    }
     win::SelectObject(dc, old);
     win::DeleteObject(bmp);
     win::DeleteObject(brush);
     win::DeleteDC(dc);
     Image cut;
-    if (r < 0) return cut;
+    if (r < 0) {
+        return cut;
+    }
     cut.width = r - l + 1;
     cut.height = b - t + 1;
-    for (int y = t; y <= b; ++y)
-        for (int x = l; x <= r; ++x) cut.px.push_back(full.At(x, y));
+    for (int y = t; y <= b; ++y) {
+        for (int x = l; x <= r; ++x) {
+            cut.px.push_back(full.At(x, y));
+        }
+    }
     return cut;
 }
 
@@ -127,7 +151,9 @@ protected:
         WriteFile(dir / "pic16.pcx", PcxBytes(Picture16(Pattern(37, 22, 16), Vivid16())));
     }
     void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
+        if (!HasFailure()) {
+            fs::remove_all(dir);
+        }
     }
     RunResult Run(const std::vector<std::string>& keys, const std::string& screen = "1024x768") {
         RunResult r = RunLookit(keys, shots, screen);
@@ -145,8 +171,8 @@ protected:
 
 // Shot numbers: one shot at every wait, before the next key; the About box is the first.
 constexpr int kAboutShot = 1;
-constexpr int kEmptyShot = 2;                  // after Enter closed the About box
-constexpr int kAfterOpen = kEmptyShot + 4;     // after alt+f, o, the path and Enter
+constexpr int kEmptyShot = 2;               // after Enter closed the About box
+constexpr int kAfterOpen = kEmptyShot + 4;  // after alt+f, o, the path and Enter
 
 TEST_F(LookitRun, StartsCentredWithTheAboutBox) {
     Run(Join({{"enter"}, kExitKeys}));
@@ -186,9 +212,12 @@ TEST_F(LookitRun, SmallScreenPutsTheWindowAtTheCorner) {
     ASSERT_EQ(corner.width, 640);
     ASSERT_EQ(corner.height, 350);
     // The window's top-left part looks the same, moved from (192, 144) to (0, 0).
-    for (int y = 0; y < 60; y += 3)
-        for (int x = 0; x < 60; x += 3)
-            EXPECT_TRUE(Same(PixelOf(corner, x, y), PixelOf(centred, 192 + x, 144 + y))) << x << "," << y;
+    for (int y = 0; y < 60; y += 3) {
+        for (int x = 0; x < 60; x += 3) {
+            EXPECT_TRUE(Same(PixelOf(corner, x, y), PixelOf(centred, 192 + x, 144 + y)))
+                << x << "," << y;
+        }
+    }
     EXPECT_TRUE(Same(PixelOf(corner, 320, 200), kClientGray));
 }
 
@@ -210,8 +239,9 @@ TEST_F(LookitRun, PicturesShowInTheirOwnColoursAtThePictureWindowsPlace) {
     EXPECT_FALSE(Find(shown16, pic256)) << "the first picture's window should be gone";
 
     // A picture that fits gets a window just round it: border, then the gray margin again.
-    for (int x = place.x + pic16.width + kBorder; x < client.right; x += 37)
+    for (int x = place.x + pic16.width + kBorder; x < client.right; x += 37) {
         EXPECT_TRUE(Same(PixelOf(shown16, x, place.y + 5), kClientGray)) << x;
+    }
     EXPECT_FALSE(Same(PixelOf(shown16, place.x + pic16.width, place.y + 5), kClientGray));
     EXPECT_TRUE(Same(PixelOf(shown16, place.x + 5, place.y + pic16.height + kBorder), kClientGray));
     EXPECT_TRUE(Same(PixelOf(shown16, place.x - kBorder - 1, place.y + 5), kClientGray));
@@ -220,8 +250,15 @@ TEST_F(LookitRun, PicturesShowInTheirOwnColoursAtThePictureWindowsPlace) {
 TEST_F(LookitRun, ZoomInZoomOutAndActualSize) {
     const std::vector<std::string> zoomIn = {"alt+v", "i"}, zoomOut = {"alt+v", "o"},
                                    actual = {"alt+v", "a"};
-    Run(Join({{"enter"}, OpenKeys(dir / "pic256.pcx"), zoomIn, zoomOut, zoomOut, actual, zoomIn,
-              actual, kExitKeys}));
+    Run(Join({{"enter"},
+              OpenKeys(dir / "pic256.pcx"),
+              zoomIn,
+              zoomOut,
+              zoomOut,
+              actual,
+              zoomIn,
+              actual,
+              kExitKeys}));
     const Point place = PicturePlace(ClientArea(Shot(shots, kEmptyShot)));
     struct Step {
         const char* name;
@@ -242,7 +279,8 @@ TEST_F(LookitRun, ZoomInZoomOutAndActualSize) {
         host::Frame f = Shot(shots, s.shot);
         EXPECT_TRUE(MatchesAt(f, s.expected, place.x, place.y));
         // Nothing of a larger picture is left beside it.
-        EXPECT_TRUE(Same(PixelOf(f, place.x + s.expected.width + kBorder, place.y + 2), kClientGray));
+        EXPECT_TRUE(
+            Same(PixelOf(f, place.x + s.expected.width + kBorder, place.y + 2), kClientGray));
     }
 }
 
@@ -265,11 +303,15 @@ TEST_F(LookitRun, LargePictureGetsScrollBarsAndFillsTheArea) {
 
     // The picture shows up to the scroll bars, which stand between it and the border.
     int visibleW = 0;
-    while (place.x + visibleW < f.width && Same(PixelOf(f, place.x + visibleW, place.y + 40), large.At(visibleW, 40)))
+    while (place.x + visibleW < f.width &&
+           Same(PixelOf(f, place.x + visibleW, place.y + 40), large.At(visibleW, 40))) {
         ++visibleW;
+    }
     int visibleH = 0;
-    while (place.y + visibleH < f.height && Same(PixelOf(f, place.x + 40, place.y + visibleH), large.At(40, visibleH)))
+    while (place.y + visibleH < f.height &&
+           Same(PixelOf(f, place.x + 40, place.y + visibleH), large.At(40, visibleH))) {
         ++visibleH;
+    }
     const int windowRight = client.right - kMargin, windowBottom = client.bottom - kMargin;
     const int barW = windowRight - kBorder - (place.x + visibleW);
     const int barH = windowBottom - kBorder - (place.y + visibleH);
@@ -317,15 +359,21 @@ TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
     huge.bytesPerLine = 8000;
     WriteFile(dir / "huge.pcx", PcxBytes(huge));
 
-    Run(Join({{"enter"}, OpenKeys(dir / "pic256.pcx"), OpenKeys(dir / "bad.pcx"), {"enter"},
-              OpenKeys(dir / "huge.pcx"), {"enter"}, kExitKeys}));
+    Run(Join({{"enter"},
+              OpenKeys(dir / "pic256.pcx"),
+              OpenKeys(dir / "bad.pcx"),
+              {"enter"},
+              OpenKeys(dir / "huge.pcx"),
+              {"enter"},
+              kExitKeys}));
     const Point place = PicturePlace(ClientArea(Shot(shots, kEmptyShot)));
     const Rgb face{192, 192, 192};
     struct Case {
         const char* text;
         int boxShot;
     };
-    const Case cases[] = {{lookit::kNotPcx, kAfterOpen + 4}, {lookit::kDibCreationError, kAfterOpen + 9}};
+    const Case cases[] = {{lookit::kNotPcx, kAfterOpen + 4},
+                          {lookit::kDibCreationError, kAfterOpen + 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         host::Frame box = Shot(shots, c.boxShot), after = Shot(shots, c.boxShot + 1);
@@ -339,7 +387,10 @@ TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
 }
 
 TEST_F(LookitRun, CancelledFileDialogKeepsThePictureAndTheZoomCommands) {
-    Run(Join({{"enter"}, OpenKeys(dir / "pic16.pcx"), {"alt+f", "o", "esc"}, {"alt+v", "i"},
+    Run(Join({{"enter"},
+              OpenKeys(dir / "pic16.pcx"),
+              {"alt+f", "o", "esc"},
+              {"alt+v", "i"},
               kExitKeys}));
     const Point place = PicturePlace(ClientArea(Shot(shots, kEmptyShot)));
     EXPECT_TRUE(MatchesAt(Shot(shots, kAfterOpen + 3), pic16, place.x, place.y));
@@ -362,8 +413,9 @@ bool OnPath(const char* program) {
 // The same program in a real SDL2 window on a virtual X server, worked from the keyboard
 // through the X server's test extension.
 TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
-    if (!OnPath("xvfb-run") || !OnPath("python3"))
+    if (!OnPath("xvfb-run") || !OnPath("python3")) {
         GTEST_SKIP() << "xvfb-run or python3 is missing: the windowed run is skipped";
+    }
     const fs::path dir = fs::temp_directory_path() / ("lx" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -376,16 +428,19 @@ TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
     // check the program's own memory.
     // Displays from :500 up are this test's own, so no other test's server starts on the same one
     // while xvfb-run looks for a free number.
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -n 500 -s '-screen 0 1100x850x24' python3 '" +
-                            std::string(PCXKIT_SOURCE_DIR) + "/tests/viewer/xvfb_keys.py' '" +
-                            LOOKIT_PATH + "' '" + (dir / "pic.pcx").string() + "' '" +
-                            shot.string() + "' > '" + log.string() + "' 2>&1";
+    const std::string cmd =
+        "ASAN_OPTIONS=detect_leaks=0 timeout 120 xvfb-run -a -n 500 -s '-screen 0 1100x850x24' "
+        "python3 '" +
+        std::string(PCXKIT_SOURCE_DIR) + "/tests/viewer/xvfb_keys.py' '" + LOOKIT_PATH + "' '" +
+        (dir / "pic.pcx").string() + "' '" + shot.string() + "' > '" + log.string() + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     std::ifstream f(log);
     std::stringstream said;
     said << f.rdbuf();
     const int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    if (status == 77) GTEST_SKIP() << said.str();
+    if (status == 77) {
+        GTEST_SKIP() << said.str();
+    }
     ASSERT_EQ(status, 0) << said.str();
     host::Frame frame;
     ASSERT_TRUE(host::ReadPng(shot.string(), frame));

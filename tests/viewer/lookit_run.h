@@ -38,17 +38,24 @@ inline RunResult RunLookit(const std::vector<std::string>& keys, const std::file
                            const std::string& screen = "1024x768") {
     std::filesystem::create_directories(shots);
     std::string script;
-    for (const std::string& k : keys) script += (script.empty() ? "" : " ") + k;
+    for (const std::string& k : keys) {
+        script += (script.empty() ? "" : " ") + k;
+    }
 
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "PCXKIT_", 7) != 0) env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "PCXKIT_", 7) != 0) {
+            env.emplace_back(*e);
+        }
+    }
     env.push_back("PCXKIT_DISPLAY=headless");
     env.push_back("PCXKIT_KEYS=" + script);
     env.push_back("PCXKIT_SHOTS=" + shots.string());
     env.push_back("PCXKIT_SCREEN=" + screen);
     std::vector<char*> envp;
-    for (std::string& s : env) envp.push_back(s.data());
+    for (std::string& s : env) {
+        envp.push_back(s.data());
+    }
     envp.push_back(nullptr);
 
     const std::string program = LOOKIT_PATH;
@@ -61,18 +68,24 @@ inline RunResult RunLookit(const std::vector<std::string>& keys, const std::file
             dup2(fd, 1);
             close(fd);
         }
-        if (chdir(shots.c_str()) != 0) _exit(126);
+        if (chdir(shots.c_str()) != 0) {
+            _exit(126);
+        }
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
         execve(program.c_str(), argv, envp.data());
         _exit(127);
     }
     RunResult r;
-    if (pid < 0) return r;
+    if (pid < 0) {
+        return r;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (done == pid) {
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -81,7 +94,9 @@ inline RunResult RunLookit(const std::vector<std::string>& keys, const std::file
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (WIFEXITED(status)) {
+        r.status = WEXITSTATUS(status);
+    }
     std::ifstream f(errorsPath);
     std::stringstream ss;
     ss << f.rdbuf();
@@ -121,8 +136,11 @@ inline Image ImageOf(const std::vector<std::vector<uint8_t>>& indices, const Rgb
     Image im;
     im.height = int(indices.size());
     im.width = int(indices[0].size());
-    for (const auto& row : indices)
-        for (uint8_t i : row) im.px.push_back(colors[i]);
+    for (const auto& row : indices) {
+        for (uint8_t i : row) {
+            im.px.push_back(colors[i]);
+        }
+    }
     return im;
 }
 
@@ -132,13 +150,19 @@ inline Image Scaled(const Image& im, int n) {
     if (n > 0) {
         out.width = im.width * n;
         out.height = im.height * n;
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x) out.px.push_back(im.At(x / n, y / n));
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                out.px.push_back(im.At(x / n, y / n));
+            }
+        }
     } else {
         out.width = im.width / -n;
         out.height = im.height / -n;
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x) out.px.push_back(im.At(x * -n, y * -n));
+        for (int y = 0; y < out.height; ++y) {
+            for (int x = 0; x < out.width; ++x) {
+                out.px.push_back(im.At(x * -n, y * -n));
+            }
+        }
     }
     return out;
 }
@@ -147,8 +171,11 @@ inline Image Cropped(const Image& im, int width, int height) {
     Image out;
     out.width = width;
     out.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) out.px.push_back(im.At(x, y));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            out.px.push_back(im.At(x, y));
+        }
+    }
     return out;
 }
 
@@ -157,26 +184,41 @@ struct Point {
 };
 
 inline bool MatchesAt(const host::Frame& f, const Image& im, int x0, int y0) {
-    if (x0 < 0 || y0 < 0 || x0 + im.width > f.width || y0 + im.height > f.height) return false;
-    for (int y = 0; y < im.height; ++y)
-        for (int x = 0; x < im.width; ++x)
-            if (!Same(PixelOf(f, x0 + x, y0 + y), im.At(x, y))) return false;
+    if (x0 < 0 || y0 < 0 || x0 + im.width > f.width || y0 + im.height > f.height) {
+        return false;
+    }
+    for (int y = 0; y < im.height; ++y) {
+        for (int x = 0; x < im.width; ++x) {
+            if (!Same(PixelOf(f, x0 + x, y0 + y), im.At(x, y))) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
 // Where the picture shows in the screenshot, pixel for pixel, if anywhere.
 inline std::optional<Point> Find(const host::Frame& f, const Image& im) {
-    if (im.width == 0 || im.height == 0) return std::nullopt;
-    for (int y = 0; y + im.height <= f.height; ++y)
-        for (int x = 0; x + im.width <= f.width; ++x)
-            if (Same(PixelOf(f, x, y), im.At(0, 0)) && MatchesAt(f, im, x, y)) return Point{x, y};
+    if (im.width == 0 || im.height == 0) {
+        return std::nullopt;
+    }
+    for (int y = 0; y + im.height <= f.height; ++y) {
+        for (int x = 0; x + im.width <= f.width; ++x) {
+            if (Same(PixelOf(f, x, y), im.At(0, 0)) && MatchesAt(f, im, x, y)) {
+                return Point{x, y};
+            }
+        }
+    }
     return std::nullopt;
 }
 
 inline int CountColor(const host::Frame& f, const Rgb& c) {
     int n = 0;
-    for (int y = 0; y < f.height; ++y)
-        for (int x = 0; x < f.width; ++x) n += Same(PixelOf(f, x, y), c) ? 1 : 0;
+    for (int y = 0; y < f.height; ++y) {
+        for (int x = 0; x < f.width; ++x) {
+            n += Same(PixelOf(f, x, y), c) ? 1 : 0;
+        }
+    }
     return n;
 }
 

@@ -45,7 +45,9 @@ inline void EncodeSegment(const std::vector<uint8_t>& seg, std::vector<uint8_t>&
     while (i < seg.size()) {
         uint8_t v = seg[i];
         size_t n = 1;
-        while (i + n < seg.size() && seg[i + n] == v && n < 63) ++n;
+        while (i + n < seg.size() && seg[i + n] == v && n < 63) {
+            ++n;
+        }
         if (n == 1 && v < 0xC0) {
             out.push_back(v);
         } else {
@@ -88,7 +90,7 @@ inline std::vector<uint8_t> PcxBytes(const PcxFields& s) {
 
 // A 256-colour picture from its lines of colour indices (all the same length).
 inline PcxFields Picture256(const std::vector<std::vector<uint8_t>>& lines,
-                          const std::array<Rgb, 256>& palette) {
+                            const std::array<Rgb, 256>& palette) {
     PcxFields s;
     s.bitsPerPixel = 8;
     s.planes = 1;
@@ -107,7 +109,7 @@ inline PcxFields Picture256(const std::vector<std::vector<uint8_t>>& lines,
 
 // A 16-colour picture in four bit planes from its lines of colour indices 0..15.
 inline PcxFields Picture16(const std::vector<std::vector<uint8_t>>& lines,
-                         const std::array<Rgb, 16>& colors) {
+                           const std::array<Rgb, 16>& colors) {
     PcxFields s;
     s.bitsPerPixel = 1;
     s.planes = 4;
@@ -121,8 +123,11 @@ inline PcxFields Picture16(const std::vector<std::vector<uint8_t>>& lines,
     for (const auto& line : lines) {
         for (int plane = 0; plane < 4; ++plane) {
             std::vector<uint8_t> seg(bpl, 0);
-            for (size_t x = 0; x < width; ++x)
-                if ((line[x] >> plane) & 1) seg[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            for (size_t x = 0; x < width; ++x) {
+                if ((line[x] >> plane) & 1) {
+                    seg[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                }
+            }
             EncodeSegment(seg, s.data);
         }
     }
@@ -131,7 +136,8 @@ inline PcxFields Picture16(const std::vector<std::vector<uint8_t>>& lines,
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // A fresh directory for one test's files, apart from other test processes running at once.
@@ -146,17 +152,19 @@ inline std::filesystem::path FreshDir(const std::string& name) {
 // Distinct colours for the 256 entries, with a few chosen ones a test looks for.
 inline std::array<Rgb, 256> TestPalette() {
     std::array<Rgb, 256> p{};
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         p[i] = Rgb{static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
                    static_cast<uint8_t>((i * 37) & 0xFF)};
+    }
     return p;
 }
 
 inline std::array<Rgb, 16> TestColors16() {
     std::array<Rgb, 16> c{};
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < 16; ++i) {
         c[i] = Rgb{static_cast<uint8_t>(i * 16 + 3), static_cast<uint8_t>(200 - i * 11),
                    static_cast<uint8_t>((i * 91) & 0xFF)};
+    }
     return c;
 }
 

@@ -53,7 +53,9 @@ TEST(PictureSizes, DoublingStopsBelowSixteenBitsInsteadOfWrapping) {
     s.ZoomIn();
     EXPECT_EQ(s.ShownWidth, 32766);
     EXPECT_EQ(s.ShownHeight, 200);
-    for (int i = 0; i < 10; ++i) s.ZoomIn();
+    for (int i = 0; i < 10; ++i) {
+        s.ZoomIn();
+    }
     EXPECT_EQ(s.ShownWidth, 32766) << "a side past 32767 must not wrap";
     EXPECT_EQ(s.ShownHeight, 200) << "the other side keeps the picture's shape";
     EXPECT_GT(s.ShownWidth, 0);
@@ -79,14 +81,15 @@ TEST(PictureFit, WindowSizeAndRanges) {
         {"large picture", 1000, 800, 600, 400, 600, 400, 1000 - 582, 800 - 382},
         {"wide picture whose bar takes the last rows", 1000, 390, 600, 400, 600, 400, 1000 - 582,
          390 - 382},
-        {"tall picture whose bar takes the last columns", 590, 500, 600, 400, 600, 400,
-         590 - 582, 500 - 382},
+        {"tall picture whose bar takes the last columns", 590, 500, 600, 400, 600, 400, 590 - 582,
+         500 - 382},
         {"nothing shown", 0, 0, 600, 400, 2, 2, 0, 0},
         {"area smaller than the bars", 100, 100, 10, 10, 10, 10, 100, 100},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TPictureFit fit = FitPicture(c.shownW, c.shownH, c.areaW, c.areaH, kBorder, kBorder, kBar, kBar);
+        TPictureFit fit =
+            FitPicture(c.shownW, c.shownH, c.areaW, c.areaH, kBorder, kBorder, kBar, kBar);
         EXPECT_EQ(fit.Width, c.width);
         EXPECT_EQ(fit.Height, c.height);
         EXPECT_EQ(fit.RangeX, c.rangeX);
@@ -95,7 +98,7 @@ TEST(PictureFit, WindowSizeAndRanges) {
 }
 
 TEST(PictureFit, EveryPixelCanBeScrolledIntoViewAndNoMore) {
-    for (int w = 560; w <= 640; w += 3)
+    for (int w = 560; w <= 640; w += 3) {
         for (int h = 360; h <= 440; h += 3) {
             TPictureFit fit = FitPicture(w, h, 600, 400, kBorder, kBorder, kBar, kBar);
             const bool vBar = fit.RangeY > 0, hBar = fit.RangeX > 0;
@@ -114,6 +117,7 @@ TEST(PictureFit, EveryPixelCanBeScrolledIntoViewAndNoMore) {
                 EXPECT_EQ(clientH, h);
             }
         }
+    }
 }
 
 }  // namespace

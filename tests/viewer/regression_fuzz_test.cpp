@@ -36,7 +36,9 @@ protected:
         std::vector<std::vector<win::COLORREF>> rows;
         win::HBITMAP bitmap = 0;
         win::HPALETTE palette = 0;
-        if (auto file = MakeObject<TPcxDibFile>(path.string().c_str())) file->MakeBitmap(bitmap, palette);
+        if (auto file = MakeObject<TPcxDibFile>(path.string().c_str())) {
+            file->MakeBitmap(bitmap, palette);
+        }
         bm = {};
         if (bitmap) {
             win::GetObject(bitmap, sizeof bm, &bm);
@@ -45,13 +47,18 @@ protected:
             win::HDC dc = win::CreateCompatibleDC(0);
             win::HGDIOBJ old = win::SelectObject(dc, bitmap);
             rows.resize(static_cast<size_t>(shown));
-            for (int y = 0; y < shown; ++y)
-                for (int x = 0; x < bm.bmWidth; ++x) rows[y].push_back(win::GetPixel(dc, x, y));
+            for (int y = 0; y < shown; ++y) {
+                for (int x = 0; x < bm.bmWidth; ++x) {
+                    rows[y].push_back(win::GetPixel(dc, x, y));
+                }
+            }
             win::SelectObject(dc, old);
             win::DeleteDC(dc);
             win::DeleteObject(bitmap);
         }
-        if (palette) win::DeleteObject(palette);
+        if (palette) {
+            win::DeleteObject(palette);
+        }
         return rows;
     }
 
@@ -93,8 +100,11 @@ TEST_F(LoaderFuzzRegression, WidePlanesOfAShorterPictureMakeABlankBitmap) {
     ASSERT_FALSE(rows.empty()) << ErrorText;
     EXPECT_EQ(bm.bmWidth, 16);
     EXPECT_EQ(bm.bmHeight, 4096);
-    for (const auto& row : rows)
-        for (win::COLORREF c : row) EXPECT_EQ(c, win::RGB(1, 2, 3));
+    for (const auto& row : rows) {
+        for (win::COLORREF c : row) {
+            EXPECT_EQ(c, win::RGB(1, 2, 3));
+        }
+    }
 }
 
 // Lines far longer than the picture, with every bit set past its right edge: only the columns
@@ -111,26 +121,31 @@ TEST_F(LoaderFuzzRegression, PlaneBytesPastThePictureNeverShow) {
     s.yMax = 1;
     s.bytesPerLine = kBytesPerLine;
     s.colorMap = colors;
-    for (const auto& line : lines)
+    for (const auto& line : lines) {
         for (int plane = 0; plane < 4; ++plane) {
             std::vector<uint8_t> seg(kBytesPerLine, 0xFF);
             seg[0] = 0;
             seg[1] = 0x7F;  // column 8 from the lines, columns 9 to 15 set
-            for (size_t x = 0; x < line.size(); ++x)
-                if ((line[x] >> plane) & 1) seg[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            for (size_t x = 0; x < line.size(); ++x) {
+                if ((line[x] >> plane) & 1) {
+                    seg[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                }
+            }
             EncodeSegment(seg, s.data);
         }
+    }
     const fs::path path = dir / "wide.pcx";
     WriteFile(path, PcxBytes(s));
     win::BITMAP bm{};
     auto rows = Load(path, bm);
     ASSERT_EQ(rows.size(), 2u) << ErrorText;
     ASSERT_EQ(bm.bmWidth, 9);
-    for (int y = 0; y < 2; ++y)
+    for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 9; ++x) {
             const Rgb& c = colors[lines[y][x]];
             EXPECT_EQ(rows[y][x], win::RGB(c.r, c.g, c.b)) << x << "," << y;
         }
+    }
 }
 
 }  // namespace

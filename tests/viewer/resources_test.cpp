@@ -48,12 +48,14 @@ TEST_F(ResourcesTest, MenuHasTheItemsAndMnemonicsAsWritten) {
         for (size_t i = 0; i < expected[p].items.size(); ++i) {
             const Item& item = expected[p].items[i];
             if (item.id == 0) {
-                EXPECT_TRUE(win::GetMenuState(popup, static_cast<win::UINT>(i), win::MF_BYPOSITION) &
-                            win::MF_SEPARATOR);
+                EXPECT_TRUE(
+                    win::GetMenuState(popup, static_cast<win::UINT>(i), win::MF_BYPOSITION) &
+                    win::MF_SEPARATOR);
                 continue;
             }
             EXPECT_EQ(win::GetMenuItemID(popup, static_cast<int>(i)), item.id);
-            win::GetMenuString(popup, static_cast<win::UINT>(i), text, sizeof text, win::MF_BYPOSITION);
+            win::GetMenuString(popup, static_cast<win::UINT>(i), text, sizeof text,
+                               win::MF_BYPOSITION);
             EXPECT_STREQ(text, item.text);
         }
     }
@@ -119,11 +121,13 @@ TEST_F(ResourcesTest, AboutBoxTemplate) {
     EXPECT_TRUE(button.style & win::BBS_BITMAP);
     EXPECT_TRUE(win::FindBitmapResource(win::MAKEINTRESOURCE(1000 + button.id)));
     // No author or contact line is left empty.
-    for (int id : {104, 106, 107, 108, 109})
-        for (const auto& item : about->items)
+    for (int id : {104, 106, 107, 108, 109}) {
+        for (const auto& item : about->items) {
             if (item.id == id) {
                 EXPECT_FALSE(item.text.empty()) << id;
             }
+        }
+    }
 }
 
 TEST_F(ResourcesTest, AboutPictureAndIconAreSixteenColourPictures) {

@@ -63,18 +63,24 @@ public:
         ErrorsShown().clear();
         CmOpen(msg);
         Observation o = Observe();
-        if (!ErrorsShown().empty()) o.error = ErrorsShown().back();
+        if (!ErrorsShown().empty()) {
+            o.error = ErrorsShown().back();
+        }
         Seen->push_back(o);
         const size_t command = Seen->size() - 2;
-        if (command < Hooks->size() && (*Hooks)[command]) (*Hooks)[command](*this);
+        if (command < Hooks->size() && (*Hooks)[command]) {
+            (*Hooks)[command](*this);
+        }
     }
     Observation Observe() {
         Observation o;
         o.picture = Picture != nullptr;
         win::HMENU menu = HWindow ? win::GetMenu(HWindow) : Attr.Menu;
         const win::UINT ids[] = {lookit::CM_ZOOMIN, lookit::CM_ZOOMOUT, lookit::CM_ACTUALSIZE};
-        for (int i = 0; i < 3; ++i)
-            o.grayed[i] = (win::GetMenuState(menu, ids[i], win::MF_BYCOMMAND) & win::MF_GRAYED) != 0;
+        for (int i = 0; i < 3; ++i) {
+            o.grayed[i] =
+                (win::GetMenuState(menu, ids[i], win::MF_BYCOMMAND) & win::MF_GRAYED) != 0;
+        }
         o.liveGdi = win::LiveGdiObjects();
         if (Picture && Picture->HWindow) {
             o.pictureRect = PictureRect();
@@ -101,7 +107,8 @@ class ProbeApp : public lookit::TViewerApp {
 public:
     ProbeApp(std::vector<Observation>* seen, std::vector<Hook>* hooks)
         : TViewerApp(lookit::kProgramName, win::ProgramInstance(), 0, "", win::SW_SHOWNORMAL),
-          Seen(seen), Hooks(hooks) {}
+          Seen(seen),
+          Hooks(hooks) {}
     void InitMainWindow() override { MainWindow = new ProbeWindow(Seen, Hooks); }
     std::vector<Observation>* Seen;
     std::vector<Hook>* Hooks;
@@ -122,17 +129,23 @@ protected:
     }
     fs::path Picture(const std::string& name, int w, int h) {
         std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) rows[y][x] = static_cast<uint8_t>(x + 3 * y);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                rows[y][x] = static_cast<uint8_t>(x + 3 * y);
+            }
+        }
         fs::path p = dir / name;
         WriteFile(p, PcxBytes(Picture256(rows, TestPalette())));
         return p;
     }
     // Runs the viewer over the keys (the About box is closed first, Exit comes last) and gives
     // what was seen at set-up and after every Open.
-    std::vector<Observation> Run(const std::vector<std::string>& keys, std::vector<Hook> hooks = {}) {
+    std::vector<Observation> Run(const std::vector<std::string>& keys,
+                                 std::vector<Hook> hooks = {}) {
         std::string script = "enter";
-        for (const std::string& k : keys) script += " " + k;
+        for (const std::string& k : keys) {
+            script += " " + k;
+        }
         script += " alt+f x";
         std::string error;
         auto steps = host::ParseKeyScript(script, &error);
@@ -155,7 +168,9 @@ protected:
     }
     static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
         std::vector<std::string> out;
-        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        for (const auto& p : parts) {
+            out.insert(out.end(), p.begin(), p.end());
+        }
         return out;
     }
 
@@ -182,7 +197,9 @@ TEST_F(ViewerWindowTest, ZoomCommandsFollowThePicture) {
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(expect[i].when);
         EXPECT_EQ(seen[i].picture, expect[i].picture);
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(seen[i].grayed[k], expect[i].grayed && grayed[k]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(seen[i].grayed[k], expect[i].grayed && grayed[k]);
+        }
         EXPECT_EQ(seen[i].error, expect[i].error);
     }
 }
@@ -208,14 +225,21 @@ TEST_F(ViewerWindowTest, OpeningAndFailingAnyNumberOfTimesLeavesNoGdiObject) {
     WriteFile(noBitmap, PcxBytes(wide));
 
     std::vector<std::string> keys;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
         keys = Join({keys, Open(good), Open(good), Open(notPcx), Open(good), Open(tooLarge),
                      Open(good), Open(noBitmap), Open(dir / "missing.pcx")});
+    }
     auto seen = Run(keys);
     ASSERT_EQ(seen.size(), 1u + 3 * 8);
     const int base = seen[0].liveGdi;
-    const char* expectedError[8] = {"", "", lookit::kNotPcx, "", lookit::kDibCreationError, "",
-                                    lookit::kDibCreationError, lookit::kUnableToOpen};
+    const char* expectedError[8] = {"",
+                                    "",
+                                    lookit::kNotPcx,
+                                    "",
+                                    lookit::kDibCreationError,
+                                    "",
+                                    lookit::kDibCreationError,
+                                    lookit::kUnableToOpen};
     for (size_t i = 1; i < seen.size(); ++i) {
         const size_t step = (i - 1) % 8;
         SCOPED_TRACE(testing::Message() << "command " << i);

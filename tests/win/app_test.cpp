@@ -16,7 +16,8 @@ namespace {
 using testapp::RunApp;
 
 std::string ShotsDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("pcxkit_win_" + name + "_" + std::to_string(getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("pcxkit_win_" + name + "_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     return dir.string();
 }
@@ -53,7 +54,8 @@ TEST(App, PopupOpenedFromTheKeyboardStartsOnItsFirstItem) {
     // up from View's first item wraps round to Message, whose box enter then closes.
     testapp::Record r = RunApp("alt+f enter esc alt+f right enter alt+v up enter enter alt+f x");
     EXPECT_TRUE(r.mainDestroyed);
-    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture, testapp::kCmMessage};
+    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture,
+                                       testapp::kCmMessage};
     EXPECT_EQ(r.commands, expected);
     EXPECT_EQ(r.messageResult, win::IDOK);
 }
@@ -63,7 +65,8 @@ TEST(App, F10HighlightsTheMenuBarAndEnterOrAnArrowDropsThePopup) {
     // drops View on Picture; F10 and a letter open that popup.
     testapp::Record r = RunApp("f10 esc f10 enter enter esc f10 right down enter f10 v s alt+f x");
     EXPECT_TRUE(r.mainDestroyed);
-    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture, testapp::kCmStretch};
+    std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture,
+                                       testapp::kCmStretch};
     EXPECT_EQ(r.commands, expected);
 }
 
@@ -111,16 +114,22 @@ TEST(App, MenuOpenedFromTheKeyboardIsDrawn) {
     // The popup hangs below the File item, under the menu bar (frame 4, caption 20, bar 19).
     const int left = testapp::kMainX + 4, top = testapp::kMainY + 4 + 20 + 19;
     int changed = 0;
-    for (int y = top; y < top + 80; ++y)
-        for (int x = left; x < left + 80; ++x) changed += At(closed, x, y) != At(open, x, y);
+    for (int y = top; y < top + 80; ++y) {
+        for (int x = left; x < left + 80; ++x) {
+            changed += At(closed, x, y) != At(open, x, y);
+        }
+    }
     EXPECT_GT(changed, 300);
     // The second item (17 pixels a row, after the popup's 2-pixel edge) is the grayed one: its
     // text is gray, never black. The first item, opened from the keyboard, is highlighted:
     // white text on the navy bar; the third is plain black text.
     auto count = [&](int row, win::COLORREF c) {
         int n = 0;
-        for (int y = top + 2 + 17 * row; y < top + 2 + 17 * (row + 1); ++y)
-            for (int x = left + 16; x < left + 70; ++x) n += At(open, x, y) == c;
+        for (int y = top + 2 + 17 * row; y < top + 2 + 17 * (row + 1); ++y) {
+            for (int x = left + 16; x < left + 70; ++x) {
+                n += At(open, x, y) == c;
+            }
+        }
         return n;
     };
     EXPECT_GT(count(0, win::RGB(0, 0, 128)), 300);
@@ -138,11 +147,12 @@ TEST(App, DialogLooksChiselledAndBitmapButtonShowsItsFace) {
     // The face of button 10 is bitmap 1010: blue and yellow squares of 4 pixels, shown at its
     // own size inside the button. Its colours appear on the screen.
     int blue = 0, yellow = 0;
-    for (int y = 0; y < f.height; ++y)
+    for (int y = 0; y < f.height; ++y) {
         for (int x = 0; x < f.width; ++x) {
             blue += At(f, x, y) == win::RGB(255, 0, 0);  // RGBQUAD {0,0,255} is red 255
             yellow += At(f, x, y) == win::RGB(0, 255, 255);
         }
+    }
     EXPECT_EQ(blue + yellow, 32 * 16);
 }
 
@@ -154,7 +164,8 @@ namespace {
 class FileDialogTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        root = std::filesystem::temp_directory_path() / ("pcxkit_win_files_" + std::to_string(getpid()));
+        root = std::filesystem::temp_directory_path() /
+               ("pcxkit_win_files_" + std::to_string(getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Sub");
         std::ofstream(root / "top.pcx") << "x";
@@ -166,10 +177,12 @@ protected:
 };
 
 TEST_P(FileDialogTest, ChoosesAFileInASubdirectory) {
-    testapp::Record r = RunApp(std::string("alt+f o ") + GetParam() + " alt+f x", "", root.string());
+    testapp::Record r =
+        RunApp(std::string("alt+f o ") + GetParam() + " alt+f x", "", root.string());
     EXPECT_EQ(r.fileResult, win::IDOK);
     std::string expected = root.string() + "/sub/pic.pcx";
-    std::transform(expected.begin(), expected.end(), expected.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(expected.begin(), expected.end(), expected.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     EXPECT_EQ(r.filePath, expected);
     // The returned path opens although the file's real name is in capitals.
     win::HFILE f = win::_lopen(r.filePath.c_str(), win::OF_READ);
@@ -201,7 +214,8 @@ TEST_F(FileDialogTest, PathTooLongForTheCallersBufferIsRefused) {
     // A name that makes the full path longer than 79 characters: the box says so, the dialog
     // stays, and the caller's 80-byte buffer is never overrun.
     std::string name(80, 'n');
-    testapp::Record r = RunApp("alt+f o \"" + name + "\" enter enter esc alt+f x", "", root.string());
+    testapp::Record r =
+        RunApp("alt+f o \"" + name + "\" enter enter esc alt+f x", "", root.string());
     EXPECT_EQ(r.fileResult, win::IDCANCEL);
     EXPECT_EQ(r.filePath, "*.pcx");
 }
@@ -214,14 +228,17 @@ TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
     // The child's client area starts inside its 1-pixel border.
     const int cx = testapp::kMainX + 4 + testapp::kChildX + 1;
     const int cy = testapp::kMainY + 4 + 20 + 19 + testapp::kChildY + 1;
-    for (int y = 0; y < 100; y += 7)
+    for (int y = 0; y < 100; y += 7) {
         for (int x = 0; x < 150; x += 11) {
-            ASSERT_EQ(At(plain, cx + x, cy + y), testapp::PicturePixel(x + testapp::kScrollX, y + testapp::kScrollY))
+            ASSERT_EQ(At(plain, cx + x, cy + y),
+                      testapp::PicturePixel(x + testapp::kScrollX, y + testapp::kScrollY))
                 << "at " << x << "," << y;
-            ASSERT_EQ(At(stretched, cx + x, cy + y),
-                      testapp::PicturePixel((x + testapp::kScrollX) / 2, (y + testapp::kScrollY) / 2))
+            ASSERT_EQ(
+                At(stretched, cx + x, cy + y),
+                testapp::PicturePixel((x + testapp::kScrollX) / 2, (y + testapp::kScrollY) / 2))
                 << "stretched at " << x << "," << y;
         }
+    }
 }
 
 TEST(App, MessageBoxAnswersOkToEnter) {
@@ -258,7 +275,9 @@ TEST(App, WaitCursorShowsWhileItIsSet) {
     win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
     win::DesktopPixels waiting = win::CaptureDesktop();
     int changed = 0;
-    for (size_t i = 0; i < plain.size(); ++i) changed += plain[i] != waiting.rgb[i];
+    for (size_t i = 0; i < plain.size(); ++i) {
+        changed += plain[i] != waiting.rgb[i];
+    }
     EXPECT_GT(changed, 50);  // the hourglass, drawn at the mouse position
     win::SetCursor(previous);
     win::DesktopPixels after = win::CaptureDesktop();
@@ -275,7 +294,7 @@ TEST(App, SystemMenuMinimisesRestoresAndCloses) {
     EXPECT_TRUE(r.mainDestroyed);
     // 1 start, 2 system menu, 3 minimised, 4 system menu on the icon, 5 restored.
     const int x = testapp::kMainX + 250, y = testapp::kMainY + 200;
-    EXPECT_EQ(At(Shot(dir, 3), x, y), win::RGB(0, 128, 128));  // the desktop shows through
+    EXPECT_EQ(At(Shot(dir, 3), x, y), win::RGB(0, 128, 128));    // the desktop shows through
     EXPECT_EQ(At(Shot(dir, 5), x, y), win::RGB(255, 255, 255));  // the client area is back
 }
 

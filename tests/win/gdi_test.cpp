@@ -30,10 +30,11 @@ protected:
         HDC screen = GetDC(0);
         HDC mem = CreateCompatibleDC(screen);
         HGDIOBJ old = SelectObject(mem, b);
-        if (sw)
+        if (sw) {
             StretchBlt(screen, x, y, w, h, mem, 0, 0, sw, sh, SRCCOPY);
-        else
+        } else {
             BitBlt(screen, x, y, w, h, mem, 0, 0, SRCCOPY);
+        }
         SelectObject(mem, old);
         DeleteDC(mem);
         ReleaseDC(0, screen);
@@ -52,8 +53,9 @@ Dib MakeDib(int width, int height, int bitCount, const std::vector<COLORREF>& co
             const std::vector<std::vector<int>>& topDownIndices) {
     Dib d;
     d.info.resize(sizeof(BITMAPINFOHEADER) + 4 * colors.size());
-    BITMAPINFOHEADER h{40, width, height, 1, static_cast<WORD>(bitCount), BI_RGB, 0, 0, 0,
-                       static_cast<DWORD>(colors.size()), 0};
+    BITMAPINFOHEADER h{40,     width, height, 1, static_cast<WORD>(bitCount),
+                       BI_RGB, 0,     0,      0, static_cast<DWORD>(colors.size()),
+                       0};
     std::memcpy(d.info.data(), &h, sizeof h);
     for (size_t i = 0; i < colors.size(); ++i) {
         RGBQUAD q{GetBValue(colors[i]), GetGValue(colors[i]), GetRValue(colors[i]), 0};
@@ -65,22 +67,28 @@ Dib MakeDib(int width, int height, int bitCount, const std::vector<COLORREF>& co
         uint8_t* row = d.bits.data() + (height - 1 - y) * rowBytes;  // bottom-up
         for (int x = 0; x < width; ++x) {
             int v = topDownIndices[static_cast<size_t>(y)][static_cast<size_t>(x)];
-            if (bitCount == 8) row[x] = static_cast<uint8_t>(v);
-            else row[x / 2] |= static_cast<uint8_t>(x % 2 ? v : v << 4);
+            if (bitCount == 8) {
+                row[x] = static_cast<uint8_t>(v);
+            } else {
+                row[x / 2] |= static_cast<uint8_t>(x % 2 ? v : v << 4);
+            }
         }
     }
     return d;
 }
 
-const std::vector<COLORREF> kColors = {RGB(255, 128, 0), RGB(0, 0, 255), RGB(10, 20, 30), RGB(255, 255, 255)};
-const std::vector<std::vector<int>> kPicture = {{0, 1, 2, 3}, {3, 2, 1, 0}};  // 4 x 2, top row first
+const std::vector<COLORREF> kColors = {RGB(255, 128, 0), RGB(0, 0, 255), RGB(10, 20, 30),
+                                       RGB(255, 255, 255)};
+const std::vector<std::vector<int>> kPicture = {{0, 1, 2, 3},
+                                                {3, 2, 1, 0}};  // 4 x 2, top row first
 
 class DibDepth : public Gdi, public ::testing::WithParamInterface<int> {};
 
 TEST_P(DibDepth, BottomUpDibBecomesABitmapWithItsFirstFileRowOnTop) {
     Dib d = MakeDib(4, 2, GetParam(), kColors, kPicture);
     HDC screen = GetDC(0);
-    HBITMAP b = CreateDIBitmap(screen, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    HBITMAP b = CreateDIBitmap(screen, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(),
+                               DIB_RGB_COLORS);
     ReleaseDC(0, screen);
     ASSERT_NE(b, 0);
     BITMAP bm;
@@ -88,10 +96,14 @@ TEST_P(DibDepth, BottomUpDibBecomesABitmapWithItsFirstFileRowOnTop) {
     EXPECT_EQ(bm.bmWidth, 4);
     EXPECT_EQ(bm.bmHeight, 2);
     Show(b, 10, 20, 4, 2);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(ScreenPixel(10 + x, 20 + y), kColors[static_cast<size_t>(kPicture[static_cast<size_t>(y)][static_cast<size_t>(x)])])
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(ScreenPixel(10 + x, 20 + y),
+                      kColors[static_cast<size_t>(
+                          kPicture[static_cast<size_t>(y)][static_cast<size_t>(x)])])
                 << x << "," << y;
+        }
+    }
     EXPECT_TRUE(DeleteObject(b));
 }
 
@@ -99,12 +111,17 @@ INSTANTIATE_TEST_SUITE_P(FourAndEightBits, DibDepth, ::testing::Values(4, 8));
 
 TEST_F(Gdi, StretchBltDoublesAndHalvesByWholePixels) {
     Dib d = MakeDib(4, 2, 8, kColors, kPicture);
-    HBITMAP b = CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    HBITMAP b =
+        CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
     ASSERT_NE(b, 0);
     Show(b, 0, 0, 8, 4, 4, 2);  // twice the size
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 8; ++x)
-            EXPECT_EQ(ScreenPixel(x, y), kColors[static_cast<size_t>(kPicture[static_cast<size_t>(y / 2)][static_cast<size_t>(x / 2)])]);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(ScreenPixel(x, y),
+                      kColors[static_cast<size_t>(
+                          kPicture[static_cast<size_t>(y / 2)][static_cast<size_t>(x / 2)])]);
+        }
+    }
     Show(b, 50, 0, 2, 1, 4, 2);  // half: every other pixel of the first row
     EXPECT_EQ(ScreenPixel(50, 0), kColors[0]);
     EXPECT_EQ(ScreenPixel(51, 0), kColors[2]);
@@ -113,7 +130,8 @@ TEST_F(Gdi, StretchBltDoublesAndHalvesByWholePixels) {
 
 TEST_F(Gdi, BlitIsClippedToTheBitmapAndTheScreen) {
     Dib d = MakeDib(4, 2, 8, kColors, kPicture);
-    HBITMAP b = CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    HBITMAP b =
+        CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
     COLORREF before = ScreenPixel(14, 0);
     Show(b, 10, 0, 100, 100);  // wider than the bitmap: the rest stays as it was
     EXPECT_EQ(ScreenPixel(13, 0), kColors[3]);
@@ -125,7 +143,8 @@ TEST_F(Gdi, BlitIsClippedToTheBitmapAndTheScreen) {
 
 TEST_F(Gdi, ViewportOriginShiftsDrawing) {
     Dib d = MakeDib(4, 2, 8, kColors, kPicture);
-    HBITMAP b = CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
+    HBITMAP b =
+        CreateDIBitmap(0, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_RGB_COLORS);
     HDC screen = GetDC(0);
     SetViewportOrg(screen, 100 - 2, 50 - 1);  // what a scroller at (2, 1) does
     HDC mem = CreateCompatibleDC(screen);
@@ -154,7 +173,9 @@ TEST_F(Gdi, UnreadableDibsAreRefused) {
         int width, height, bits;
         DWORD compression;
     } cases[] = {
-        {"no width", 0, 2, 8, BI_RGB}, {"too wide", 40000, 1, 8, BI_RGB}, {"2 bits", 4, 2, 2, BI_RGB},
+        {"no width", 0, 2, 8, BI_RGB},
+        {"too wide", 40000, 1, 8, BI_RGB},
+        {"2 bits", 4, 2, 2, BI_RGB},
         {"compressed", 4, 2, 8, 1},
     };
     Dib d = MakeDib(4, 2, 8, kColors, kPicture);
@@ -166,7 +187,9 @@ TEST_F(Gdi, UnreadableDibsAreRefused) {
         h.biCompression = c.compression;
         std::vector<uint8_t> info = d.info;
         std::memcpy(info.data(), &h, sizeof h);
-        EXPECT_EQ(CreateDIBitmap(0, &h, CBM_INIT, d.bits.data(), reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS), 0)
+        EXPECT_EQ(CreateDIBitmap(0, &h, CBM_INIT, d.bits.data(),
+                                 reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS),
+                  0)
             << c.what;
     }
 }
@@ -176,7 +199,9 @@ TEST_F(Gdi, PaletteIsSelectedRealizedAndDeleted) {
     auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
     lp->palVersion = 0x300;
     lp->palNumEntries = 16;
-    for (int i = 0; i < 16; ++i) lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 16), 128, 0, 0};
+    for (int i = 0; i < 16; ++i) {
+        lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(i * 16), 128, 0, 0};
+    }
     HPALETTE pal = CreatePalette(lp);
     ASSERT_NE(pal, 0);
     EXPECT_EQ(LiveGdiObjects(), start + 1);
@@ -201,7 +226,9 @@ TEST_F(Gdi, PaletteIndexedDibTakesItsColoursFromTheSelectedPalette) {
     auto* lp = reinterpret_cast<LOGPALETTE*>(block.data());
     lp->palVersion = 0x300;
     lp->palNumEntries = 4;
-    for (int i = 0; i < 4; ++i) lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(60 * i), 7, 200, 0};
+    for (int i = 0; i < 4; ++i) {
+        lp->palPalEntry[i] = PALETTEENTRY{static_cast<BYTE>(60 * i), 7, 200, 0};
+    }
     HPALETTE pal = CreatePalette(lp);
     Dib d = MakeDib(4, 2, 8, kColors, kPicture);
     // Colour table entry i names palette entry 3 - i.
@@ -212,7 +239,8 @@ TEST_F(Gdi, PaletteIndexedDibTakesItsColoursFromTheSelectedPalette) {
     HDC dc = GetDC(0);
     HPALETTE old = SelectPalette(dc, pal, FALSE);
     RealizePalette(dc);
-    HBITMAP b = CreateDIBitmap(dc, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_PAL_COLORS);
+    HBITMAP b =
+        CreateDIBitmap(dc, &d.Info()->bmiHeader, CBM_INIT, d.bits.data(), d.Info(), DIB_PAL_COLORS);
     SelectPalette(dc, old, FALSE);
     ReleaseDC(0, dc);
     ASSERT_NE(b, 0);

@@ -20,7 +20,11 @@ TEST(GlobalMemory, RequestsOverTheLimitFailWithZero) {
     struct Case {
         DWORD bytes;
         bool fits;
-    } cases[] = {{0, false}, {1, true}, {(1u << 20) - used, true}, {(1u << 20) - used + 1, false}, {0xFFFFFFFFu, false}};
+    } cases[] = {{0, false},
+                 {1, true},
+                 {(1u << 20) - used, true},
+                 {(1u << 20) - used + 1, false},
+                 {0xFFFFFFFFu, false}};
     for (const Case& c : cases) {
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, c.bytes);
         EXPECT_EQ(h != 0, c.fits) << c.bytes;
@@ -63,7 +67,8 @@ TEST(GlobalMemory, ZeroInitialisedBlocksLockAndFree) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("pcxkit_win_kernel_" + std::to_string(getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("pcxkit_win_kernel_" + std::to_string(getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "Pictures");
         std::ofstream(dir / "Pictures" / "COVER.PCX", std::ios::binary) << "0123456789";

@@ -76,7 +76,8 @@ TEST_F(Scroller, StepsPagesAndThumbMoveThePosition) {
         {SB_LINEUP, 0, 0},
     };
     for (const Step& st : steps) {
-        SendMessage(child->HWindow, WM_HSCROLL, st.code, MAKELPARAM(static_cast<WORD>(st.thumb), 0));
+        SendMessage(child->HWindow, WM_HSCROLL, st.code,
+                    MAKELPARAM(static_cast<WORD>(st.thumb), 0));
         EXPECT_EQ(s.XPos, st.expected) << "code " << st.code;
         EXPECT_EQ(GetScrollPos(child->HWindow, SB_HORZ), st.expected);
     }

@@ -22,8 +22,11 @@ BitmapResource ButtonFace() {
     b.width = 32;
     b.height = 16;
     b.colors = {{0, 0, 255, 0}, {255, 255, 0, 0}};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 32; ++x) b.pixels.push_back(static_cast<uint8_t>((x / 4 + y / 4) % 2));
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            b.pixels.push_back(static_cast<uint8_t>((x / 4 + y / 4) % 2));
+        }
+    }
     return b;
 }
 
@@ -41,7 +44,7 @@ public:
         const int rowBytes = ((kPictureW * 3 + 3) / 4) * 4;
         HGLOBAL block = GlobalAlloc(GHND, static_cast<DWORD>(rowBytes * kPictureH));
         auto* bits = static_cast<uint8_t*>(GlobalLock(block));
-        for (int y = 0; y < kPictureH; ++y)
+        for (int y = 0; y < kPictureH; ++y) {
             for (int x = 0; x < kPictureW; ++x) {
                 COLORREF c = PicturePixel(x, y);
                 uint8_t* p = bits + (kPictureH - 1 - y) * rowBytes + 3 * x;
@@ -49,6 +52,7 @@ public:
                 p[1] = GetGValue(c);
                 p[2] = GetRValue(c);
             }
+        }
         BITMAPINFO info{};
         info.bmiHeader = {40, kPictureW, kPictureH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
         HDC screen = GetDC(0);
@@ -62,10 +66,12 @@ public:
     void Paint(HDC dc, PAINTSTRUCT&) override {
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, Picture);
-        if (Stretched)
-            StretchBlt(dc, 0, 0, 2 * kPictureW, 2 * kPictureH, mem, 0, 0, kPictureW, kPictureH, SRCCOPY);
-        else
+        if (Stretched) {
+            StretchBlt(dc, 0, 0, 2 * kPictureW, 2 * kPictureH, mem, 0, 0, kPictureW, kPictureH,
+                       SRCCOPY);
+        } else {
             BitBlt(dc, 0, 0, kPictureW, kPictureH, mem, 0, 0, SRCCOPY);
+        }
         SelectObject(mem, old);
         DeleteDC(mem);
     }
@@ -82,8 +88,9 @@ public:
         Attr.W = kMainW;
         Attr.H = kMainH;
         Attr.Menu = LoadMenu(ProgramInstance(), "main");
-        for (UINT id : {kCmDialog, kCmGrayed, kCmOpen, kCmPicture, kCmStretch, kCmMessage})
+        for (UINT id : {kCmDialog, kCmGrayed, kCmOpen, kCmPicture, kCmStretch, kCmMessage}) {
             RespondToCommand(id, [this, id](TMessage&) { Command(id); });
+        }
         RespondTo(WM_DESTROY, [this](TMessage& m) {
             g_record->mainDestroyed = true;
             GetWindowRect(HWindow, &g_record->mainRect);
@@ -97,31 +104,42 @@ public:
     void Command(UINT id) {
         g_record->commands.push_back(id);
         switch (id) {
-        case kCmDialog: g_record->dialogResults.push_back(GetModule()->ExecDialog(new TDialog(this, "Ask"))); break;
-        case kCmOpen: {
-            char path[MAXPATH] = "*.pcx";
-            g_record->fileResult = GetModule()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path));
-            g_record->filePath = path;
-            break;
-        }
-        case kCmPicture: {
-            delete Child;
-            Child = static_cast<TPictureChild*>(GetModule()->MakeWindow(new TPictureChild(this)));
-            if (!Child) break;
-            MoveWindow(Child->HWindow, kChildX, kChildY, kChildW, kChildH, TRUE);
-            Child->Scroller->SetRange(kPictureW, kPictureH);
-            Child->Scroller->ScrollTo(kScrollX, kScrollY);
-            break;
-        }
-        case kCmStretch:
-            if (Child) {
-                Child->Stretched = true;
-                Child->Scroller->ScrollTo(kScrollX, kScrollY);
-                InvalidateRect(Child->HWindow, nullptr, TRUE);
+            case kCmDialog:
+                g_record->dialogResults.push_back(
+                    GetModule()->ExecDialog(new TDialog(this, "Ask")));
+                break;
+            case kCmOpen: {
+                char path[MAXPATH] = "*.pcx";
+                g_record->fileResult =
+                    GetModule()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path));
+                g_record->filePath = path;
+                break;
             }
-            break;
-        case kCmMessage: g_record->messageResult = BWCCMessageBox(HWindow, "Something to say.", "Note", MB_OK | MB_ICONEXCLAMATION); break;
-        default: break;
+            case kCmPicture: {
+                delete Child;
+                Child =
+                    static_cast<TPictureChild*>(GetModule()->MakeWindow(new TPictureChild(this)));
+                if (!Child) {
+                    break;
+                }
+                MoveWindow(Child->HWindow, kChildX, kChildY, kChildW, kChildH, TRUE);
+                Child->Scroller->SetRange(kPictureW, kPictureH);
+                Child->Scroller->ScrollTo(kScrollX, kScrollY);
+                break;
+            }
+            case kCmStretch:
+                if (Child) {
+                    Child->Stretched = true;
+                    Child->Scroller->ScrollTo(kScrollX, kScrollY);
+                    InvalidateRect(Child->HWindow, nullptr, TRUE);
+                }
+                break;
+            case kCmMessage:
+                g_record->messageResult = BWCCMessageBox(HWindow, "Something to say.", "Note",
+                                                         MB_OK | MB_ICONEXCLAMATION);
+                break;
+            default:
+                break;
         }
     }
     TPictureChild* Child = nullptr;
@@ -136,20 +154,23 @@ public:
 }  // namespace
 
 COLORREF PicturePixel(int x, int y) {
-    return RGB(static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5), static_cast<BYTE>((x * 3 + y * 11) & 0xFF));
+    return RGB(static_cast<BYTE>(x * 7), static_cast<BYTE>(y * 5),
+               static_cast<BYTE>((x * 3 + y * 11) & 0xFF));
 }
 
 const ResourceScript& Resources() {
     static const ResourceScript script = [] {
         ResourceScript r;
-        r.menus = {{"MAIN",
-                    {{"&File",
-                      {{"&Dialog...", kCmDialog},
-                       {"&Grayed", kCmGrayed},
-                       {"&Open...", kCmOpen},
-                       {},
-                       {"E&xit", CM_EXIT}}},
-                     {"&View", {{"&Picture", kCmPicture}, {"&Stretch", kCmStretch}, {"&Message", kCmMessage}}}}}};
+        r.menus = {
+            {"MAIN",
+             {{"&File",
+               {{"&Dialog...", kCmDialog},
+                {"&Grayed", kCmGrayed},
+                {"&Open...", kCmOpen},
+                {},
+                {"E&xit", CM_EXIT}}},
+              {"&View",
+               {{"&Picture", kCmPicture}, {"&Stretch", kCmStretch}, {"&Message", kCmMessage}}}}}};
         DialogResource ask;
         ask.name = "ASK";
         ask.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
@@ -181,15 +202,20 @@ Record RunApp(const std::string& keys, const std::string& shotsDir, const std::s
     host::OverrideSettings(s);
     std::string error;
     auto steps = host::ParseKeyScript(keys, &error);
-    if (!steps) throw std::runtime_error("bad key script: " + error);
+    if (!steps) {
+        throw std::runtime_error("bad key script: " + error);
+    }
     return RunAppWith(host::CreateHeadlessPresenter(*steps, true, shotsDir), true, startDir);
 }
 
-Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript, const std::string& startDir) {
+Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript,
+                  const std::string& startDir) {
     win::ResetDesktop();
     win::UsePresenter(std::move(presenter), haveScript);
     win::InstallResources(Resources());
-    if (!startDir.empty()) win::TFileDialog::LastDirectory() = startDir;
+    if (!startDir.empty()) {
+        win::TFileDialog::LastDirectory() = startDir;
+    }
     win::BWCCStartup();
     Record record;
     g_record = &record;

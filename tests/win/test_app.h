@@ -47,9 +47,11 @@ win::COLORREF PicturePixel(int x, int y);
 // Sets a 640 x 480 headless desktop, installs the resources and runs the application with the
 // script (a PCXKIT_KEYS-style text); screenshots go to shotsDir when it is not empty, and the
 // file dialog starts in startDir when that is given.
-Record RunApp(const std::string& keys, const std::string& shotsDir = "", const std::string& startDir = "");
+Record RunApp(const std::string& keys, const std::string& shotsDir = "",
+              const std::string& startDir = "");
 
 // Runs the application on a desktop of the given size shown through the given presenter.
-Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript, const std::string& startDir = "");
+Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript,
+                  const std::string& startDir = "");
 
 }  // namespace testapp

@@ -53,18 +53,25 @@ private:
 // The child: the application in a window, its record written to a file for the parent.
 TEST(WindowRun, Child) {
     const char* out = std::getenv(kRecordVariable);
-    if (!out) GTEST_SKIP() << "runs only as the child of WindowRun.UnderXvfb";
+    if (!out) {
+        GTEST_SKIP() << "runs only as the child of WindowRun.UnderXvfb";
+    }
     host::Settings s = host::GetSettings();
     s.screenWidth = kDesktopW;
     s.screenHeight = kDesktopH;
     s.display = host::Display::Window;
     host::OverrideSettings(s);
-    auto presenter = std::make_unique<ReadyPresenter>(host::CreatePresenter(s, "Test"), std::string(out) + ".ready");
+    auto presenter = std::make_unique<ReadyPresenter>(host::CreatePresenter(s, "Test"),
+                                                      std::string(out) + ".ready");
     testapp::Record r = testapp::RunAppWith(std::move(presenter), false);
     std::ofstream f(out);
     f << "destroyed " << r.mainDestroyed << "\n";
-    for (int d : r.dialogResults) f << "dialog " << d << "\n";
-    for (auto c : r.commands) f << "command " << c << "\n";
+    for (int d : r.dialogResults) {
+        f << "dialog " << d << "\n";
+    }
+    for (auto c : r.commands) {
+        f << "command " << c << "\n";
+    }
 }
 
 // Just what is needed of Xlib and XTest, found at run time.
@@ -84,21 +91,31 @@ struct XTest {
     bool Load() {
         x11 = dlopen("libX11.so.6", RTLD_NOW);
         xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst) return false;
+        if (!x11 || !xtst) {
+            return false;
+        }
         OpenDisplay = reinterpret_cast<decltype(OpenDisplay)>(dlsym(x11, "XOpenDisplay"));
         CloseDisplay = reinterpret_cast<decltype(CloseDisplay)>(dlsym(x11, "XCloseDisplay"));
         Flush = reinterpret_cast<decltype(Flush)>(dlsym(x11, "XFlush"));
         StringToKeysym = reinterpret_cast<decltype(StringToKeysym)>(dlsym(x11, "XStringToKeysym"));
-        KeysymToKeycode = reinterpret_cast<decltype(KeysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
+        KeysymToKeycode =
+            reinterpret_cast<decltype(KeysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
         FakeKey = reinterpret_cast<decltype(FakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
         FakeButton = reinterpret_cast<decltype(FakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
         FakeMotion = reinterpret_cast<decltype(FakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
-        return OpenDisplay && CloseDisplay && Flush && StringToKeysym && KeysymToKeycode && FakeKey && FakeButton && FakeMotion;
+        return OpenDisplay && CloseDisplay && Flush && StringToKeysym && KeysymToKeycode &&
+               FakeKey && FakeButton && FakeMotion;
     }
     ~XTest() {
-        if (display) CloseDisplay(display);
-        if (xtst) dlclose(xtst);
-        if (x11) dlclose(x11);
+        if (display) {
+            CloseDisplay(display);
+        }
+        if (xtst) {
+            dlclose(xtst);
+        }
+        if (x11) {
+            dlclose(x11);
+        }
     }
     static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
     // A click at a desktop pixel: the window shows the 640 x 480 desktop unscaled, centred.
@@ -117,10 +134,14 @@ struct XTest {
     void Key(const char* name, const char* modifier = nullptr) {
         unsigned mod = modifier ? KeysymToKeycode(display, StringToKeysym(modifier)) : 0;
         unsigned key = KeysymToKeycode(display, StringToKeysym(name));
-        if (mod) FakeKey(display, mod, 1, 0);
+        if (mod) {
+            FakeKey(display, mod, 1, 0);
+        }
         FakeKey(display, key, 1, 0);
         FakeKey(display, key, 0, 0);
-        if (mod) FakeKey(display, mod, 0, 0);
+        if (mod) {
+            FakeKey(display, mod, 0, 0);
+        }
         Flush(display);
         Pause();
     }
@@ -128,10 +149,16 @@ struct XTest {
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+    if (pid != 0) {
+        return pid;
+    }
+    for (const auto& e : env) {
+        putenv(const_cast<char*>(e.c_str()));
+    }
     std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
@@ -141,30 +168,40 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 std::string ReadDisplayNumber(int fd) {
     std::string number;
     char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') number += c;
+    while (read(fd, &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
     return number;
 }
 
 bool WaitFor(pid_t pid, int seconds, int* status) {
     for (int i = 0; i < seconds * 10; ++i) {
-        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        if (waitpid(pid, status, WNOHANG) == pid) {
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
 }
 
 TEST(WindowRun, UnderXvfb) {
-    if (std::getenv(kRecordVariable)) GTEST_SKIP();
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::getenv(kRecordVariable)) {
+        GTEST_SKIP();
+    }
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
     XTest x;
-    if (!x.Load()) GTEST_SKIP() << "libX11 or libXtst is missing";
+    if (!x.Load()) {
+        GTEST_SKIP() << "libX11 or libXtst is missing";
+    }
     // The server picks a free display itself and writes its number once it takes connections:
     // a number chosen here could be taken by another test's server starting at the same time.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     std::string screen = std::to_string(kXScreenW) + "x" + std::to_string(kXScreenH) + "x24";
-    pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                          "-nolisten", "tcp"},
+    pid_t server = Spawn({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                          screen, "-nolisten", "tcp"},
                          {});
     close(ready[1]);
     const std::string display = ":" + ReadDisplayNumber(ready[0]);
@@ -175,14 +212,18 @@ TEST(WindowRun, UnderXvfb) {
         waitpid(server, nullptr, 0);
         GTEST_SKIP() << "Xvfb did not start";
     }
-    std::string record = (std::filesystem::temp_directory_path() / ("pcxkit_win_xvfb_" + std::to_string(getpid()) + ".txt")).string();
+    std::string record = (std::filesystem::temp_directory_path() /
+                          ("pcxkit_win_xvfb_" + std::to_string(getpid()) + ".txt"))
+                             .string();
     std::filesystem::remove(record);
     std::filesystem::remove(record + ".ready");
-    pid_t child = Spawn({"/proc/self/exe", "--gtest_filter=WindowRun.Child"},
-                        {"DISPLAY=" + display, "PCXKIT_DISPLAY=window", std::string(kRecordVariable) + "=" + record,
-                         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"});
-    for (int i = 0; i < 300 && !std::filesystem::exists(record + ".ready"); ++i)
+    pid_t child = Spawn(
+        {"/proc/self/exe", "--gtest_filter=WindowRun.Child"},
+        {"DISPLAY=" + display, "PCXKIT_DISPLAY=window", std::string(kRecordVariable) + "=" + record,
+         "ASAN_OPTIONS=detect_leaks=0", "SDL_AUDIODRIVER=dummy"});
+    for (int i = 0; i < 300 && !std::filesystem::exists(record + ".ready"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // The File menu by mouse (bar item at the main window's top left), its first item (the
     // dialog), Esc for the dialog, then Alt+F X from the keyboard.

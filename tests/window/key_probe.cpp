@@ -40,7 +40,9 @@ int main() {
             }
             const uint16_t word = machine.ReadKey();
             PrintKey(word);
-            if ((word & 0xFF) == 0x1B) return;
+            if ((word & 0xFF) == 0x1B) {
+                return;
+            }
         }
     });
 }

@@ -32,15 +32,13 @@ uint8_t LayoutOfMode(uint8_t mode) {
 template <typename Block>
 Block TakeBlock(std::size_t bytes) {
     using Element = typename Block::element_type;
-    return Block(static_cast<std::remove_extent_t<Element>*>(
-        dos::GetMem(static_cast<uint32_t>(bytes))));
+    return Block(
+        static_cast<std::remove_extent_t<Element>*>(dos::GetMem(static_cast<uint32_t>(bytes))));
 }
 
 }  // namespace
 
-std::string_view CutPcxName(std::string_view name) {
-    return name.substr(0, kPcxNameLength);
-}
+std::string_view CutPcxName(std::string_view name) { return name.substr(0, kPcxNameLength); }
 
 bool TPcxFile::Init(std::string_view Name, TVgaScreen* screen) {
     const std::string_view name = CutPcxName(Name);

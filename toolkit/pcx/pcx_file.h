@@ -28,8 +28,8 @@ constexpr int32_t kPixelsPerByte = 8;
 constexpr int32_t kScreenPlanes = 4;
 
 // Screen layouts.
-constexpr uint8_t kLayoutPlanar = 0;       // four bit planes (the VGA 16-colour modes)
-constexpr uint8_t kLayoutPacked = 1;       // one byte per pixel
+constexpr uint8_t kLayoutPlanar = 0;  // four bit planes (the VGA 16-colour modes)
+constexpr uint8_t kLayoutPacked = 1;  // one byte per pixel
 constexpr uint8_t kLayoutUnsupported = 2;
 
 // A fixed-size block of the DOS heap, given back with the size it was taken with.
@@ -49,11 +49,11 @@ public:
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
     // --- Virtual slots, in order.
-    ~TPcxFile() override;             // 0 `Done`
-    virtual void Startup();           // 1: a hook, empty here
-    virtual int16_t ScreenMaxX();     // 2
-    virtual int16_t ScreenMaxY();     // 3
-    virtual void DetectLayout();      // 4: Layout from the screen's current mode
+    ~TPcxFile() override;          // 0 `Done`
+    virtual void Startup();        // 1: a hook, empty here
+    virtual int16_t ScreenMaxX();  // 2
+    virtual int16_t ScreenMaxY();  // 3
+    virtual void DetectLayout();   // 4: Layout from the screen's current mode
 
     // --- Fields, in order.
     dos::File PicFile;

@@ -12,7 +12,7 @@ namespace pcxkit {
 constexpr std::size_t kPcxHeaderSize = 70;       // the part the toolkit keeps
 constexpr std::size_t kPcxFileHeaderSize = 128;  // image data start here
 constexpr std::size_t kPcxHeaderFillerSize = kPcxFileHeaderSize - kPcxHeaderSize;
-constexpr std::size_t kPcxColorMapSize = 48;     // 16 entries of red, green, blue
+constexpr std::size_t kPcxColorMapSize = 48;  // 16 entries of red, green, blue
 
 // Values of the fields.
 constexpr uint8_t kPcxManufacturer = 10;

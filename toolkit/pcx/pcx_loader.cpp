@@ -44,10 +44,7 @@ struct TPcxReader::FileSource {
     const uint8_t* end;
 
     explicit FileSource(TPcxReader& r)
-        : reader(r),
-          base(r.ReadBuf.data()),
-          cur(base + r.BufPos),
-          end(base + r.BufEnd_) {}
+        : reader(r), base(r.ReadBuf.data()), cur(base + r.BufPos), end(base + r.BufEnd_) {}
     ~FileSource() { reader.BufPos = static_cast<int16_t>(cur - base); }
 
     bool Refill() {
@@ -70,16 +67,15 @@ int32_t TPcxReader::ListLineLength() const {
     if (Layout == kLayoutPlanar) {
         // Three-plane pictures get an empty fourth plane, so every planar line has the four
         // segments the planar draw copies.
-        return Kind == kKindPlanar16 ? kScreenPlanes * bpl
-                                     : (bpl / kPixelsPerByte) * kScreenPlanes;
+        return Kind == kKindPlanar16 ? kScreenPlanes * bpl : (bpl / kPixelsPerByte) * kScreenPlanes;
     }
     return Kind == kKindPlanar16 ? kPixelsPerByte * bpl : bpl;
 }
 
 int32_t TPcxReader::PictureSize() const {
     // The loader decodes rows 0 to YMax whatever YMin says, so the estimate never counts fewer.
-    const int64_t rows = std::max<int64_t>(int64_t{Header->YMax} - Header->YMin + 1,
-                                           int64_t{Header->YMax} + 1);
+    const int64_t rows =
+        std::max<int64_t>(int64_t{Header->YMax} - Header->YMin + 1, int64_t{Header->YMax} + 1);
     return Clamp32(rows * kLineObjectAllowance * Header->NPlanes + rows * ListLineLength());
 }
 
@@ -91,9 +87,7 @@ bool TPcxReader::MemoryHasRoom() const {
     return int64_t{dos::MemAvail()} - kLoadReserve >= PictureSize();
 }
 
-bool TPcxReader::DiskHasRoom() const {
-    return dos::DiskFree() - kLoadReserve >= PictureSize();
-}
+bool TPcxReader::DiskHasRoom() const { return dos::DiskFree() - kLoadReserve >= PictureSize(); }
 
 void TPcxReader::Load(bool useDisk) {
     DetectLayout();
@@ -188,8 +182,8 @@ void TPcxReader::LoadPacked() {
 void TPcxReader::LoadPlanar() {
     PicFile.Seek(kPcxFileHeaderSize);
     if (Kind == kKindPlanar16) {
-        const int16_t r = static_cast<int16_t>(Wrap16(Header->XMax - Header->XMin) %
-                                               kPixelsPerByte);
+        const int16_t r =
+            static_cast<int16_t>(Wrap16(Header->XMax - Header->XMin) % kPixelsPerByte);
         for (int i = 0; i <= r; ++i) {
             EdgeMask = static_cast<uint8_t>(EdgeMask | (kLeftmostPixel >> i));
         }

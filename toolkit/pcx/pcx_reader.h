@@ -30,17 +30,17 @@ public:
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
     // --- Virtual slots after the five of TPcxFile, in order.
-    ~TPcxReader() override;                               // 0 `Done`
-    virtual void ReadHeader();                            // 5
-    virtual void Load(bool UseDisk);                      // 6
-    virtual void Display(Owner<TPlacement> Placement);    // 7: the reader keeps the placement
-    virtual void ApplyPalette();                          // 8
-    virtual bool CheckPlacement();                        // 9
-    virtual void ReadPalette();                           // 10
-    virtual void DrawPlanar();                            // 11
-    virtual void DrawPacked();                            // 12
-    virtual void LoadPlanar();                            // 13
-    virtual void LoadPacked();                            // 14
+    ~TPcxReader() override;                             // 0 `Done`
+    virtual void ReadHeader();                          // 5
+    virtual void Load(bool UseDisk);                    // 6
+    virtual void Display(Owner<TPlacement> Placement);  // 7: the reader keeps the placement
+    virtual void ApplyPalette();                        // 8
+    virtual bool CheckPlacement();                      // 9
+    virtual void ReadPalette();                         // 10
+    virtual void DrawPlanar();                          // 11
+    virtual void DrawPacked();                          // 12
+    virtual void LoadPlanar();                          // 13
+    virtual void LoadPacked();                          // 14
 
     // --- Operations (not slots).
     int16_t PicMaxX() const;

@@ -92,9 +92,7 @@ bool TPcxWriter::CheckRegion() {
     return true;
 }
 
-uint8_t TPcxWriter::PlaneCount() {
-    return Layout == kLayoutPlanar ? kPlanarPlanes : kPackedPlanes;
-}
+uint8_t TPcxWriter::PlaneCount() { return Layout == kLayoutPlanar ? kPlanarPlanes : kPackedPlanes; }
 
 uint8_t TPcxWriter::BitsPerPixel() {
     return Layout == kLayoutPlanar ? kPlanarBitsPerPixel : kPackedBitsPerPixel;

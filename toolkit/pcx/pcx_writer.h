@@ -22,15 +22,15 @@ public:
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
     // --- Virtual slots after the five of TPcxFile, in order.
-    ~TPcxWriter() override;            // 0 `Done`: closes the file
-    virtual void FillHeader();         // 5
-    virtual void WriteImage();         // 6
-    virtual uint8_t PlaneCount();      // 7
-    virtual int16_t BytesPerLine();    // 8
-    virtual uint8_t BitsPerPixel();    // 9
-    virtual bool CheckRegion();        // 10
-    virtual void CapturePlanar();      // 11
-    virtual void CapturePacked();      // 12
+    ~TPcxWriter() override;          // 0 `Done`: closes the file
+    virtual void FillHeader();       // 5
+    virtual void WriteImage();       // 6
+    virtual uint8_t PlaneCount();    // 7
+    virtual int16_t BytesPerLine();  // 8
+    virtual uint8_t BitsPerPixel();  // 9
+    virtual bool CheckRegion();      // 10
+    virtual void CapturePlanar();    // 11
+    virtual void CapturePacked();    // 12
 
     // --- Operations (not slots).
     // Takes the region and writes the whole file; once per writer.

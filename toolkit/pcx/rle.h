@@ -133,8 +133,8 @@ inline uint8_t NextByte(Source& src) {
 // they carry; later bytes of the same line overwrite that scratch, so the block loop only runs
 // while it stays below the line's limit, and leaves every step it cannot take that way to the
 // byte loops.
-constexpr std::size_t kBlock = 64;                    // input bytes examined at once
-constexpr std::size_t kScratch = 16;                  // width of one literal or run store
+constexpr std::size_t kBlock = 64;                       // input bytes examined at once
+constexpr std::size_t kScratch = 16;                     // width of one literal or run store
 constexpr std::size_t kBlockWindow = kBlock + kScratch;  // window bytes a block step may read
 constexpr uint64_t kTopBits = 0x8080808080808080ull;
 constexpr uint64_t kGatherTopBits = 0x0102040810204080ull;  // bit 8k to bit 56 + k
@@ -191,8 +191,8 @@ inline void FillWide(uint8_t* to, uint8_t value, std::size_t count) {
 // starts at a run boundary and ends just after its last run (one byte past the block when that
 // run's value is the next block's first byte). Stops at the first step that would reach the
 // limit, with p and n at that step.
-inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* out,
-                                   std::size_t& n, std::size_t limit) {
+inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* out, std::size_t& n,
+                                   std::size_t limit) {
     std::size_t pos = n;
     while (static_cast<std::size_t>(e - p) >= kBlockWindow) {
         uint64_t counts = CountBytes(HighBytes(p));
@@ -230,8 +230,8 @@ inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* 
 
 // Decodes from [p, e) while a whole run lies in the window, with every position below `size`
 // stored: the common case, where the line is as long as the data it is decoded from.
-inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out,
-                                   std::size_t& n, std::size_t target) {
+inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out, std::size_t& n,
+                                   std::size_t target) {
     std::size_t pos = n;
     while (pos < target && p < e) {
         const uint8_t b = *p;

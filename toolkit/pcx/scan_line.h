@@ -21,9 +21,7 @@ public:
     ~TScanLine() override;  // Done: gives Data back
 
     // The byte at index, or 0 for an index outside 0 .. Size - 1.
-    uint8_t Get(int16_t index) const {
-        return (index >= 0 && index < Size) ? Data[index] : 0;
-    }
+    uint8_t Get(int16_t index) const { return (index >= 0 && index < Size) ? Data[index] : 0; }
     // Stores value at index; an index outside 0 .. Size - 1 is ignored.
     void Put(int16_t index, uint8_t value) {
         if (index >= 0 && index < Size) {

@@ -44,8 +44,8 @@ int16_t TVesaPcxReader::ScreenMaxX() { return VesaScreen->MaxX(); }
 int16_t TVesaPcxReader::ScreenMaxY() { return VesaScreen->MaxY(); }
 
 void TVesaPcxReader::DetectLayout() {
-    Layout = VesaScreen != nullptr ? LayoutOfMemoryModel(VesaScreen->MemoryModel())
-                                   : kLayoutUnsupported;
+    Layout =
+        VesaScreen != nullptr ? LayoutOfMemoryModel(VesaScreen->MemoryModel()) : kLayoutUnsupported;
 }
 
 void TVesaPcxReader::ApplyPalette() {
@@ -78,15 +78,14 @@ void TVesaPcxReader::DrawPacked() {
         if (count > 0) {
             const uint8_t* from = line->Data + source;
             if (at.Offset + count > windowSize) {
-                const auto first = static_cast<std::size_t>(
-                    std::clamp<int64_t>(windowSize - at.Offset, 0, count));
+                const auto first =
+                    static_cast<std::size_t>(std::clamp<int64_t>(windowSize - at.Offset, 0, count));
                 machine.WriteBlock(kVideoSegment, at.Offset, from, first);
                 ShowBank(screen, windows, static_cast<uint16_t>(at.Bank + 1));
                 machine.WriteBlock(kVideoSegment, 0, from + first,
                                    static_cast<std::size_t>(count) - first);
             } else {
-                machine.WriteBlock(kVideoSegment, at.Offset, from,
-                                   static_cast<std::size_t>(count));
+                machine.WriteBlock(kVideoSegment, at.Offset, from, static_cast<std::size_t>(count));
             }
         }
         line = Lines->Next(line);

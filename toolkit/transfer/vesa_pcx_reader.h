@@ -16,13 +16,13 @@ public:
     bool Init(std::string_view Name, TVesaScreen* Screen);
 
     // --- Overridden slots.
-    ~TVesaPcxReader() override;         // 0 `Done`
-    int16_t ScreenMaxX() override;      // 2
-    int16_t ScreenMaxY() override;      // 3
-    void DetectLayout() override;       // 4: from MemoryModel, no BIOS call
-    void ApplyPalette() override;       // 8
-    void DrawPlanar() override;         // 11
-    void DrawPacked() override;         // 12
+    ~TVesaPcxReader() override;     // 0 `Done`
+    int16_t ScreenMaxX() override;  // 2
+    int16_t ScreenMaxY() override;  // 3
+    void DetectLayout() override;   // 4: from MemoryModel, no BIOS call
+    void ApplyPalette() override;   // 8
+    void DrawPlanar() override;     // 11
+    void DrawPacked() override;     // 12
 
     // --- Fields, in order after those of TPcxReader.
     TVesaScreen* VesaScreen = nullptr;  // the same object as Screen; not owned

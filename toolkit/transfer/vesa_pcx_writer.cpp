@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/pc/pc.h"
-#include "toolkit/transfer/vesa_pcx_reader.h"
 #include "toolkit/transfer/bank_windows.h"
+#include "toolkit/transfer/vesa_pcx_reader.h"
 #include "toolkit/transfer/video_memory.h"
 #include "toolkit/video/vga_regs.h"
 
@@ -28,8 +28,8 @@ int16_t TVesaPcxWriter::ScreenMaxX() { return VesaScreen->MaxX(); }
 int16_t TVesaPcxWriter::ScreenMaxY() { return VesaScreen->MaxY(); }
 
 void TVesaPcxWriter::DetectLayout() {
-    Layout = VesaScreen != nullptr ? LayoutOfMemoryModel(VesaScreen->MemoryModel())
-                                   : kLayoutUnsupported;
+    Layout =
+        VesaScreen != nullptr ? LayoutOfMemoryModel(VesaScreen->MemoryModel()) : kLayoutUnsupported;
 }
 
 void TVesaPcxWriter::CapturePlanar() {
@@ -68,13 +68,12 @@ void TVesaPcxWriter::CapturePacked() {
         const int64_t size = line->Size;
         pc::Machine& machine = pc::TheMachine();
         for (int32_t y = Region->Y1; y <= Region->Y2; ++y) {
-            const TBankAddress at = LineAddress(static_cast<uint16_t>(y),
-                                                static_cast<uint16_t>(Region->X1),
-                                                bytesPerScanLine);
+            const TBankAddress at = LineAddress(
+                static_cast<uint16_t>(y), static_cast<uint16_t>(Region->X1), bytesPerScanLine);
             ShowBank(screen, windows, at.Bank);
             if (at.Offset + size > windowSize) {
-                const auto first = static_cast<std::size_t>(
-                    std::clamp<int64_t>(windowSize - at.Offset, 0, size));
+                const auto first =
+                    static_cast<std::size_t>(std::clamp<int64_t>(windowSize - at.Offset, 0, size));
                 machine.ReadBlock(kVideoSegment, at.Offset, line->Data, first);
                 ShowBank(screen, windows, static_cast<uint16_t>(at.Bank + 1));
                 machine.ReadBlock(kVideoSegment, 0, line->Data + first,

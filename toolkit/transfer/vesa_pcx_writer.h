@@ -16,12 +16,12 @@ public:
     bool Init(std::string_view Name, TVesaScreen* Screen);
 
     // --- Overridden slots.
-    ~TVesaPcxWriter() override;         // 0 `Done`
-    int16_t ScreenMaxX() override;      // 2
-    int16_t ScreenMaxY() override;      // 3
-    void DetectLayout() override;       // 4
-    void CapturePlanar() override;      // 11
-    void CapturePacked() override;      // 12
+    ~TVesaPcxWriter() override;     // 0 `Done`
+    int16_t ScreenMaxX() override;  // 2
+    int16_t ScreenMaxY() override;  // 3
+    void DetectLayout() override;   // 4
+    void CapturePlanar() override;  // 11
+    void CapturePacked() override;  // 12
 
     // --- Fields, in order after those of TPcxWriter.
     TVesaScreen* VesaScreen = nullptr;  // the same object as Screen; not owned

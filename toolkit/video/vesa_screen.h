@@ -15,10 +15,10 @@ namespace pcxkit {
 // VesaStatus: 0 when the program loads; the start of Init and a successful GetVbeInfo store 0.
 extern int16_t VesaStatus;
 constexpr int16_t vesaOk = 0;
-constexpr int16_t vesaNoVbe = 2;            // controller information not supported (AL <> 4Fh)
-constexpr int16_t vesaVbeFailed = 3;        // controller information failed (AH <> 0)
-constexpr int16_t vesaNoModeInfo = 4;       // mode information not supported (AL <> 4Fh)
-constexpr int16_t vesaModeInfoFailed = 5;   // mode information failed (AH <> 0)
+constexpr int16_t vesaNoVbe = 2;           // controller information not supported (AL <> 4Fh)
+constexpr int16_t vesaVbeFailed = 3;       // controller information failed (AH <> 0)
+constexpr int16_t vesaNoModeInfo = 4;      // mode information not supported (AL <> 4Fh)
+constexpr int16_t vesaModeInfoFailed = 5;  // mode information failed (AH <> 0)
 
 // Both VBE blocks are 256 bytes.
 constexpr size_t kVbeBlockBytes = 256;
@@ -44,13 +44,13 @@ public:
     bool Init();
 
     // --- Virtual slots, in order: 0 Done, 1 MaxX, 2 MaxY, 3 ModeChanged (inherited), then ours.
-    ~TVesaScreen() override;                 // 0 `Done`: gives both blocks back
-    int16_t MaxX() const override;           // 1: XResolution - 1 of ModeInfo
-    int16_t MaxY() const override;           // 2: YResolution - 1 of ModeInfo
-    virtual void GetModeInfo(uint16_t Mode); // 4: 4F01h into ModeInfo
-    virtual void SetMode(uint16_t Mode);     // 5: 4F02h when the mode can be described
-    virtual void GetVbeInfo();               // 6: 4F00h into VbeInfo
-    virtual bool SelectMode(uint16_t Mode);  // 7: adopt a mode that is already set
+    ~TVesaScreen() override;                  // 0 `Done`: gives both blocks back
+    int16_t MaxX() const override;            // 1: XResolution - 1 of ModeInfo
+    int16_t MaxY() const override;            // 2: YResolution - 1 of ModeInfo
+    virtual void GetModeInfo(uint16_t Mode);  // 4: 4F01h into ModeInfo
+    virtual void SetMode(uint16_t Mode);      // 5: 4F02h when the mode can be described
+    virtual void GetVbeInfo();                // 6: 4F00h into VbeInfo
+    virtual bool SelectMode(uint16_t Mode);   // 7: adopt a mode that is already set
 
     // --- Bank windows (not slots).
     // Window (0 = A, 1 = B) to show the 64 KB block Bank of video memory.
@@ -64,16 +64,16 @@ public:
     void ResetBanks();
 
     // --- Fields of ModeInfo (little-endian; 0 when no block is held).
-    uint16_t ModeAttributes() const;   // 00h, bit 0: supported by the hardware
-    uint8_t WinAAttributes() const;    // 02h
-    uint8_t WinBAttributes() const;    // 03h
-    uint16_t WinSize() const;          // 06h, KB
-    uint16_t WinASegment() const;      // 08h
-    uint16_t WinBSegment() const;      // 0Ah
-    uint16_t BytesPerScanLine() const; // 10h
-    uint16_t XResolution() const;      // 12h
-    uint16_t YResolution() const;      // 14h
-    uint8_t MemoryModel() const;       // 1Bh: 3 planar, 4 packed
+    uint16_t ModeAttributes() const;    // 00h, bit 0: supported by the hardware
+    uint8_t WinAAttributes() const;     // 02h
+    uint8_t WinBAttributes() const;     // 03h
+    uint16_t WinSize() const;           // 06h, KB
+    uint16_t WinASegment() const;       // 08h
+    uint16_t WinBSegment() const;       // 0Ah
+    uint16_t BytesPerScanLine() const;  // 10h
+    uint16_t XResolution() const;       // 12h
+    uint16_t YResolution() const;       // 14h
+    uint8_t MemoryModel() const;        // 1Bh: 3 planar, 4 packed
 
     // The mode numbers at VideoModePtr of VbeInfo, read through the 1 MB address space, up to the
     // terminator FFFFh (not included). A list without a terminator ends after one 64 KB segment.

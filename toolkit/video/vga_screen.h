@@ -54,10 +54,10 @@ public:
     bool Init();
 
     // --- Virtual slots, in order.
-    ~TVgaScreen() override;         // 0 `Done`
-    virtual int16_t MaxX() const;   // 1: Columns * 8 - 1
-    virtual int16_t MaxY() const;   // 2: from the scan-line code
-    virtual bool ModeChanged();     // 3: ReadState again, after a mode change
+    ~TVgaScreen() override;        // 0 `Done`
+    virtual int16_t MaxX() const;  // 1: Columns * 8 - 1
+    virtual int16_t MaxY() const;  // 2: from the scan-line code
+    virtual bool ModeChanged();    // 3: ReadState again, after a mode change
 
     // --- Operations (not slots).
     // Re-reads the functionality/state block into BiosState; sets VgaStatus.

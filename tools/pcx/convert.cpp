@@ -40,9 +40,13 @@ int ConvertRows(const std::string& in, const Picture& picture, const std::string
                                            " of " + std::to_string(picture.height));
             return kExitBadFile;
         }
-        if (!sink.Row(row)) return WriteFailed(out, output, sink.Error());
+        if (!sink.Row(row)) {
+            return WriteFailed(out, output, sink.Error());
+        }
     }
-    if (!sink.Finish()) return WriteFailed(out, output, sink.Error());
+    if (!sink.Finish()) {
+        return WriteFailed(out, output, sink.Error());
+    }
     if (picture.bytes.Shrank()) {
         output.Abort();
         ReportError(InputName(in), kInputShrank);

@@ -20,7 +20,9 @@ constexpr size_t kOutputBuffer = 1 << 20;
 constexpr const char* kTempSuffix = ".XXXXXX";
 
 static bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+    if (error) {
+        *error = why;
+    }
     return false;
 }
 
@@ -40,18 +42,26 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
     bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk);
     while (true) {
         if (bytes.size() == bytes.Capacity()) {
-            if (bytes.size() > kMaxInputBytes) return TooLarge(error);
+            if (bytes.size() > kMaxInputBytes) {
+                return TooLarge(error);
+            }
             // One byte past the limit is enough to know the input is too large.
             bytes.Reserve(std::min(bytes.Capacity() * 2, kMaxInputBytes + 1));
         }
         ssize_t got = ::read(fd, bytes.Room(), bytes.Capacity() - bytes.size());
         if (got < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR) {
+                continue;
+            }
             return Fail(error, "it cannot be read: " + SystemReason());
         }
-        if (got == 0) break;
+        if (got == 0) {
+            break;
+        }
         bytes.Grow(static_cast<size_t>(got));
-        if (bytes.size() > kMaxInputBytes) return TooLarge(error);
+        if (bytes.size() > kMaxInputBytes) {
+            return TooLarge(error);
+        }
     }
     return true;
 }
@@ -81,17 +91,23 @@ void OnBusError(int signal, siginfo_t* info, void*) {
         for (MapGuard& guard : guards) {
             const uintptr_t begin = guard.begin.load();
             const size_t length = guard.length.load();
-            if (begin == 0 || at < begin || at - begin >= length) continue;
+            if (begin == 0 || at < begin || at - begin >= length) {
+                continue;
+            }
             void* zeros = ::mmap(reinterpret_cast<void*>(begin), length, PROT_READ,
                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-            if (zeros == MAP_FAILED) break;
+            if (zeros == MAP_FAILED) {
+                break;
+            }
             guard.shrank.store(true);
             return;
         }
     }
     ::sigaction(signal, &previousBusAction, nullptr);
     // A fault happens again on return and meets the previous action; a sent signal is sent again.
-    if (info->si_code <= 0) ::raise(signal);
+    if (info->si_code <= 0) {
+        ::raise(signal);
+    }
 }
 
 int TakeGuard(const void* begin, size_t length) {
@@ -100,11 +116,15 @@ int TakeGuard(const void* begin, size_t length) {
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
-        if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) return -1;
+        if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) {
+            return -1;
+        }
         busHandlerInstalled = true;
     }
     for (int i = 0; i < kGuardSlots; ++i) {
-        if (guards[i].begin.load() != 0) continue;
+        if (guards[i].begin.load() != 0) {
+            continue;
+        }
         guards[i].shrank.store(false);
         guards[i].length.store(length);
         guards[i].begin.store(reinterpret_cast<uintptr_t>(begin));
@@ -127,11 +147,17 @@ static mode_t CreationMode() {
 
 }  // namespace
 
-std::string InputName(const std::string& path) { return path == kStdName ? "standard input" : path; }
-std::string OutputName(const std::string& path) { return path == kStdName ? "standard output" : path; }
+std::string InputName(const std::string& path) {
+    return path == kStdName ? "standard input" : path;
+}
+std::string OutputName(const std::string& path) {
+    return path == kStdName ? "standard output" : path;
+}
 
 InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
-    if (this == &other) return *this;
+    if (this == &other) {
+        return *this;
+    }
     Unmap();
     buffer_ = std::move(other.buffer_);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -151,9 +177,13 @@ void InputBytes::Clear() {
 // A mapping costs no copy of the file and no fresh pages to copy it into: for a picture of many
 // megabytes that is most of what reading it costs.
 bool InputBytes::Map(int fd, size_t size) {
-    if (size == 0) return false;
+    if (size == 0) {
+        return false;
+    }
     void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (at == MAP_FAILED) return false;
+    if (at == MAP_FAILED) {
+        return false;
+    }
     const int slot = TakeGuard(at, size);
     if (slot < 0) {
         ::munmap(at, size);
@@ -167,7 +197,9 @@ bool InputBytes::Map(int fd, size_t size) {
 }
 
 void InputBytes::Unmap() {
-    if (!mapped_) return;
+    if (!mapped_) {
+        return;
+    }
     ReleaseGuard(guard_);
     ::munmap(const_cast<uint8_t*>(mapped_), size_);
     mapped_ = nullptr;
@@ -176,29 +208,41 @@ void InputBytes::Unmap() {
 }
 
 void InputBytes::Reserve(size_t capacity) {
-    if (capacity <= capacity_) return;
+    if (capacity <= capacity_) {
+        return;
+    }
     auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (size_ > 0) std::memcpy(larger.get(), buffer_.get(), size_);
+    if (size_ > 0) {
+        std::memcpy(larger.get(), buffer_.get(), size_);
+    }
     buffer_ = std::move(larger);
     capacity_ = capacity;
 }
 
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     InputBytes read;
-    if (!ReadInput(path, read, error)) return false;
+    if (!ReadInput(path, read, error)) {
+        return false;
+    }
     bytes.assign(read.begin(), read.end());
-    if (read.Shrank()) return Fail(error, kInputShrank);
+    if (read.Shrank()) {
+        return Fail(error, kInputShrank);
+    }
     return true;
 }
 
 bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error) {
-    if (path == kStdName) return ReadFd(STDIN_FILENO, 0, bytes, error);
+    if (path == kStdName) {
+        return ReadFd(STDIN_FILENO, 0, bytes, error);
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return Fail(error, "it is a directory, not a file");
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(error, "it cannot be opened: " + SystemReason());
+    if (fd < 0) {
+        return Fail(error, "it cannot be opened: " + SystemReason());
+    }
     size_t expected = 0;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
@@ -228,7 +272,9 @@ bool Output::Open(const std::string& path, std::string* error) {
     std::vector<char> name(path.begin(), path.end());
     name.insert(name.end(), kTempSuffix, kTempSuffix + std::strlen(kTempSuffix) + 1);
     int fd = ::mkstemp(name.data());
-    if (fd < 0) return Fail(error, "it cannot be created: " + SystemReason());
+    if (fd < 0) {
+        return Fail(error, "it cannot be created: " + SystemReason());
+    }
     temp_ = name.data();
     ::fchmod(fd, CreationMode());
     file_ = ::fdopen(fd, "wb");
@@ -247,15 +293,23 @@ bool Output::Write(const void* data, size_t size) {
 }
 
 bool Output::WriteDirect(const void* data, size_t size) {
-    if (size == 0) return true;
-    if (std::fflush(file_) != 0) return false;
+    if (size == 0) {
+        return true;
+    }
+    if (std::fflush(file_) != 0) {
+        return false;
+    }
     const int fd = ::fileno(file_);
     const auto* at = static_cast<const uint8_t*>(data);
     while (size > 0) {
         ssize_t put = ::write(fd, at, size);
-        if (put < 0 && errno == EINTR) continue;
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
         if (put <= 0) {
-            if (put == 0) errno = EIO;  // a device that takes nothing would otherwise spin here
+            if (put == 0) {
+                errno = EIO;  // a device that takes nothing would otherwise spin here
+            }
             return false;
         }
         at += put;
@@ -265,7 +319,9 @@ bool Output::WriteDirect(const void* data, size_t size) {
 }
 
 bool Output::ClaimSpace(uint64_t size) {
-    if (!file_ || isStdout_ || size == 0) return true;
+    if (!file_ || isStdout_ || size == 0) {
+        return true;
+    }
     int result;
     do {
         result = ::fallocate(::fileno(file_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
@@ -274,7 +330,9 @@ bool Output::ClaimSpace(uint64_t size) {
 }
 
 bool Output::Commit(std::string* error) {
-    if (!file_) return Fail(error, "it was never opened");
+    if (!file_) {
+        return Fail(error, "it was never opened");
+    }
     if (isStdout_) {
         file_ = nullptr;
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
@@ -285,7 +343,9 @@ bool Output::Commit(std::string* error) {
     bool written = std::fflush(file_) == 0 && !std::ferror(file_);
     std::string reason = written ? "" : SystemReason();
     bool closed = std::fclose(file_) == 0;
-    if (written && !closed) reason = SystemReason();
+    if (written && !closed) {
+        reason = SystemReason();
+    }
     file_ = nullptr;
     if (!written || !closed) {
         Abort();
@@ -301,7 +361,9 @@ bool Output::Commit(std::string* error) {
 }
 
 void Output::Abort() {
-    if (file_ && !isStdout_) std::fclose(file_);
+    if (file_ && !isStdout_) {
+        std::fclose(file_);
+    }
     file_ = nullptr;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <span>
 
+#include "toolkit/pcx/pcx_header.h"
+#include "toolkit/pcx/rle.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/png_io.h"
-#include "toolkit/pcx/pcx_header.h"
-#include "toolkit/pcx/rle.h"
 
 namespace pcxtool {
 namespace {
@@ -48,7 +48,9 @@ static pcxkit::TPcxHeader MakeHeader(int width, int height, const std::vector<ui
 // The first index of the row that the palette does not have, or -1.
 static int IndexBeyondPalette(const uint8_t* row, int width, int entries) {
     for (int x = 0; x < width; ++x) {
-        if (row[x] >= entries) return row[x];
+        if (row[x] >= entries) {
+            return row[x];
+        }
     }
     return -1;
 }
@@ -62,12 +64,16 @@ static void EncodeRow(const uint8_t* row, int width, bool planar, int bpl,
         pcxkit::rle::EncodeSegment(std::span<const uint8_t>(row, static_cast<size_t>(width)), out);
         return;
     }
-    for (int x = 0; x < width; ++x) shifted[static_cast<size_t>(x)] = static_cast<uint8_t>(row[x] << kNibbleShift);
+    for (int x = 0; x < width; ++x) {
+        shifted[static_cast<size_t>(x)] = static_cast<uint8_t>(row[x] << kNibbleShift);
+    }
     std::fill(planes.begin(), planes.end(), 0);
     pcxkit::rle::PackedToPlanar(shifted, planes);
     for (int k = 0; k < kPlanes16; ++k) {
         pcxkit::rle::EncodeSegment(
-            std::span<const uint8_t>(planes.data() + static_cast<size_t>(k) * bpl, static_cast<size_t>(bpl)), out);
+            std::span<const uint8_t>(planes.data() + static_cast<size_t>(k) * bpl,
+                                     static_cast<size_t>(bpl)),
+            out);
     }
 }
 
@@ -99,9 +105,12 @@ int RunFromPng(const std::string& in, const std::string& out) {
         return kExitBadFile;
     }
     Output output;
-    if (!OpenOutput(out, output)) return kExitBadFile;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
     uint8_t filler[pcxkit::kPcxHeaderFillerSize] = {};
-    if (!output.Write(header.Bytes(), pcxkit::kPcxHeaderSize) || !output.Write(filler, sizeof filler)) {
+    if (!output.Write(header.Bytes(), pcxkit::kPcxHeaderSize) ||
+        !output.Write(filler, sizeof filler)) {
         return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
     }
     std::vector<uint8_t> row(static_cast<size_t>(width));

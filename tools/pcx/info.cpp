@@ -30,7 +30,9 @@ static Findings Examine(const Picture& p) {
         }
         // The last row may end in a run that nothing follows; that crosses into nothing.
         if (rows.LastRowCrossed() && y + 1 < p.height) {
-            if (f.crossingRows++ == 0) f.firstCrossingRow = y;
+            if (f.crossingRows++ == 0) {
+                f.firstCrossingRow = y;
+            }
         }
     }
     f.unusedBytes = rows.Remaining();
@@ -38,7 +40,9 @@ static Findings Examine(const Picture& p) {
 }
 
 static const char* KindText(const Picture& p) {
-    if (p.kind == Kind::Packed256) return "256 colours, one byte per pixel";
+    if (p.kind == Kind::Packed256) {
+        return "256 colours, one byte per pixel";
+    }
     return p.planes == 4 ? "16 colours in four bit planes" : "16 colours in three bit planes";
 }
 
@@ -51,7 +55,9 @@ static std::string PaletteText(const Picture& p) {
         case PaletteSource::ColorMap:
             break;
     }
-    if (p.kind == Kind::Packed256) return "no trailer; only the header's 16 colours";
+    if (p.kind == Kind::Packed256) {
+        return "no trailer; only the header's 16 colours";
+    }
     if (p.trailerMarker) {
         return "the header's 16 colours (a trailer marker is present too, which the toolkit's "
                "reader would take as a 256-colour palette)";
@@ -66,8 +72,8 @@ static void PrintHeader(const Picture& p) {
     std::printf("  bits per pixel: %d\n", h.BitsPerPixel);
     std::printf("  planes:         %d\n", h.NPlanes);
     std::printf("  bytes per line: %u\n", h.BytesPerLine.Unsigned());
-    std::printf("  window:         %d,%d to %d,%d\n", static_cast<int>(h.XMin), static_cast<int>(h.YMin),
-                static_cast<int>(h.XMax), static_cast<int>(h.YMax));
+    std::printf("  window:         %d,%d to %d,%d\n", static_cast<int>(h.XMin),
+                static_cast<int>(h.YMin), static_cast<int>(h.XMax), static_cast<int>(h.YMax));
     std::printf("  resolution:     %d x %d\n", static_cast<int>(h.HDpi), static_cast<int>(h.VDpi));
     std::printf("  palette info:   %d\n", static_cast<int>(h.PaletteInfo));
 }
@@ -86,7 +92,9 @@ static bool Describe(const std::string& path) {
     bool opened = OpenPicture(std::move(bytes), p, &error);
     std::printf("%s:\n", name.c_str());
     std::printf("  file size:      %zu bytes\n", p.bytes.size());
-    if (p.bytes.size() >= pcxkit::kPcxFileHeaderSize) PrintHeader(p);
+    if (p.bytes.size() >= pcxkit::kPcxFileHeaderSize) {
+        PrintHeader(p);
+    }
     if (!opened) {
         std::printf("  problem:        %s\n", error.c_str());
         ReportError(name, error);
@@ -110,16 +118,20 @@ static bool Describe(const std::string& path) {
     }
     if (f.crossingRows > 0) {
         good = false;
-        ReportError(name, std::to_string(f.crossingRows) + " rows end inside a run that goes on into the next row");
-        std::printf("  problem:        %d rows end inside a run that goes on into the next row, "
-                    "the first is row %d; the codec cuts such runs at the row's end\n",
-                    f.crossingRows, f.firstCrossingRow + 1);
+        ReportError(name, std::to_string(f.crossingRows) +
+                              " rows end inside a run that goes on into the next row");
+        std::printf(
+            "  problem:        %d rows end inside a run that goes on into the next row, "
+            "the first is row %d; the codec cuts such runs at the row's end\n",
+            f.crossingRows, f.firstCrossingRow + 1);
     }
     if (f.unusedBytes > 0) {
         std::printf("  note:           %zu bytes after the last row are not part of the picture\n",
                     f.unusedBytes);
     }
-    if (good) std::printf("  problems:       none\n");
+    if (good) {
+        std::printf("  problems:       none\n");
+    }
     return good;
 }
 
@@ -128,7 +140,9 @@ static bool Describe(const std::string& path) {
 int RunInfo(const std::vector<std::string>& files) {
     bool allGood = true;
     for (size_t i = 0; i < files.size(); ++i) {
-        if (i > 0) std::printf("\n");
+        if (i > 0) {
+            std::printf("\n");
+        }
         allGood = Describe(files[i]) && allGood;
         std::fflush(stdout);
     }

@@ -52,7 +52,9 @@ static bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return UsageError("no command given");
+    if (args.empty()) {
+        return UsageError("no command given");
+    }
     for (const std::string& arg : args) {
         if (IsHelp(arg)) {
             std::fputs(kUsage, stdout);
@@ -62,20 +64,28 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     for (const std::string& arg : rest) {
-        if (IsOption(arg)) return UsageError("unknown option '" + arg + "'");
+        if (IsOption(arg)) {
+            return UsageError("unknown option '" + arg + "'");
+        }
     }
     if (command == "info") {
-        if (rest.empty()) return UsageError("info needs at least one FILE");
+        if (rest.empty()) {
+            return UsageError("info needs at least one FILE");
+        }
         return pcxtool::RunInfo(rest);
     }
     for (const Command& c : kConverters) {
-        if (command != c.name) continue;
+        if (command != c.name) {
+            continue;
+        }
         if (rest.size() != 2) {
             return UsageError(command + " needs IN and OUT, got " + std::to_string(rest.size()) +
                               (rest.size() == 1 ? " argument" : " arguments"));
         }
         return c.run(rest[0], rest[1]);
     }
-    if (IsOption(command)) return UsageError("unknown option '" + command + "'");
+    if (IsOption(command)) {
+        return UsageError("unknown option '" + command + "'");
+    }
     return UsageError("unknown command '" + command + "'");
 }

@@ -22,10 +22,9 @@ constexpr uint8_t kVersionWithoutPalette = 3;
 
 // The sixteen standard colours of the PC's colour adapters, as 8-bit red, green, blue.
 constexpr uint8_t kStandardColours[kEntries16 * 3] = {
-    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA,
-    0xAA, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA,
-    0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0x55, 0x55, 0xFF, 0xFF,
-    0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x00, 0xAA, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0x00, 0x00, 0xAA,
+    0x00, 0xAA, 0xAA, 0x55, 0x00, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55, 0x55, 0xFF, 0x55, 0xFF,
+    0x55, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0x55, 0xFF, 0x55, 0xFF, 0xFF, 0xFF, 0x55, 0xFF, 0xFF, 0xFF,
 };
 
 static std::string Hex(unsigned value) {
@@ -35,7 +34,9 @@ static std::string Hex(unsigned value) {
 }
 
 static bool Fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+    if (error) {
+        *error = why;
+    }
     return false;
 }
 
@@ -68,7 +69,8 @@ static bool CheckGeometry(const pcxkit::TPcxHeader& h, Picture& p, std::string* 
         return Fail(error, "its BytesPerLine of " + std::to_string(bpl) + " is outside 1 to 32767");
     }
     p.bytesPerLine = bpl;
-    long long rowPixels = p.kind == Kind::Planar16 ? static_cast<long long>(bpl) * kPixelsPerByte : bpl;
+    long long rowPixels =
+        p.kind == Kind::Planar16 ? static_cast<long long>(bpl) * kPixelsPerByte : bpl;
     if (rowPixels < p.width) {
         return Fail(error, "its BytesPerLine of " + std::to_string(bpl) + " holds fewer than the " +
                                std::to_string(p.width) + " pixels of a row");
@@ -88,22 +90,30 @@ static void FindPalette(Picture& p) {
         if (p.trailerMarker) {
             p.paletteSource = PaletteSource::Trailer;
             p.dataEnd = size - kPcxTrailerSize;
-            for (size_t i = 0; i < p.palette.size(); ++i) p.palette[i] = p.bytes[size - pcxkit::kPcxPaletteSize + i];
+            for (size_t i = 0; i < p.palette.size(); ++i) {
+                p.palette[i] = p.bytes[size - pcxkit::kPcxPaletteSize + i];
+            }
             return;
         }
         // Without its trailer a 256-colour file has only the header's 16 colours.
         p.paletteSource = PaletteSource::ColorMap;
-        for (size_t i = 0; i < pcxkit::kPcxColorMapSize; ++i) p.palette[i] = p.header.ColorMap[i];
+        for (size_t i = 0; i < pcxkit::kPcxColorMapSize; ++i) {
+            p.palette[i] = p.header.ColorMap[i];
+        }
         return;
     }
     p.paletteEntries = kEntries16;
     if (p.header.Version == kVersionWithoutPalette) {
         p.paletteSource = PaletteSource::StandardColours;
-        for (size_t i = 0; i < sizeof kStandardColours; ++i) p.palette[i] = kStandardColours[i];
+        for (size_t i = 0; i < sizeof kStandardColours; ++i) {
+            p.palette[i] = kStandardColours[i];
+        }
         return;
     }
     p.paletteSource = PaletteSource::ColorMap;
-    for (size_t i = 0; i < pcxkit::kPcxColorMapSize; ++i) p.palette[i] = p.header.ColorMap[i];
+    for (size_t i = 0; i < pcxkit::kPcxColorMapSize; ++i) {
+        p.palette[i] = p.header.ColorMap[i];
+    }
 }
 
 }  // namespace
@@ -111,7 +121,9 @@ static void FindPalette(Picture& p) {
 bool Picture::Gray() const {
     for (int i = 0; i < paletteEntries; ++i) {
         const uint8_t* e = &palette[static_cast<size_t>(i) * 3];
-        if (e[0] != e[1] || e[1] != e[2]) return false;
+        if (e[0] != e[1] || e[1] != e[2]) {
+            return false;
+        }
     }
     return true;
 }
@@ -119,13 +131,16 @@ bool Picture::Gray() const {
 bool Picture::DataCanHoldAllRows() const {
     const uint64_t run = pcxkit::rle::kMaxRun;
     const uint64_t fewestRowBytes = (2 * static_cast<uint64_t>(RowTarget()) + run - 1) / run;
-    return static_cast<uint64_t>(dataEnd - dataBegin) >= fewestRowBytes * static_cast<uint64_t>(height);
+    return static_cast<uint64_t>(dataEnd - dataBegin) >=
+           fewestRowBytes * static_cast<uint64_t>(height);
 }
 
 bool OpenPicture(InputBytes bytes, Picture& p, std::string* error) {
     p = Picture{};
     p.bytes = std::move(bytes);
-    if (p.bytes.empty()) return Fail(error, "the file is empty");
+    if (p.bytes.empty()) {
+        return Fail(error, "the file is empty");
+    }
     if (p.bytes[0] != pcxkit::kPcxManufacturer) {
         return Fail(error, "not a PCX file (its first byte is " + Hex(p.bytes[0]) + ", not 0Ah)");
     }
@@ -146,7 +161,9 @@ bool OpenPicture(InputBytes bytes, Picture& p, std::string* error) {
                                " planes is a kind the toolkit refuses (it reads 1 bit in 4 or 3 "
                                "planes, or 8 bits in 1 plane)");
     }
-    if (!CheckGeometry(h, p, error)) return false;
+    if (!CheckGeometry(h, p, error)) {
+        return false;
+    }
     FindPalette(p);
     return true;
 }
@@ -176,7 +193,9 @@ const uint8_t* RowDecoder::Next() {
     } else {
         pcxkit::rle::DecodeLine(source_, std::span<uint8_t>(line_), target);
     }
-    if (picture_.kind == Kind::Packed256) return line_.data();
+    if (picture_.kind == Kind::Packed256) {
+        return line_.data();
+    }
     pcxkit::rle::PlanarToPacked(line_, picture_.bytesPerLine, pixels_);
     return pixels_.data();
 }

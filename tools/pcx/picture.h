@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pcx/files.h"
 #include "toolkit/pcx/pcx_header.h"
+#include "tools/pcx/files.h"
 
 namespace pcxtool {
 
@@ -29,13 +29,15 @@ struct Picture {
     // The toolkit's test: byte 12 at file size - 769 (and not inside the header).
     bool trailerMarker = false;
     PaletteSource paletteSource = PaletteSource::ColorMap;
-    int paletteEntries = 0;                // 16 or 256
-    std::array<uint8_t, 768> palette{};    // 8-bit red, green, blue
+    int paletteEntries = 0;              // 16 or 256
+    std::array<uint8_t, 768> palette{};  // 8-bit red, green, blue
     size_t dataBegin = pcxkit::kPcxFileHeaderSize;
-    size_t dataEnd = 0;                    // the encoded rows end here (before the trailer)
+    size_t dataEnd = 0;  // the encoded rows end here (before the trailer)
 
     // Bytes of one encoded row once decoded: all plane segments.
-    size_t RowTarget() const { return static_cast<size_t>(planes) * static_cast<size_t>(bytesPerLine); }
+    size_t RowTarget() const {
+        return static_cast<size_t>(planes) * static_cast<size_t>(bytesPerLine);
+    }
     bool Gray() const;
     // Whether the encoded rows are long enough to hold every row: a row of n positions takes at
     // least 2n / 63 bytes, rounded up (runs cover 63 positions in two bytes and stop at the

@@ -57,69 +57,94 @@ void FlushFile(png_structp) {}
 
 void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
     auto* state = static_cast<PngReader::State*>(png_get_io_ptr(png));
-    if (length > state->size - state->pos) png_error(png, "the PNG data end early");
+    if (length > state->size - state->pos) {
+        png_error(png, "the PNG data end early");
+    }
     std::memcpy(data, state->data + state->pos, length);
     state->pos += length;
 }
 
 const char* ColourTypeName(int type) {
     switch (type) {
-        case PNG_COLOR_TYPE_GRAY: return "a grayscale PNG";
-        case PNG_COLOR_TYPE_GRAY_ALPHA: return "a grayscale PNG with alpha";
-        case PNG_COLOR_TYPE_RGB: return "an RGB PNG";
-        case PNG_COLOR_TYPE_RGB_ALPHA: return "an RGBA PNG";
-        default: return "a PNG of an unknown colour type";
+        case PNG_COLOR_TYPE_GRAY:
+            return "a grayscale PNG";
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return "a grayscale PNG with alpha";
+        case PNG_COLOR_TYPE_RGB:
+            return "an RGB PNG";
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return "an RGBA PNG";
+        default:
+            return "a PNG of an unknown colour type";
     }
 }
 
 // Each returns false when libpng gave up (state->message says why).
 bool StartWriting(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int depth,
                   const png_color* colours, int entries) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours, entries);
     png_write_info(png, info);
     // One index a byte in memory; libpng packs them to the file's bit depth.
-    if (depth < 8) png_set_packing(png);
+    if (depth < 8) {
+        png_set_packing(png);
+    }
     return true;
 }
 
 bool WriteOneRow(png_structp png, const uint8_t* row) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_write_row(png, row);
     return true;
 }
 
 bool EndWriting(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_write_end(png, info);
     return true;
 }
 
 bool ReadHeader(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_set_sig_bytes(png, static_cast<int>(kSignatureBytes));
     png_read_info(png, info);
     return true;
 }
 
 bool PrepareRows(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    if (png_get_bit_depth(png, info) < 8) png_set_packing(png);
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    if (png_get_bit_depth(png, info) < 8) {
+        png_set_packing(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return true;
 }
 
 bool ReadOneRow(png_structp png, uint8_t* row) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_read_row(png, row, nullptr);
     return true;
 }
 
 bool ReadImage(png_structp png, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
     png_read_image(png, rows);
     return true;
 }
@@ -127,7 +152,9 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 }  // namespace
 
 PngWriter::~PngWriter() {
-    if (png_) png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+    if (png_) {
+        png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
+    }
     delete state_;
 }
 
@@ -136,7 +163,9 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
     state_ = new State;
     state_->file = file;
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_, OnError<State>, OnWarning);
-    if (png_) info_ = png_create_info_struct(png_);
+    if (png_) {
+        info_ = png_create_info_struct(png_);
+    }
     if (!png_ || !info_) {
         error_ = "there is not enough memory to make a PNG";
         return false;
@@ -144,13 +173,15 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
     png_set_write_fn(png_, state_, WriteToFile, FlushFile);
     png_color colours[kMaxEntries] = {};
     int entries = static_cast<int>(palette.size() / 3);
-    if (entries > kMaxEntries) entries = kMaxEntries;
+    if (entries > kMaxEntries) {
+        entries = kMaxEntries;
+    }
     for (int i = 0; i < entries; ++i) {
         colours[i] = {palette[static_cast<size_t>(i) * 3], palette[static_cast<size_t>(i) * 3 + 1],
                       palette[static_cast<size_t>(i) * 3 + 2]};
     }
-    if (!StartWriting(png_, info_, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-                      bitDepth, colours, entries)) {
+    if (!StartWriting(png_, info_, static_cast<png_uint_32>(width),
+                      static_cast<png_uint_32>(height), bitDepth, colours, entries)) {
         error_ = std::string("the PNG could not be made: ") + state_->message;
         return false;
     }
@@ -158,7 +189,9 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
 }
 
 bool PngWriter::WriteRow(const uint8_t* row) {
-    if (!error_.empty()) return false;
+    if (!error_.empty()) {
+        return false;
+    }
     if (!WriteOneRow(png_, row)) {
         error_ = std::string("the PNG could not be made: ") + state_->message;
         return false;
@@ -171,7 +204,9 @@ bool PngWriter::WriteRow(const uint8_t* row) {
 }
 
 bool PngWriter::Finish() {
-    if (!error_.empty()) return false;
+    if (!error_.empty()) {
+        return false;
+    }
     if (!EndWriting(png_, info_)) {
         error_ = std::string("the PNG could not be made: ") + state_->message;
         return false;
@@ -184,7 +219,9 @@ bool PngWriter::Finish() {
 }
 
 PngReader::~PngReader() {
-    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    if (png_) {
+        png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    }
     delete state_;
 }
 
@@ -198,7 +235,9 @@ bool PngReader::Begin(const std::vector<uint8_t>& bytes) {
     state_->size = bytes.size();
     state_->pos = kSignatureBytes;
     png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, state_, OnError<State>, OnWarning);
-    if (png_) info_ = png_create_info_struct(png_);
+    if (png_) {
+        info_ = png_create_info_struct(png_);
+    }
     if (!png_ || !info_) {
         error_ = "there is not enough memory to read a PNG";
         return false;
@@ -264,7 +303,9 @@ bool PngReader::ReadAll(std::vector<uint8_t>& indices) {
         error_ = "there is not enough memory for a picture of this size";
         return false;
     }
-    for (int y = 0; y < height_; ++y) rows[static_cast<size_t>(y)] = indices.data() + static_cast<size_t>(y) * width_;
+    for (int y = 0; y < height_; ++y) {
+        rows[static_cast<size_t>(y)] = indices.data() + static_cast<size_t>(y) * width_;
+    }
     if (!ReadImage(png_, rows.data())) {
         error_ = std::string("the PNG is damaged: ") + state_->message;
         return false;

@@ -20,7 +20,8 @@ public:
     ~PngWriter();
 
     // palette: entries * 3 bytes of 8-bit red, green, blue; bitDepth 4 or 8.
-    bool Begin(std::FILE* file, int width, int height, int bitDepth, const std::vector<uint8_t>& palette);
+    bool Begin(std::FILE* file, int width, int height, int bitDepth,
+               const std::vector<uint8_t>& palette);
     // One row of width colour indices, one a byte.
     bool WriteRow(const uint8_t* row);
     bool Finish();

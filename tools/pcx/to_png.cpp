@@ -24,13 +24,17 @@ private:
 
 int RunToPng(const std::string& in, const std::string& out) {
     Picture p;
-    if (!LoadPicture(in, p)) return kExitBadFile;
+    if (!LoadPicture(in, p)) {
+        return kExitBadFile;
+    }
     Output output;
-    if (!OpenOutput(out, output)) return kExitBadFile;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
     PngWriter png;
     std::vector<uint8_t> palette(p.palette.begin(), p.palette.begin() + p.paletteEntries * 3);
-    if (!png.Begin(output.File(), p.width, p.height, p.kind == Kind::Planar16 ? kDepth16 : kDepth256,
-                   palette)) {
+    if (!png.Begin(output.File(), p.width, p.height,
+                   p.kind == Kind::Planar16 ? kDepth16 : kDepth256, palette)) {
         return WriteFailed(out, output, png.Error());
     }
     PngSink sink(png);

@@ -27,12 +27,15 @@ constexpr size_t kGroup = 8;  // pixels expanded together
 class PnmSink final : public RowSink {
 public:
     PnmSink(const Picture& p, Output& output)
-        : p_(p), output_(output), gray_(p.Gray()),
+        : p_(p),
+          output_(output),
+          gray_(p.Gray()),
           rowBytes_(static_cast<size_t>(p.width) * (gray_ ? 1 : kRgb)) {
         BuildTables();
         // Whole rows to a block, at least one however wide the picture is, and no more rows than
         // the picture has.
-        const size_t fit = rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
+        const size_t fit =
+            rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
         const size_t rows = std::min(fit, static_cast<size_t>(p.height));
         block_.resize(rows * rowBytes_ + kStoreSlack);
     }
@@ -41,8 +44,8 @@ public:
         char header[64];
         int size = std::snprintf(header, sizeof header, "%s\n%d %d\n255\n", gray_ ? "P5" : "P6",
                                  p_.width, p_.height);
-        const uint64_t total =
-            static_cast<uint64_t>(size) + static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
+        const uint64_t total = static_cast<uint64_t>(size) +
+                               static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
         // Data too short for the picture fail before the end, and must not claim the space of
         // a picture a tiny file only says it has.
         return (!p_.DataCanHoldAllRows() || Written(output_.ClaimSpace(total))) &&
@@ -50,11 +53,15 @@ public:
     }
 
     bool Row(const uint8_t* row) override {
-        if (used_ + rowBytes_ + kStoreSlack > block_.size() && !Flush()) return false;
+        if (used_ + rowBytes_ + kStoreSlack > block_.size() && !Flush()) {
+            return false;
+        }
         uint8_t* o = block_.data() + used_;
         const size_t width = static_cast<size_t>(p_.width);
         if (gray_) {
-            for (size_t x = 0; x < width; ++x) o[x] = gray_table_[row[x]];
+            for (size_t x = 0; x < width; ++x) {
+                o[x] = gray_table_[row[x]];
+            }
         } else {
             ExpandRgb(row, width, o);
         }
@@ -74,8 +81,10 @@ private:
         if constexpr (std::endian::native == std::endian::little) {
             const uint32_t* t = rgb_table_;
             for (; x + kGroup <= width; x += kGroup, o += kGroup * kRgb) {
-                const uint64_t a = t[row[x]], b = t[row[x + 1]], c = t[row[x + 2]], d = t[row[x + 3]];
-                const uint64_t e = t[row[x + 4]], f = t[row[x + 5]], g = t[row[x + 6]], h = t[row[x + 7]];
+                const uint64_t a = t[row[x]], b = t[row[x + 1]], c = t[row[x + 2]],
+                               d = t[row[x + 3]];
+                const uint64_t e = t[row[x + 4]], f = t[row[x + 5]], g = t[row[x + 6]],
+                               h = t[row[x + 7]];
                 // Three separate stores: gathered in an array first, the compiler copies the
                 // array with a wide load that has to wait for the narrower stores before it.
                 const uint64_t first = a | b << 24 | c << 48;
@@ -86,7 +95,9 @@ private:
                 std::memcpy(o + 2 * sizeof first, &third, sizeof third);
             }
         }
-        for (; x < width; ++x, o += kRgb) std::memcpy(o, &rgb_table_[row[x]], sizeof(uint32_t));
+        for (; x < width; ++x, o += kRgb) {
+            std::memcpy(o, &rgb_table_[row[x]], sizeof(uint32_t));
+        }
     }
 
     // Every index a byte can hold gets its colour, also past the palette's own entries (those
@@ -107,7 +118,9 @@ private:
     }
 
     bool Written(bool ok) {
-        if (!ok) reason_ = std::strerror(errno);
+        if (!ok) {
+            reason_ = std::strerror(errno);
+        }
         return ok;
     }
 
@@ -126,11 +139,17 @@ private:
 
 int RunToPnm(const std::string& in, const std::string& out) {
     Picture p;
-    if (!LoadPicture(in, p)) return kExitBadFile;
+    if (!LoadPicture(in, p)) {
+        return kExitBadFile;
+    }
     Output output;
-    if (!OpenOutput(out, output)) return kExitBadFile;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
     PnmSink sink(p, output);
-    if (!sink.WriteHeader()) return WriteFailed(out, output, sink.Error());
+    if (!sink.WriteHeader()) {
+        return WriteFailed(out, output, sink.Error());
+    }
     return ConvertRows(in, p, out, output, sink);
 }
 

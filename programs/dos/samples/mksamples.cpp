@@ -61,10 +61,13 @@ void PutPlanar(const samples::IndexedPicture& picture, uint16_t columns) {
         pcxkit::SelectWritePlane(plane);
         for (int y = 0; y < picture.height; ++y) {
             std::fill(planeRow.begin(), planeRow.end(), 0);
-            for (int x = 0; x < picture.width; ++x)
-                if (picture.At(x, y) & (1 << plane)) planeRow[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            pc::TheMachine().WriteBlock(kVideoSegment, static_cast<uint16_t>(y * columns), planeRow.data(),
-                                        planeRow.size());
+            for (int x = 0; x < picture.width; ++x) {
+                if (picture.At(x, y) & (1 << plane)) {
+                    planeRow[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                }
+            }
+            pc::TheMachine().WriteBlock(kVideoSegment, static_cast<uint16_t>(y * columns),
+                                        planeRow.data(), planeRow.size());
         }
     }
 }
@@ -102,7 +105,9 @@ bool MakeColor256() {
 bool MakeColor16() {
     const samples::IndexedPicture picture = samples::PaintMoonlitCottage();
     auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-    if (!screen) return false;
+    if (!screen) {
+        return false;
+    }
     SetBiosMode(0x12);
     screen->ModeChanged();
     PutPlanar(picture, screen->Columns());
@@ -113,7 +118,9 @@ bool MakeColor16() {
 bool MakeCover() {
     const samples::IndexedPicture picture = samples::PaintCover();
     auto screen = pcxkit::Make<pcxkit::TVgaScreen>();
-    if (!screen) return false;
+    if (!screen) {
+        return false;
+    }
     SetBiosMode(0x13);
     screen->ModeChanged();
     pc::TheMachine().WriteBlock(kVideoSegment, 0, picture.pixels.data(), picture.pixels.size());

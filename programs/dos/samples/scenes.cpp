@@ -12,7 +12,8 @@ namespace {
 // A 4 × 4 ordered-dither threshold in [0, 1): gradients across a few dozen palette entries look
 // smooth without the noise a random dither would add to the run-length code.
 double Bayer(int x, int y) {
-    static constexpr int kMatrix[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    static constexpr int kMatrix[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     return (kMatrix[y & 3][x & 3] + 0.5) / 16.0;
 }
 
@@ -54,10 +55,13 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 // Fills palette[first, first + count) with a ramp through the given colour stops.
-void Ramp(std::array<uint8_t, 768>& palette, int first, int count, std::initializer_list<Rgb> stops) {
+void Ramp(std::array<uint8_t, 768>& palette, int first, int count,
+          std::initializer_list<Rgb> stops) {
     const std::vector<Rgb> s(stops);
     for (int i = 0; i < count; ++i) {
         const double t = count == 1 ? 0 : static_cast<double>(i) / (count - 1) * (s.size() - 1);
@@ -94,19 +98,22 @@ uint8_t PaintAboveWater(int x, int y, double* brightness) {
     const double dx = x - kSunX, dy = y - kSunY;
     const double sunDistance = std::sqrt(dx * dx + dy * dy);
     if (y >= NearRidge(x)) {
-        const double light = 0.25 + 0.5 * Ridge(x / 23.0 + y / 41.0, 5) * (1 - (y - NearRidge(x)) / 80.0);
+        const double light =
+            0.25 + 0.5 * Ridge(x / 23.0 + y / 41.0, 5) * (1 - (y - NearRidge(x)) / 80.0);
         *brightness = 0.15 + 0.2 * light;
         return Shade(kNear, kNearCount, light, x, y);
     }
     if (y >= FarRidge(x)) {
         // Haze: the far range is lighter towards the sun and near its foot.
-        const double haze = 0.35 + 0.4 * (y - FarRidge(x)) / 90.0 + 0.3 * std::exp(-std::abs(dx) / 260.0);
+        const double haze =
+            0.35 + 0.4 * (y - FarRidge(x)) / 90.0 + 0.3 * std::exp(-std::abs(dx) / 260.0);
         *brightness = 0.3 + 0.3 * haze;
         return Shade(kFar, kFarCount, haze, x, y);
     }
     if (sunDistance < kSunR) {
         *brightness = 1.0;
-        return Shade(kSun, kSunCount, 1.0 - 0.6 * (sunDistance / kSunR) * (sunDistance / kSunR), x, y);
+        return Shade(kSun, kSunCount, 1.0 - 0.6 * (sunDistance / kSunR) * (sunDistance / kSunR), x,
+                     y);
     }
     const double t = static_cast<double>(y) / kHorizon;
     const double glow = std::exp(-(sunDistance - kSunR) / 90.0) * 0.35;
@@ -121,15 +128,21 @@ bool IsPine(int x, int y) {
     for (const auto& tree : kTrees) {
         const int cx = tree[0], base = tree[1], height = tree[2];
         const int top = base - height;
-        if (y < top || y > base + 6) continue;
+        if (y < top || y > base + 6) {
+            continue;
+        }
         if (y > base) {
-            if (std::abs(x - cx) <= 3) return true;  // trunk
+            if (std::abs(x - cx) <= 3) {
+                return true;  // trunk
+            }
             continue;
         }
         const double along = static_cast<double>(y - top) / height;
         const double tier = std::fmod(along * 4, 1.0);
         const double halfWidth = (0.25 + 0.75 * along) * height * 0.22 * (0.55 + 0.45 * tier);
-        if (std::abs(x - cx) <= halfWidth) return true;
+        if (std::abs(x - cx) <= halfWidth) {
+            return true;
+        }
     }
     return false;
 }
@@ -150,11 +163,13 @@ IndexedPicture PaintSunsetLake() {
     p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0);
 
     auto& pal = p.palette;
-    Ramp(pal, kSky, kSkyCount, {{0.10, 0.06, 0.30}, {0.42, 0.20, 0.52}, {0.92, 0.45, 0.38}, {1.0, 0.72, 0.30}});
+    Ramp(pal, kSky, kSkyCount,
+         {{0.10, 0.06, 0.30}, {0.42, 0.20, 0.52}, {0.92, 0.45, 0.38}, {1.0, 0.72, 0.30}});
     Ramp(pal, kSun, kSunCount, {{1.0, 0.62, 0.18}, {1.0, 0.86, 0.45}, {1.0, 0.98, 0.85}});
     Ramp(pal, kFar, kFarCount, {{0.22, 0.14, 0.36}, {0.52, 0.32, 0.50}, {0.80, 0.52, 0.52}});
     Ramp(pal, kNear, kNearCount, {{0.04, 0.08, 0.08}, {0.14, 0.22, 0.16}, {0.36, 0.36, 0.22}});
-    Ramp(pal, kWater, kWaterCount, {{0.02, 0.05, 0.14}, {0.22, 0.16, 0.36}, {0.72, 0.42, 0.40}, {1.0, 0.84, 0.52}});
+    Ramp(pal, kWater, kWaterCount,
+         {{0.02, 0.05, 0.14}, {0.22, 0.16, 0.36}, {0.72, 0.42, 0.40}, {1.0, 0.84, 0.52}});
     Ramp(pal, kShore, kShoreCount, {{0.02, 0.03, 0.02}, {0.10, 0.12, 0.06}, {0.30, 0.24, 0.12}});
     Ramp(pal, kGray, kGrayCount, {{0, 0, 0}, {1, 1, 1}});
 
@@ -163,9 +178,10 @@ IndexedPicture PaintSunsetLake() {
             uint8_t index;
             double brightness = 0;
             if (IsPine(x, y)) {
-                index = Shade(kShore, kShoreCount, 0.08 + 0.1 * Hash(x * 7 + y * 131) , x, y);
+                index = Shade(kShore, kShoreCount, 0.08 + 0.1 * Hash(x * 7 + y * 131), x, y);
             } else if (y >= ShoreLine(x)) {
-                const double grass = 0.25 + 0.45 * Ridge(x / 9.0 + y / 3.0, 9) - (y - ShoreLine(x)) / 400.0;
+                const double grass =
+                    0.25 + 0.45 * Ridge(x / 9.0 + y / 3.0, 9) - (y - ShoreLine(x)) / 400.0;
                 index = Shade(kShore, kShoreCount, grass, x, y);
             } else if (y < kHorizon) {
                 index = PaintAboveWater(x, y, &brightness);
@@ -173,13 +189,15 @@ IndexedPicture PaintSunsetLake() {
                 // The reflection: the scene mirrored at the horizon, broken up by ripples that
                 // grow towards the viewer, and darkened with depth.
                 const double depth = static_cast<double>(y - kHorizon) / (p.height - kHorizon);
-                const int ripple = static_cast<int>(std::lround(std::sin(y * 0.9 + std::sin(x * 0.05) * 2) * (1 + 6 * depth)));
+                const int ripple = static_cast<int>(
+                    std::lround(std::sin(y * 0.9 + std::sin(x * 0.05) * 2) * (1 + 6 * depth)));
                 const int mx = std::clamp(x + ripple, 0, p.width - 1);
                 const int my = std::max(0, 2 * kHorizon - y - 1);
                 PaintAboveWater(mx, my, &brightness);
                 const double sunPath = std::exp(-std::abs(x - kSunX) / (18 + 60 * depth)) *
                                        (0.5 + 0.5 * std::sin(y * 1.7 + x * 0.3));
-                index = Shade(kWater, kWaterCount, brightness * (0.85 - 0.35 * depth) + 0.35 * sunPath, x, y);
+                index = Shade(kWater, kWaterCount,
+                              brightness * (0.85 - 0.35 * depth) + 0.35 * sunPath, x, y);
             }
             p.At(x, y) = index;
         }
@@ -192,11 +210,27 @@ IndexedPicture PaintSunsetLake() {
 namespace {
 
 enum Colour16 : uint8_t {
-    kBlack, kNight1, kNight2, kNight3, kNight4, kMoonGlow, kMoon, kStar,
-    kHillDark, kHill, kHillLight, kWall, kRoof, kWindow, kSmoke, kWhite,
+    kBlack,
+    kNight1,
+    kNight2,
+    kNight3,
+    kNight4,
+    kMoonGlow,
+    kMoon,
+    kStar,
+    kHillDark,
+    kHill,
+    kHillLight,
+    kWall,
+    kRoof,
+    kWindow,
+    kSmoke,
+    kWhite,
 };
 
-uint8_t DitherBetween(uint8_t a, uint8_t b, double t, int x, int y) { return t > Bayer(x, y) ? b : a; }
+uint8_t DitherBetween(uint8_t a, uint8_t b, double t, int x, int y) {
+    return t > Bayer(x, y) ? b : a;
+}
 
 }  // namespace
 
@@ -210,9 +244,11 @@ IndexedPicture PaintMoonlitCottage() {
         {0, 0, 0},          {0.02, 0.03, 0.14}, {0.05, 0.07, 0.26}, {0.10, 0.14, 0.40},
         {0.20, 0.26, 0.55}, {0.55, 0.60, 0.78}, {0.97, 0.95, 0.80}, {0.85, 0.88, 1.0},
         {0.02, 0.10, 0.06}, {0.06, 0.22, 0.12}, {0.16, 0.38, 0.20}, {0.55, 0.45, 0.32},
-        {0.55, 0.12, 0.10}, {1.0, 0.80, 0.25}, {0.40, 0.42, 0.50}, {1.0, 1.0, 1.0},
+        {0.55, 0.12, 0.10}, {1.0, 0.80, 0.25},  {0.40, 0.42, 0.50}, {1.0, 1.0, 1.0},
     };
-    for (int i = 0; i < 16; ++i) SetEntry(p.palette, i, colours[i].r, colours[i].g, colours[i].b);
+    for (int i = 0; i < 16; ++i) {
+        SetEntry(p.palette, i, colours[i].r, colours[i].g, colours[i].b);
+    }
 
     constexpr double kMoonX = 500, kMoonY = 96, kMoonR = 40;
     const uint8_t sky[] = {kNight1, kNight2, kNight3, kNight4};
@@ -222,24 +258,34 @@ IndexedPicture PaintMoonlitCottage() {
             const double dx = x - kMoonX, dy = y - kMoonY;
             const double moonDistance = std::sqrt(dx * dx + dy * dy);
             const double backHill = 300 + 40 * Ridge(x / 120.0, 3);
-            const double frontHill = 360 + 50 * Ridge(x / 80.0, 4) - 40 * std::exp(-std::pow((x - 200) / 160.0, 2));
+            const double frontHill =
+                360 + 50 * Ridge(x / 80.0, 4) - 40 * std::exp(-std::pow((x - 200) / 160.0, 2));
             uint8_t c;
             if (y >= frontHill) {
-                c = DitherBetween(kHill, kHillLight, 0.6 - (y - frontHill) / 150.0 + 0.3 * (x / 640.0), x, y);
+                c = DitherBetween(kHill, kHillLight,
+                                  0.6 - (y - frontHill) / 150.0 + 0.3 * (x / 640.0), x, y);
             } else if (y >= backHill) {
-                c = DitherBetween(kHillDark, kHill, 0.3 + 0.4 * std::exp(-std::abs(dx) / 200.0), x, y);
+                c = DitherBetween(kHillDark, kHill, 0.3 + 0.4 * std::exp(-std::abs(dx) / 200.0), x,
+                                  y);
             } else if (moonDistance < kMoonR) {
                 // A few darker seas on the moon's face.
                 static constexpr double kSeas[][3] = {{-14, -10, 11}, {12, 6, 9}, {-4, 18, 7}};
                 c = kMoon;
-                for (const auto& s : kSeas)
-                    if ((dx - s[0]) * (dx - s[0]) + (dy - s[1]) * (dy - s[1]) < s[2] * s[2]) c = kMoonGlow;
+                for (const auto& s : kSeas) {
+                    if ((dx - s[0]) * (dx - s[0]) + (dy - s[1]) * (dy - s[1]) < s[2] * s[2]) {
+                        c = kMoonGlow;
+                    }
+                }
             } else {
                 const double t = Clamp01(static_cast<double>(y) / 320.0) * 3;
                 const int k = std::min(static_cast<int>(t), 2);
                 c = DitherBetween(sky[k], sky[k + 1], t - k, x, y);
-                if (moonDistance < kMoonR + 18) c = DitherBetween(c, kMoonGlow, (kMoonR + 18 - moonDistance) / 36.0, x, y);
-                if (Hash(x * 7919 + y * 104729) > 0.9985 && y < 260) c = kStar;
+                if (moonDistance < kMoonR + 18) {
+                    c = DitherBetween(c, kMoonGlow, (kMoonR + 18 - moonDistance) / 36.0, x, y);
+                }
+                if (Hash(x * 7919 + y * 104729) > 0.9985 && y < 260) {
+                    c = kStar;
+                }
             }
             p.At(x, y) = c;
         }
@@ -247,8 +293,11 @@ IndexedPicture PaintMoonlitCottage() {
 
     // The cottage on the front hill: walls, a roof, two lit windows, a door, a chimney with smoke.
     auto fill = [&](int x1, int y1, int x2, int y2, uint8_t c) {
-        for (int y = std::max(0, y1); y <= std::min(p.height - 1, y2); ++y)
-            for (int x = std::max(0, x1); x <= std::min(p.width - 1, x2); ++x) p.At(x, y) = c;
+        for (int y = std::max(0, y1); y <= std::min(p.height - 1, y2); ++y) {
+            for (int x = std::max(0, x1); x <= std::min(p.width - 1, x2); ++x) {
+                p.At(x, y) = c;
+            }
+        }
     };
     const int wallTop = 300, wallBottom = 372, wallLeft = 150, wallRight = 290;
     fill(wallLeft, wallTop, wallRight, wallBottom, kWall);
@@ -268,17 +317,25 @@ IndexedPicture PaintMoonlitCottage() {
     fill(210, 332, 230, wallBottom, kRoof);
     for (int i = 0; i < 5; ++i) {  // smoke puffs drifting to the right
         const double cx = 258 + i * 16 + 4 * i * i, cy = 232 - i * 22, r = 7 + i * 3;
-        for (int y = static_cast<int>(cy - r); y <= cy + r; ++y)
-            for (int x = static_cast<int>(cx - r); x <= cx + r; ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 && x < p.width &&
-                    y < p.height && Bayer(x, y) < 0.75 - i * 0.12)
+        for (int y = static_cast<int>(cy - r); y <= cy + r; ++y) {
+            for (int x = static_cast<int>(cx - r); x <= cx + r; ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && x >= 0 && y >= 0 &&
+                    x < p.width && y < p.height && Bayer(x, y) < 0.75 - i * 0.12) {
                     p.At(x, y) = kSmoke;
+                }
+            }
+        }
     }
     // Warm light falling from the windows onto the grass.
-    for (int y = wallBottom + 1; y < wallBottom + 40; ++y)
-        for (int x = 160; x < 290; ++x)
-            if ((x < 204 || x > 236) && (p.At(x, y) == kHill || p.At(x, y) == kHillLight))
-                if (Bayer(x, y) < 0.22 - (y - wallBottom) / 160.0) p.At(x, y) = kWindow;
+    for (int y = wallBottom + 1; y < wallBottom + 40; ++y) {
+        for (int x = 160; x < 290; ++x) {
+            if ((x < 204 || x > 236) && (p.At(x, y) == kHill || p.At(x, y) == kHillLight)) {
+                if (Bayer(x, y) < 0.22 - (y - wallBottom) / 160.0) {
+                    p.At(x, y) = kWindow;
+                }
+            }
+        }
+    }
     return p;
 }
 
@@ -289,9 +346,13 @@ IndexedPicture PaintCover() {
     p.width = 320;
     p.height = 200;
     p.pixels.assign(static_cast<size_t>(p.width) * p.height, 0);
-    for (int i = 0; i < 256; ++i) SetEntry(p.palette, i, i / 255.0, i / 255.0, i / 255.0);
+    for (int i = 0; i < 256; ++i) {
+        SetEntry(p.palette, i, i / 255.0, i / 255.0, i / 255.0);
+    }
 
-    auto gray = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L)); };
+    auto gray = [](double v) {
+        return static_cast<uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L));
+    };
     constexpr double kHorizonY = 120;
     // A lit sphere above a checkered floor that runs to the horizon.
     constexpr double cx = 196, cy = 88, r = 52;
@@ -304,22 +365,27 @@ IndexedPicture PaintCover() {
             } else {
                 const double depth = 40.0 / (y - kHorizonY + 1);
                 const double u = (x - 160) * depth / 8, w = depth * 6;
-                const bool dark = (static_cast<int>(std::floor(u)) + static_cast<int>(std::floor(w))) & 1;
+                const bool dark =
+                    (static_cast<int>(std::floor(u)) + static_cast<int>(std::floor(w))) & 1;
                 const double near = (y - kHorizonY) / (p.height - kHorizonY);
                 // Far squares blur into an even gray instead of a moire.
                 const double sharp = Clamp01((y - kHorizonY) / 28.0);
                 v = (0.52 + (dark ? -0.27 : 0.28) * sharp) * (0.45 + 0.55 * near);
                 // The sphere's shadow on the floor.
                 const double sx = (x - (cx + 30)) / 70.0, sy = (y - 150) / 14.0;
-                if (sx * sx + sy * sy < 1) v *= 0.45 + 0.55 * (sx * sx + sy * sy);
+                if (sx * sx + sy * sy < 1) {
+                    v *= 0.45 + 0.55 * (sx * sx + sy * sy);
+                }
             }
             const double dx = (x - cx) / r, dy = (y - cy) / r;
             const double d2 = dx * dx + dy * dy;
             if (d2 < 1) {
                 const double dz = std::sqrt(1 - d2);
                 const double diffuse = std::max(0.0, dx * lx + dy * ly + dz * lz);
-                const double hx = lx, hy = ly, hz = lz + 1, hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-                const double specular = std::pow(std::max(0.0, (dx * hx + dy * hy + dz * hz) / hn), 40);
+                const double hx = lx, hy = ly, hz = lz + 1,
+                             hn = std::sqrt(hx * hx + hy * hy + hz * hz);
+                const double specular =
+                    std::pow(std::max(0.0, (dx * hx + dy * hy + dz * hz) / hn), 40);
                 v = 0.08 + 0.75 * diffuse + 0.6 * specular;
             }
             p.At(x, y) = gray(v + (Bayer(x, y) - 0.5) / 255.0);
@@ -334,12 +400,18 @@ IndexedPicture PaintCover() {
         const uint8_t c = pass == 0 ? 20 : 250;
         for (int i = 0; title[i]; ++i) {
             const uint8_t* glyph = host::Glyph8x8(static_cast<uint8_t>(title[i]));
-            for (int gy = 0; gy < 8; ++gy)
-                for (int gx = 0; gx < 8; ++gx)
-                    if (glyph[gy] & (0x80 >> gx))
-                        for (int sy = 0; sy < scale; ++sy)
-                            for (int sx = 0; sx < scale; ++sx)
-                                p.At(left + off + (i * 8 + gx) * scale + sx, top + off + gy * scale + sy) = c;
+            for (int gy = 0; gy < 8; ++gy) {
+                for (int gx = 0; gx < 8; ++gx) {
+                    if (glyph[gy] & (0x80 >> gx)) {
+                        for (int sy = 0; sy < scale; ++sy) {
+                            for (int sx = 0; sx < scale; ++sx) {
+                                p.At(left + off + (i * 8 + gx) * scale + sx,
+                                     top + off + gy * scale + sy) = c;
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
     return p;

@@ -29,7 +29,7 @@ TEST(PcxHeader, FieldsLieLittleEndianAtTheirFileOffsets) {
         std::size_t offset;
         uint8_t value;
     };
-    const Case cases[] = {{0, 10},   {1, 5},    {2, 1},    {3, 8},    {8, 0x7F}, {9, 0x02},
+    const Case cases[] = {{0, 10},    {1, 5},     {2, 1},     {3, 8},     {8, 0x7F},  {9, 0x02},
                           {10, 0xDF}, {11, 0x01}, {12, 0x80}, {13, 0x02}, {14, 0xFE}, {15, 0xFF},
                           {63, 0xFC}, {65, 1},    {66, 0x80}, {67, 0x02}, {68, 1},    {69, 0}};
     for (const Case& c : cases) {

@@ -43,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"64 zeros", Bytes(64, 0), {0xFF, 0x00, 0x00}},
         EncodeCase{"126 high bytes", Bytes(126, 0xC0), {0xFF, 0xC0, 0xFF, 0xC0}},
         EncodeCase{"low singles", {1, 2, 191}, {1, 2, 191}},
-        EncodeCase{"pair of low", {7, 7}, {0xC2, 7}},
-        EncodeCase{"empty", {}, {}}));
+        EncodeCase{"pair of low", {7, 7}, {0xC2, 7}}, EncodeCase{"empty", {}, {}}));
 
 TEST(EmitRun, FollowsTheWriterRules) {
     struct Case {
@@ -53,8 +52,8 @@ TEST(EmitRun, FollowsTheWriterRules) {
         Bytes bytes;
     };
     const Case cases[] = {
-        {0x41, 0, {}},          {0x41, 1, {0x41}},       {0xC0, 1, {0xC1, 0xC0}},
-        {0xBF, 1, {0xBF}},      {0x00, 63, {0xFF, 0x00}}, {0x10, 64, {}},
+        {0x41, 0, {}},     {0x41, 1, {0x41}},        {0xC0, 1, {0xC1, 0xC0}},
+        {0xBF, 1, {0xBF}}, {0x00, 63, {0xFF, 0x00}}, {0x10, 64, {}},
     };
     for (const Case& c : cases) {
         uint8_t out[rle::kMaxRunBytes] = {};
@@ -76,7 +75,7 @@ struct DecodeCase {
     Bytes file;
     std::size_t lineSize;
     std::size_t target;
-    Bytes line;      // decoded line
+    Bytes line;  // decoded line
     std::size_t consumed;
 };
 
@@ -125,8 +124,8 @@ TEST(DecodeLine, GivesTheSameLinesWhateverTheBlockSize) {
     for (int row = 0; row < 6; ++row) {
         rle::EncodeSegment(std::span<const uint8_t>(picture).subspan(row * 200, 200), file);
     }
-    for (std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                              std::size_t{1024}}) {
+    for (std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1024}}) {
         std::size_t offset = 0;
         auto fill = [&](uint8_t* buffer, std::size_t capacity) {
             const std::size_t n = std::min({capacity, block, file.size() - offset});
@@ -158,10 +157,14 @@ std::vector<Bytes> ReferenceDecode(const Bytes& file, std::size_t lines, std::si
             if (b >= 0xC0) {
                 const uint8_t v = next();
                 for (int i = 0; i < b - 0xC0 && n < target; ++i, ++n) {
-                    if (n < size) line[n] = v;
+                    if (n < size) {
+                        line[n] = v;
+                    }
                 }
             } else {
-                if (n < size) line[n] = b;
+                if (n < size) {
+                    line[n] = b;
+                }
                 ++n;
             }
         }
@@ -215,7 +218,8 @@ TEST(DecodeLine, AgreesWithThePlainRulesOnLongLines) {
     for (int trial = 0; trial < 400; ++trial) {
         const std::size_t size = 80 + rng() % 1500;
         const int form = trial % 4;
-        const std::size_t target = form == 0 ? size : form == 1 ? size + 1 + rng() % 200
+        const std::size_t target = form == 0   ? size
+                                   : form == 1 ? size + 1 + rng() % 200
                                    : form == 2 ? size - 1 - rng() % 79
                                                : size;
         const std::size_t lines = 1 + rng() % 4;

@@ -21,9 +21,7 @@ constexpr const char* kPython = "/usr/bin/python3";
 
 bool Succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-bool OnPath(const std::string& tool) {
-    return Succeeds("command -v " + tool + " >/dev/null 2>&1");
-}
+bool OnPath(const std::string& tool) { return Succeeds("command -v " + tool + " >/dev/null 2>&1"); }
 
 // ImageMagick's convert, and only the real one.
 std::string ImageMagick() {
@@ -35,9 +33,7 @@ std::string ImageMagick() {
     return {};
 }
 
-bool HasPillow() {
-    return Succeeds(std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1");
-}
+bool HasPillow() { return Succeeds(std::string(kPython) + " -c 'import PIL' >/dev/null 2>&1"); }
 
 struct Rgb {
     uint8_t r = 0, g = 0, b = 0;
@@ -58,10 +54,14 @@ bool ReadPpm(const std::string& name, Image& image) {
     std::string magic;
     int maxval = 0;
     in >> magic >> image.width >> image.height >> maxval;
-    if (magic != "P6" || maxval != 255 || image.width <= 0 || image.height <= 0) return false;
+    if (magic != "P6" || maxval != 255 || image.width <= 0 || image.height <= 0) {
+        return false;
+    }
     const size_t start = static_cast<size_t>(in.tellg()) + 1;
     const size_t count = static_cast<size_t>(image.width) * image.height;
-    if (file.size() < start + 3 * count) return false;
+    if (file.size() < start + 3 * count) {
+        return false;
+    }
     image.pixels.resize(count);
     for (size_t i = 0; i < count; ++i) {
         image.pixels[i] = {file[start + 3 * i], file[start + 3 * i + 1], file[start + 3 * i + 2]};
@@ -70,8 +70,8 @@ bool ReadPpm(const std::string& name, Image& image) {
 }
 
 void WritePpm(const std::string& name, const Image& image) {
-    std::string header = "P6\n" + std::to_string(image.width) + " " +
-                         std::to_string(image.height) + "\n255\n";
+    std::string header =
+        "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     Bytes file(header.begin(), header.end());
     for (const Rgb& p : image.pixels) {
         file.insert(file.end(), {p.r, p.g, p.b});
@@ -83,15 +83,18 @@ void WritePpm(const std::string& name, const Image& image) {
 // (or 16, for four planes) colours as PCX. Commands see only this test's own file names.
 struct Peer {
     const char* name;
-    std::function<std::string()> missing;  // why it cannot run, or empty
-    std::function<std::string()> decode;   // PEER.PCX -> PEER.PPM
+    std::function<std::string()> missing;    // why it cannot run, or empty
+    std::function<std::string()> decode;     // PEER.PCX -> PEER.PPM
     std::function<std::string()> encode256;  // IN.PPM (and IN.PGM, IN.PAL) -> PEER.PCX
     std::function<std::string()> encode16;   // the same as four bit planes, when the peer can
 };
 
 const Peer kPeers[] = {
     {"netpbm",
-     [] { return OnPath("pcxtoppm") && OnPath("ppmtopcx") ? "" : "netpbm (pcxtoppm) is not installed"; },
+     [] {
+         return OnPath("pcxtoppm") && OnPath("ppmtopcx") ? ""
+                                                         : "netpbm (pcxtoppm) is not installed";
+     },
      [] { return std::string("pcxtoppm PEER.PCX > PEER.PPM 2>/dev/null"); },
      [] { return std::string("ppmtopcx -8bit IN.PPM > PEER.PCX 2>/dev/null"); },
      [] { return std::string("ppmtopcx IN.PPM > PEER.PCX 2>/dev/null"); }},
@@ -101,8 +104,7 @@ const Peer kPeers[] = {
      // Without +dither ImageMagick dithers even a picture that has no more colours than fit.
      [] { return ImageMagick() + " IN.PPM +dither -type Palette PCX:PEER.PCX"; },
      nullptr},  // ImageMagick writes 16-colour pictures with 8 bits a pixel
-    {"Pillow",
-     [] { return HasPillow() ? "" : "Pillow is not installed for /usr/bin/python3"; },
+    {"Pillow", [] { return HasPillow() ? "" : "Pillow is not installed for /usr/bin/python3"; },
      [] {
          return std::string(kPython) +
                 " -c 'import sys; from PIL import Image; "
@@ -125,7 +127,9 @@ protected:
     void SetUp() override {
         PcxTest::SetUp();
         const std::string missing = GetParam().missing();
-        if (!missing.empty()) GTEST_SKIP() << missing;
+        if (!missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
     }
 
     // The peer's decoding of PEER.PCX.
@@ -142,7 +146,8 @@ protected:
         std::mt19937 gen(static_cast<uint32_t>(width * 31 + colours));
         palette.assign(static_cast<size_t>(colours), {});
         for (Rgb& c : palette) {
-            c = {static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen())};
+            c = {static_cast<uint8_t>(gen()), static_cast<uint8_t>(gen()),
+                 static_cast<uint8_t>(gen())};
         }
         Image image{width, height, {}};
         index.clear();
@@ -166,7 +171,9 @@ protected:
         pgm.insert(pgm.end(), index.begin(), index.end());
         WriteHostFile("IN.PGM", pgm);
         Bytes pal;
-        for (const Rgb& c : palette) pal.insert(pal.end(), {c.r, c.g, c.b});
+        for (const Rgb& c : palette) {
+            pal.insert(pal.end(), {c.r, c.g, c.b});
+        }
         pal.resize(768, 0);
         WriteHostFile("IN.PAL", pal);
     }
@@ -191,7 +198,9 @@ protected:
         uint8_t index = 0;
         for (int k = 0; k < 4; ++k) {
             const uint8_t byte = Machine().Plane(k)[y * rowBytes + x / 8];
-            if (byte & (0x80 >> (x % 8))) index = static_cast<uint8_t>(index | (1 << k));
+            if (byte & (0x80 >> (x % 8))) {
+                index = static_cast<uint8_t>(index | (1 << k));
+            }
         }
         return index;
     }

@@ -19,7 +19,9 @@ TEST_F(HostileFileTest, ArbitraryPicturesLoadOrFindNoRoomAndShowWithinBounds) {
     const Format formats[] = {{8, 1}, {1, 4}, {1, 3}};
     std::mt19937 gen(2024);
     auto any16 = [&gen] { return static_cast<int16_t>(static_cast<uint16_t>(gen())); };
-    auto small = [&gen](int lo, int hi) { return static_cast<int16_t>(lo + gen() % (hi - lo + 1)); };
+    auto small = [&gen](int lo, int hi) {
+        return static_cast<int16_t>(lo + gen() % (hi - lo + 1));
+    };
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         const bool vesa = round % 3 == 2;
@@ -46,7 +48,9 @@ TEST_F(HostileFileTest, ArbitraryPicturesLoadOrFindNoRoomAndShowWithinBounds) {
         const uint16_t widths[] = {0, 1, 7, 80, 321, 1024, 4095, 4096, 32767, 65535};
         fields.bytesPerLine = gen() % 2 ? widths[gen() % 10] : static_cast<uint16_t>(gen() % 1500);
         Bytes data(gen() % 6000);
-        for (auto& b : data) b = static_cast<uint8_t>(gen() % 3 ? gen() : 0xC0 + gen() % 64);
+        for (auto& b : data) {
+            b = static_cast<uint8_t>(gen() % 3 ? gen() : 0xC0 + gen() % 64);
+        }
         WriteHostFile("HOSTILE.PCX", Concat({HeaderBytes(fields), data}));
 
         Owner<TPcxReader> reader =

@@ -55,7 +55,9 @@ HeaderFields Picture16(int16_t width, int16_t height, uint8_t planes = 4) {
 Bytes RandomBytes(size_t count, uint32_t seed) {
     std::mt19937 gen(seed);
     Bytes b(count);
-    for (auto& v : b) v = static_cast<uint8_t>(gen());
+    for (auto& v : b) {
+        v = static_cast<uint8_t>(gen());
+    }
     return b;
 }
 
@@ -317,9 +319,18 @@ TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
         {"YMax 32767", with(Picture256(1, 1), [](HeaderFields& s) { s.yMax = 32767; }),
          kLayoutPacked, pcxOk, 1, 32768, 1},
         {"YMin past YMax does not shrink the estimate",
-         with(Picture256(64, 1), [](HeaderFields& s) { s.yMin = 30000; s.yMax = 30009; }),
+         with(Picture256(64, 1),
+              [](HeaderFields& s) {
+                  s.yMin = 30000;
+                  s.yMax = 30009;
+              }),
          kLayoutPacked, pcxOk, 1, 30010, 64},
-        {"negative width", with(Picture16(16, 3), [](HeaderFields& s) { s.xMin = 10; s.xMax = -5; }),
+        {"negative width",
+         with(Picture16(16, 3),
+              [](HeaderFields& s) {
+                  s.xMin = 10;
+                  s.xMax = -5;
+              }),
          kLayoutPlanar, pcxOk, 0, 3, 8},
         {"negative height", with(Picture256(4, 1), [](HeaderFields& s) { s.yMax = -3; }),
          kLayoutPacked, pcxOk, 0, 0, 0},
@@ -339,7 +350,11 @@ TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
          pcxOk, 0, 2, 32760},
         {"an estimate past 32 bits",
          with(Picture16(16, 2),
-              [](HeaderFields& s) { s.bytesPerLine = 4095; s.yMin = -32768; s.yMax = 32767; }),
+              [](HeaderFields& s) {
+                  s.bytesPerLine = 4095;
+                  s.yMin = -32768;
+                  s.yMax = 32767;
+              }),
          kLayoutPacked, pcxNoRoom, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -373,7 +388,8 @@ TEST_F(LoaderTest, AHeapThatRunsShortDuringLoadHandsThePictureToTheSwapFile) {
     ASSERT_TRUE(reader);
     // Exactly the estimate and the reserve are free: the heap is chosen, but the line objects
     // cost more than the estimate allows for.
-    const uint32_t spare = static_cast<uint32_t>(dos::MemAvail() - kLoadReserve - reader->PictureSize());
+    const uint32_t spare =
+        static_cast<uint32_t>(dos::MemAvail() - kLoadReserve - reader->PictureSize());
     void* filler = dos::GetMem(spare);
     ASSERT_NE(filler, nullptr);
     reader->Load(false);

@@ -155,7 +155,8 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 inline void WriteHostFile(const std::string& name, const Bytes& bytes) {
     std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadHostFile(const std::string& name) {

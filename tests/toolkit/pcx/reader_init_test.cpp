@@ -76,7 +76,9 @@ TEST_F(ReaderInitTest, AMissingFileGivesNoReaderAndAFailureStatus) {
 
 TEST_F(ReaderInitTest, ANameIsCutTo79Characters) {
     std::string kept;
-    while (kept.size() < 72) kept += "./";  // "." keeps the expanded path short
+    while (kept.size() < 72) {
+        kept += "./";  // "." keeps the expanded path short
+    }
     kept += "PIC.PCX";
     ASSERT_EQ(kept.size(), 79u);
     WriteHostFile("PIC.PCX", HeaderBytes({}));
@@ -113,8 +115,12 @@ TEST_F(ReaderInitTest, OpeningOnAPlanarScreenLoadsTheBuiltIn16ColourPalette) {
 TEST_F(ReaderInitTest, ThePaletteComesFromTheTrailerWhenItsMarkerIsThereElseFromTheColorMap) {
     Bytes colorMap(48);
     Bytes trailer(768);
-    for (size_t i = 0; i < colorMap.size(); ++i) colorMap[i] = static_cast<uint8_t>(255 - i);
-    for (size_t i = 0; i < trailer.size(); ++i) trailer[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < colorMap.size(); ++i) {
+        colorMap[i] = static_cast<uint8_t>(255 - i);
+    }
+    for (size_t i = 0; i < trailer.size(); ++i) {
+        trailer[i] = static_cast<uint8_t>(i);
+    }
     auto screen = ScreenInMode(0x13);
     ASSERT_TRUE(screen);
 

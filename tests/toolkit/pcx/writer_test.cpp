@@ -40,7 +40,9 @@ protected:
         {
             auto writer = Make<Writer>("OUT.PCX", screen);
             EXPECT_TRUE(writer);
-            if (!writer) return {};
+            if (!writer) {
+                return {};
+            }
             writer->Save(Make<TBox>(x1, y1, x2, y2));
         }
         return ReadHostFile("OUT.PCX");
@@ -68,9 +70,8 @@ TEST_F(WriterTest, HeaderOfAWholeScreenOnPlanarAndPackedScreens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Bytes file = c.vesa
-            ? Save<TVesaPcxWriter>(VesaScreen(c.mode), 0, 0, c.x2, c.y2)
-            : Save<TPcxWriter>(VgaScreen(c.mode), 0, 0, c.x2, c.y2);
+        const Bytes file = c.vesa ? Save<TVesaPcxWriter>(VesaScreen(c.mode), 0, 0, c.x2, c.y2)
+                                  : Save<TPcxWriter>(VgaScreen(c.mode), 0, 0, c.x2, c.y2);
         ASSERT_GT(file.size(), kPcxFileHeaderSize + kPcxTrailerSize);
         EXPECT_EQ(file[0], 10);
         EXPECT_EQ(file[1], 5);
@@ -160,7 +161,9 @@ TEST_F(WriterTest, APackedScreenIsWrittenByteForByte) {
     for (int i = 0; i < 256; ++i) {
         const Bytes entry = {static_cast<uint8_t>((i & 63) * 4), 252, 0};
         palette.insert(palette.end(), entry.begin(), entry.end());
-        if (i < 16) colorMap.insert(colorMap.end(), entry.begin(), entry.end());
+        if (i < 16) {
+            colorMap.insert(colorMap.end(), entry.begin(), entry.end());
+        }
     }
     HeaderFields fields;
     fields.xMax = 69;
@@ -170,9 +173,9 @@ TEST_F(WriterTest, APackedScreenIsWrittenByteForByte) {
     Bytes header = HeaderBytes(fields);
     header[12] = 64;  // HDpi 320
     header[13] = 1;
-    header[14] = 200;  // VDpi 200
-    const Bytes image = {0xC3, 0x05, 0xC1, 0xC7, 0xFF, 0x00, 0xC3, 0x00,   // row 0
-                         0xC2, 0x00, 0xFF, 0xC8, 0xC5, 0xC8};              // row 1
+    header[14] = 200;                                                     // VDpi 200
+    const Bytes image = {0xC3, 0x05, 0xC1, 0xC7, 0xFF, 0x00, 0xC3, 0x00,  // row 0
+                         0xC2, 0x00, 0xFF, 0xC8, 0xC5, 0xC8};             // row 1
     EXPECT_EQ(file, Concat({header, image, Trailer(palette)}));
 }
 
@@ -199,8 +202,9 @@ TEST_F(WriterTest, RunsAreWrittenAsTheFormatSays) {
         Bytes bytes;
     };
     const RunCase runs[] = {
-        {0x05, 1, {0x05}}, {0xBF, 1, {0xBF}}, {0xC0, 1, {0xC1, 0xC0}}, {0xFF, 1, {0xC1, 0xFF}},
-        {0x05, 2, {0xC2, 0x05}}, {0x00, 63, {0xFF, 0x00}}, {0x07, 0, {}},
+        {0x05, 1, {0x05}},       {0xBF, 1, {0xBF}},       {0xC0, 1, {0xC1, 0xC0}},
+        {0xFF, 1, {0xC1, 0xFF}}, {0x05, 2, {0xC2, 0x05}}, {0x00, 63, {0xFF, 0x00}},
+        {0x07, 0, {}},
     };
     struct LineCase {
         Bytes line;

@@ -207,8 +207,8 @@ TEST_F(SetupTest, ProgramThatHaltsAfterAFailedSetupRunsCloseGraphOnExit) {
         ADD_FAILURE() << "the setup should have failed";
     });
     EXPECT_EQ(code, 0);
-    EXPECT_TRUE(gPredecessorRan);                    // CloseGraphOnExit reinstalled it ...
-    EXPECT_EQ(gResultSeen, graph::grNoInitGraph);    // ... after its harmless CloseGraph
+    EXPECT_TRUE(gPredecessorRan);                  // CloseGraphOnExit reinstalled it ...
+    EXPECT_EQ(gResultSeen, graph::grNoInitGraph);  // ... after its harmless CloseGraph
     EXPECT_EQ(M().VideoMode(), 0x03);
     EXPECT_EQ(TextScreen(), textBefore);
 }

@@ -48,8 +48,8 @@ protected:
         const size_t bytesPerLine = static_cast<size_t>(c.x2 - c.x1 + 8) / 8;
         Bytes row;
         for (int k = 0; k < 4; ++k) {
-            const Bytes plane = PlaneBytes(k, y * c.rowBytes + static_cast<size_t>(c.x1 / 8),
-                                           bytesPerLine);
+            const Bytes plane =
+                PlaneBytes(k, y * c.rowBytes + static_cast<size_t>(c.x1 / 8), bytesPerLine);
             row.insert(row.end(), plane.begin(), plane.end());
         }
         return row;
@@ -102,10 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"Mode13hInsideTheScreen", 0x13, false, false, 320, 200, 5, 3, 12, 4},
         CaptureCase{"Mode12hFromTheByteHoldingX1", 0x12, false, true, 80, 480, 4, 0, 19, 1},
         CaptureCase{"Mode12hLowerDown", 0x12, false, true, 80, 480, 17, 470, 40, 479},
-        CaptureCase{"Mode101hRowAcrossTheBankFromColumn200", 0x101, true, false, 640, 480,
-                    200, 101, 499, 103},
-        CaptureCase{"Mode102hFromTheByteHoldingX1", 0x102, true, true, 100, 600, 20, 300, 83,
-                    302}),
+        CaptureCase{"Mode101hRowAcrossTheBankFromColumn200", 0x101, true, false, 640, 480, 200, 101,
+                    499, 103},
+        CaptureCase{"Mode102hFromTheByteHoldingX1", 0x102, true, true, 100, 600, 20, 300, 83, 302}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

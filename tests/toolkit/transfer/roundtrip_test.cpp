@@ -40,7 +40,9 @@ protected:
 
     Bytes ScreenBytes(const ModeCase& c) {
         const size_t size = c.rowBytes * static_cast<size_t>(c.height);
-        if (!c.planar) return Vram(0, size);
+        if (!c.planar) {
+            return Vram(0, size);
+        }
         Bytes all;
         for (int k = 0; k < 4; ++k) {
             const Bytes plane = PlaneBytes(k, 0, size);
@@ -52,11 +54,15 @@ protected:
     void ClearScreenAndDac(const ModeCase& c) {
         const size_t size = c.rowBytes * static_cast<size_t>(c.height);
         if (c.planar) {
-            for (int k = 0; k < 4; ++k) std::fill_n(Machine().Plane(k), size, uint8_t{0});
+            for (int k = 0; k < 4; ++k) {
+                std::fill_n(Machine().Plane(k), size, uint8_t{0});
+            }
         } else {
             std::fill_n(Machine().Vram(), size, uint8_t{0});
         }
-        for (int i = 0; i < 256; ++i) SetDac(i, 0, 0, 0);
+        for (int i = 0; i < 256; ++i) {
+            SetDac(i, 0, 0, 0);
+        }
     }
 
     template <typename Writer, typename Reader, typename Screen>
@@ -102,14 +108,18 @@ TEST_P(RoundTripTest, WrittenThenShownGivesTheSameScreen) {
         ASSERT_TRUE(screen);
         screen->SetMode(c.mode);
         ASSERT_EQ(screen->MaxX(), c.width - 1);
-        for (int i = 0; i < 256; ++i) SetDac(i, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+        for (int i = 0; i < 256; ++i) {
+            SetDac(i, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+        }
         FillScreen(c);
         RoundTrip<TVesaPcxWriter, TVesaPcxReader>(screen.get(), c);
     } else {
         SetVideoMode(c.mode);
         auto screen = Make<TVgaScreen>();
         ASSERT_TRUE(screen);
-        for (int i = 0; i < 256; ++i) SetDac(i, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+        for (int i = 0; i < 256; ++i) {
+            SetDac(i, palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]);
+        }
         FillScreen(c);
         RoundTrip<TPcxWriter, TPcxReader>(screen.get(), c);
     }
@@ -121,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"Mode12h", 0x12, false, true, 640, 480, 80, false},
                       ModeCase{"Mode12hFromTheSwapFile", 0x12, false, true, 640, 480, 80, true},
                       ModeCase{"Mode101h", 0x101, true, false, 640, 480, 640, false},
-                      ModeCase{"Mode105hFromTheSwapFile", 0x105, true, false, 1024, 768, 1024, true},
+                      ModeCase{"Mode105hFromTheSwapFile", 0x105, true, false, 1024, 768, 1024,
+                               true},
                       ModeCase{"Mode102h", 0x102, true, true, 800, 600, 100, false},
                       ModeCase{"Mode104hFromTheSwapFile", 0x104, true, true, 1024, 768, 128, true}),
     [](const auto& info) { return std::string(info.param.name); });

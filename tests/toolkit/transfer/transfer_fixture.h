@@ -14,14 +14,18 @@ inline uint8_t PixelAt(int x, int y) { return static_cast<uint8_t>(x * 7 + y * 1
 
 inline Bytes PixelRow(int y, int width) {
     Bytes row(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = PixelAt(x, y);
+    for (int x = 0; x < width; ++x) {
+        row[static_cast<size_t>(x)] = PixelAt(x, y);
+    }
     return row;
 }
 
 inline Bytes RandomPalette(uint32_t seed, uint8_t limit = 64) {
     std::mt19937 gen(seed);
     Bytes p(768);
-    for (auto& v : p) v = static_cast<uint8_t>(gen() % limit);
+    for (auto& v : p) {
+        v = static_cast<uint8_t>(gen() % limit);
+    }
     return p;
 }
 
@@ -39,7 +43,9 @@ inline void Write256File(const std::string& name, int width, int height, const B
         data.insert(data.end(), row.begin(), row.end());
     }
     Bytes filePalette(palette);
-    for (auto& v : filePalette) v = static_cast<uint8_t>(v << 2);
+    for (auto& v : filePalette) {
+        v = static_cast<uint8_t>(v << 2);
+    }
     WriteHostFile(name, Concat({HeaderBytes(fields), data, Trailer(filePalette)}));
 }
 
@@ -60,7 +66,9 @@ inline void Write16File(const std::string& name, int width, int height, const By
     for (int y = 0; y < height; ++y) {
         for (int k = 0; k < 4; ++k) {
             Bytes segment(fields.bytesPerLine);
-            for (int b = 0; b < fields.bytesPerLine; ++b) segment[b] = PlaneByteAt(k, b, y);
+            for (int b = 0; b < fields.bytesPerLine; ++b) {
+                segment[b] = PlaneByteAt(k, b, y);
+            }
             const Bytes enc = EncodePlain(segment);
             data.insert(data.end(), enc.begin(), enc.end());
         }

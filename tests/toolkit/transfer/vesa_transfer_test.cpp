@@ -63,7 +63,9 @@ protected:
     static std::vector<BankCall> BankCalls() {
         std::vector<BankCall> calls;
         for (const pc::BiosCall& call : Machine().CallLog()) {
-            if (call.in.ax == 0x4F05) calls.push_back({call.in.bl(), call.in.dx});
+            if (call.in.ax == 0x4F05) {
+                calls.push_back({call.in.bl(), call.in.dx});
+            }
         }
         return calls;
     }
@@ -85,9 +87,12 @@ TEST_F(VesaTransferTest, Mode101hSplitsRow102AtTheBankBoundary) {
     ASSERT_EQ(calls.size(), 480u * 2 + 2 * 4 /* rows 102, 204, 307, 409 split */ + 2);
     // Rows 0..101 take two calls each; row 102 shows bank 0, then bank 1 for its last 384 bytes.
     const std::vector<BankCall> row102(calls.begin() + 204, calls.begin() + 210);
-    EXPECT_EQ(row102, (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0},
-                                              {kWriteWindow, 1}, {kReadWindow, 1},
-                                              {kWriteWindow, 1}, {kReadWindow, 1}}))
+    EXPECT_EQ(row102, (std::vector<BankCall>{{kWriteWindow, 0},
+                                             {kReadWindow, 0},
+                                             {kWriteWindow, 1},
+                                             {kReadWindow, 1},
+                                             {kWriteWindow, 1},
+                                             {kReadWindow, 1}}))
         << "row 102, then row 103 in bank 1";
     EXPECT_EQ(std::vector<BankCall>(calls.end() - 2, calls.end()),
               (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0}}));
@@ -136,15 +141,21 @@ TEST_F(VesaTransferTest, Mode102hDrawsWholePlaneBytesCutAtTheScreensRightEdge) {
         SCOPED_TRACE(::testing::Message() << "plane " << k);
         for (int row = 0; row < 2; ++row) {
             Bytes want(100, 0);
-            for (int i = 0; i < 98; ++i) want[2 + i] = PlaneByteAt(k, 2 + i, row);
-            EXPECT_EQ(PlaneBytes(k, static_cast<size_t>(row + 1) * 100, 100), want) << "row " << row;
+            for (int i = 0; i < 98; ++i) {
+                want[2 + i] = PlaneByteAt(k, 2 + i, row);
+            }
+            EXPECT_EQ(PlaneBytes(k, static_cast<size_t>(row + 1) * 100, 100), want)
+                << "row " << row;
         }
         EXPECT_EQ(PlaneBytes(k, 0, 100), Bytes(100, 0)) << "row 0 of the screen is not drawn";
     }
     EXPECT_EQ(Machine().SequencerReg(2), 0x08) << "the map mask stays at plane 3";
-    EXPECT_EQ(BankCalls(), (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0},
-                                                  {kWriteWindow, 0}, {kReadWindow, 0},
-                                                  {kWriteWindow, 0}, {kReadWindow, 0}}));
+    EXPECT_EQ(BankCalls(), (std::vector<BankCall>{{kWriteWindow, 0},
+                                                  {kReadWindow, 0},
+                                                  {kWriteWindow, 0},
+                                                  {kReadWindow, 0},
+                                                  {kWriteWindow, 0},
+                                                  {kReadWindow, 0}}));
 }
 
 TEST_F(VesaTransferTest, ThePaletteOfAVersion3FileIsSetOnPackedScreensOnly) {
@@ -164,7 +175,9 @@ TEST_F(VesaTransferTest, ThePaletteOfAVersion3FileIsSetOnPackedScreensOnly) {
 TEST_F(VesaTransferTest, AModeNeitherPlanarNorPackedGivesNoReaderOrWriter) {
     Screen(0x101);
     Machine().SetBiosHook([](uint8_t interrupt, pc::Regs& regs) {
-        if (interrupt != 0x10 || regs.ax != 0x4F01 || regs.buffer == nullptr) return false;
+        if (interrupt != 0x10 || regs.ax != 0x4F01 || regs.buffer == nullptr) {
+            return false;
+        }
         std::fill(regs.buffer, regs.buffer + regs.bufferSize, uint8_t{0});
         regs.buffer[0x00] = 0x01;
         regs.buffer[0x12] = 0x80;  // 640 x 480
@@ -201,8 +214,8 @@ TEST_F(VesaTransferTest, CaptureReadsRow102FromTwoBanksIntoOneSegment) {
     const auto calls = BankCalls();
     ASSERT_EQ(calls.size(), 480u * 2 + 2 * 4 + 2);
     EXPECT_EQ(std::vector<BankCall>(calls.begin() + 204, calls.begin() + 208),
-              (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0},
-                                     {kWriteWindow, 1}, {kReadWindow, 1}}));
+              (std::vector<BankCall>{
+                  {kWriteWindow, 0}, {kReadWindow, 0}, {kWriteWindow, 1}, {kReadWindow, 1}}));
     EXPECT_EQ(std::vector<BankCall>(calls.end() - 2, calls.end()),
               (std::vector<BankCall>{{kWriteWindow, 0}, {kReadWindow, 0}}));
 

@@ -43,7 +43,8 @@ TEST_F(VgaDrawTest, Mode13hShowsTheTopLeftOfAPictureOfAnySize) {
     };
     const Case cases[] = {{320, 200, false}, {400, 300, false}, {400, 300, true}, {100, 50, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << (c.useDisk ? " disk" : ""));
+        SCOPED_TRACE(::testing::Message()
+                     << c.width << "x" << c.height << (c.useDisk ? " disk" : ""));
         Write256File("PIC.PCX", c.width, c.height, RandomPalette(1));
         Load(0x13, c.useDisk);
         Show(0, 0, 0, 0, reader_->PicMaxX(), reader_->PicMaxY());
@@ -85,7 +86,9 @@ TEST_F(VgaDrawTest, Mode12hCopiesEachPlaneOfEachRow) {
     for (int y : {0, 1, 240, 479}) {
         for (int k = 0; k < 4; ++k) {
             Bytes want(80);
-            for (int b = 0; b < 80; ++b) want[b] = PlaneByteAt(k, b, y);
+            for (int b = 0; b < 80; ++b) {
+                want[b] = PlaneByteAt(k, b, y);
+            }
             ASSERT_EQ(PlaneBytes(k, static_cast<size_t>(y) * 80, 80), want) << y << " plane " << k;
         }
     }
@@ -98,17 +101,20 @@ TEST_F(VgaDrawTest, Mode12hWorksInWholeBytesOfSourceAndScreen) {
         int sourceByte, screenByte, count;
     };
     const Case cases[] = {
-        {0, 5, 100, 0, 0, 12},  {0, 17, 100, 2, 0, 11}, {20, 0, 63, 0, 2, 8},
-        {0, 0, 7, 0, 0, 1},     {0, 0, 8, 0, 0, 2},     {600, 0, 639, 0, 75, 5},
+        {0, 5, 100, 0, 0, 12}, {0, 17, 100, 2, 0, 11}, {20, 0, 63, 0, 2, 8},
+        {0, 0, 7, 0, 0, 1},    {0, 0, 8, 0, 0, 2},     {600, 0, 639, 0, 75, 5},
     };
     Write16File("PIC.PCX", 640, 4, {});
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "destX " << c.destX << " x1 " << c.x1 << " x2 " << c.x2);
+        SCOPED_TRACE(::testing::Message()
+                     << "destX " << c.destX << " x1 " << c.x1 << " x2 " << c.x2);
         Load(0x12);
         Show(c.destX, 0, c.x1, 0, c.x2, 0);
         for (int k = 0; k < 4; ++k) {
             Bytes want(80, 0);
-            for (int i = 0; i < c.count; ++i) want[c.screenByte + i] = PlaneByteAt(k, c.sourceByte + i, 0);
+            for (int i = 0; i < c.count; ++i) {
+                want[c.screenByte + i] = PlaneByteAt(k, c.sourceByte + i, 0);
+            }
             ASSERT_EQ(PlaneBytes(k, 0, 80), want) << "plane " << k;
         }
     }
@@ -133,7 +139,9 @@ TEST_F(VgaDrawTest, ThePaletteFollowsTheFileAndTheScreen) {
         SCOPED_TRACE(c.what);
         Write256File("PIC.PCX", 8, 2, palette, c.version);
         Load(c.mode);
-        for (int i = 0; i < 256; ++i) SetDac(i, before[i * 3], before[i * 3 + 1], before[i * 3 + 2]);
+        for (int i = 0; i < 256; ++i) {
+            SetDac(i, before[i * 3], before[i * 3 + 1], before[i * 3 + 2]);
+        }
         reader_->ApplyPalette();
         Bytes want = before;
         const uint8_t* from = c.gray ? GrayScale16 : palette.data();
@@ -144,13 +152,17 @@ TEST_F(VgaDrawTest, ThePaletteFollowsTheFileAndTheScreen) {
 
 TEST_F(VgaDrawTest, A16ColourPictureSetsTheFirst16RegistersFromItsColorMap) {
     Bytes colorMap(48);
-    for (size_t i = 0; i < 48; ++i) colorMap[i] = static_cast<uint8_t>(i * 5);
+    for (size_t i = 0; i < 48; ++i) {
+        colorMap[i] = static_cast<uint8_t>(i * 5);
+    }
     Write16File("PIC.PCX", 16, 2, colorMap);
     Load(0x13);
     const Bytes before = Dac();
     reader_->ApplyPalette();
     Bytes want = before;
-    for (size_t i = 0; i < 48; ++i) want[i] = static_cast<uint8_t>(colorMap[i] >> 2);
+    for (size_t i = 0; i < 48; ++i) {
+        want[i] = static_cast<uint8_t>(colorMap[i] >> 2);
+    }
     EXPECT_EQ(Dac(), want);
 }
 

@@ -47,7 +47,7 @@ TEST_F(VesaScreenTest, OnlyPaletteGraphicsModelsQualify) {
         uint8_t model;
         bool qualifies;
     };
-    const Case cases[] = {{0, false}, {1, true}, {2, true}, {3, true},
+    const Case cases[] = {{0, false}, {1, true}, {2, true},  {3, true},
                           {4, true},  {5, true}, {6, false}, {7, false}};
     for (const Case& c : cases) {
         InstallModes({0x100, 0x101});

@@ -78,8 +78,8 @@ TEST_F(FadeTest, ARunPastTheDacIsCutToIt) {
         int fadedFirst;
         int fadedCount;
     };
-    const Case cases[] = {{250, 16, 250, 6}, {-5, 10, 0, 5}, {0, -1, 0, 0}, {300, 4, 0, 0},
-                          {255, 32767, 255, 1}};
+    const Case cases[] = {
+        {250, 16, 250, 6}, {-5, 10, 0, 5}, {0, -1, 0, 0}, {300, 4, 0, 0}, {255, 32767, 255, 1}};
     for (const Case& c : cases) {
         LoadPatternIntoDac();
         const auto before = Dac();
@@ -87,7 +87,8 @@ TEST_F(FadeTest, ARunPastTheDacIsCutToIt) {
         const auto after = Dac();
         for (int r = 0; r < 256; ++r) {
             const bool faded = r >= c.fadedFirst && r < c.fadedFirst + c.fadedCount;
-            EXPECT_EQ(Entries(after, r, 1), (faded ? std::vector<uint8_t>{0, 0, 0} : Entries(before, r, 1)))
+            EXPECT_EQ(Entries(after, r, 1),
+                      (faded ? std::vector<uint8_t>{0, 0, 0} : Entries(before, r, 1)))
                 << "FadeOut(" << c.first << ", " << c.count << ") register " << r;
         }
         TPalette target;

@@ -15,11 +15,16 @@ TEST(VgaScreenSize, ComesFromColumnsAndScanLineCode) {
         int16_t maxY;
     };
     const Case cases[] = {
-        {40, 0, 319, 199}, {80, 1, 639, 349}, {80, 2, 639, 399}, {80, 3, 639, 479},
+        {40, 0, 319, 199},
+        {80, 1, 639, 349},
+        {80, 2, 639, 399},
+        {80, 3, 639, 479},
         // No other code is defined: the fewest rows keep transfers on any screen.
-        {80, 4, 639, 199}, {80, 0xFF, 639, 199},
+        {80, 4, 639, 199},
+        {80, 0xFF, 639, 199},
         // Word arithmetic wraps as the adapter's does.
-        {0, 0, -1, 199}, {0x2000, 0, -1, 199},
+        {0, 0, -1, 199},
+        {0x2000, 0, -1, 199},
     };
     for (const Case& c : cases) {
         TVgaScreen screen;
@@ -141,7 +146,10 @@ TEST_F(VgaScreenTest, SumToGrayCutsTheCountAtTheEndOfTheDac) {
         int16_t count;
         uint16_t cx;
     };
-    const Case cases[] = {{200, 100, 56}, {0, 256, 256}, {10, 5, 5}, {255, 1, 1},
+    const Case cases[] = {{200, 100, 56},
+                          {0, 256, 256},
+                          {10, 5, 5},
+                          {255, 1, 1},
                           // Added in full width: a huge count is still cut, not wrapped.
                           {200, 32767, 56}};
     TVgaScreen screen;
@@ -179,9 +187,8 @@ TEST_F(VgaScreenTest, RestorePaletteBringsBackOnlyTheRunInsideTheDac) {
         int restoredCount;
     };
     const Case cases[] = {
-        {-1, 10, 0, 0},    {256, 1, 0, 0},   {250, 16, 250, 6}, {0, 0, 0, 0},
-        {5, -3, 0, 0},     {10, 3, 10, 3},   {0, 256, 0, 256},  {255, 32767, 255, 1},
-        {-32768, 5, 0, 0},
+        {-1, 10, 0, 0}, {256, 1, 0, 0},   {250, 16, 250, 6},    {0, 0, 0, 0},      {5, -3, 0, 0},
+        {10, 3, 10, 3}, {0, 256, 0, 256}, {255, 32767, 255, 1}, {-32768, 5, 0, 0},
     };
     LoadPatternIntoDac();
     auto screen = Make<TVgaScreen>();
@@ -219,8 +226,8 @@ TEST_F(VgaScreenTest, IsVgaNeedsAReadableBitMask) {
         host::Adapter adapter;
         bool vga;
     };
-    const Case cases[] = {{host::Adapter::Ega, false}, {host::Adapter::Vga, true},
-                          {host::Adapter::Vesa, true}};
+    const Case cases[] = {
+        {host::Adapter::Ega, false}, {host::Adapter::Vga, true}, {host::Adapter::Vesa, true}};
     for (const Case& c : cases) {
         pc::MachineConfig config;
         config.adapter = c.adapter;
