@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   netpbm imagemagick python3-pil time
   libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps
 )
 missing=()
