@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/rle.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/pcx_reader.h"
-#include "toolkit/pcx/rle.h"
 #include "toolkit/transfer/vesa_pcx_reader.h"
 #include "toolkit/transfer/vesa_pcx_writer.h"
 

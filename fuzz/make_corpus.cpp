@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/pcx/rle.h"
+#include "codec/rle.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <span>
 
+#include "codec/rle.h"
 #include "toolkit/pcx/disk_line_list.h"
 #include "toolkit/pcx/pcx_reader.h"
-#include "toolkit/pcx/rle.h"
 
 namespace pcxkit {
 

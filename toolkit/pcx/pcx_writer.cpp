@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "toolkit/pcx/rle.h"
+#include "codec/rle.h"
 
 namespace pcxkit {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <span>
 
-#include "toolkit/pcx/pcx_header.h"
-#include "toolkit/pcx/rle.h"
+#include "codec/pcx_header.h"
+#include "codec/rle.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/png_io.h"

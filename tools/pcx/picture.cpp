@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <span>
 
-#include "toolkit/pcx/rle.h"
+#include "codec/rle.h"
 
 namespace pcxtool {
 namespace {

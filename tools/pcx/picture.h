@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/pcx/pcx_header.h"
+#include "codec/pcx_header.h"
 #include "tools/pcx/files.h"
 
 namespace pcxtool {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/pcx_header.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/line_list.h"
-#include "toolkit/pcx/pcx_header.h"
 #include "toolkit/video/vesa_screen.h"
 #include "toolkit/video/vga_screen.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/pcx/pcx_header.h"
+#include "codec/pcx_header.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "toolkit/pcx/rle.h"
+#include "codec/rle.h"
 
 namespace {
 

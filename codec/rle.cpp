@@ -1,4 +1,4 @@
-#include "toolkit/pcx/rle.h"
+#include "codec/rle.h"
 
 #include <array>
 
