@@ -7,14 +7,22 @@
 
 namespace pcxkit::test {
 
-Bytes EncodePlain(std::span<const uint8_t> raw) {
-    Bytes out;
+namespace {
+
+void AppendPlain(std::span<const uint8_t> raw, Bytes& out) {
     for (uint8_t b : raw) {
         if (rle::IsCountByte(b)) {
             out.push_back(rle::kCountFlag + 1);
         }
         out.push_back(b);
     }
+}
+
+}  // namespace
+
+Bytes EncodePlain(const Bytes& raw) {
+    Bytes out;
+    AppendPlain(raw, out);
     return out;
 }
 
@@ -120,8 +128,7 @@ void PcxBuilder::Encoded(const Bytes& line) {
         const std::span<const uint8_t> part =
             std::span(line).subspan(at, std::min(segment, line.size() - at));
         if (runs_ == Runs::Single) {
-            const Bytes plain = EncodePlain(part);
-            data_.insert(data_.end(), plain.begin(), plain.end());
+            AppendPlain(part, data_);
         } else {
             rle::EncodeSegment(part, data_);
         }
@@ -138,9 +145,8 @@ PcxBuilder& PcxBuilder::Lines(const std::vector<Bytes>& lines) {
 
 PcxBuilder& PcxBuilder::Pixels(const std::vector<Bytes>& rows) {
     // Pixels of more than 8 bits are not colour indices: they would need a way of their own.
-    const int bits = header_.BitsPerPixel >= 1 && header_.BitsPerPixel <= 8
-                         ? header_.BitsPerPixel
-                         : 8;
+    const int bits =
+        header_.BitsPerPixel >= 1 && header_.BitsPerPixel <= 8 ? header_.BitsPerPixel : 8;
     const int planes = header_.NPlanes;
     const std::size_t segment = header_.BytesPerLine.Unsigned();
     const std::size_t perByte = static_cast<std::size_t>(8 / bits);

@@ -27,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Each byte as itself, or as a run of one when it looks like a count byte: the plainest valid
 // encoding, independent of the codec.
-Bytes EncodePlain(std::span<const uint8_t> raw);
+Bytes EncodePlain(const Bytes& raw);
 
 // How the builder encodes the lines it is given.
 enum class Runs {

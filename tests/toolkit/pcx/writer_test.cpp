@@ -8,10 +8,6 @@
 namespace pcxkit::readertest {
 namespace {
 
-uint16_t WordAt(const Bytes& file, size_t at) {
-    return static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
-}
-
 class WriterTest : public PcxTest {
 protected:
     void TearDown() override {
@@ -73,21 +69,23 @@ TEST_F(WriterTest, HeaderOfAWholeScreenOnPlanarAndPackedScreens) {
         const Bytes file = c.vesa ? Save<TVesaPcxWriter>(VesaScreen(c.mode), 0, 0, c.x2, c.y2)
                                   : Save<TPcxWriter>(VgaScreen(c.mode), 0, 0, c.x2, c.y2);
         ASSERT_GT(file.size(), kPcxFileHeaderSize + kPcxTrailerSize);
-        EXPECT_EQ(file[0], 10);
-        EXPECT_EQ(file[1], 5);
-        EXPECT_EQ(file[2], 1);
-        EXPECT_EQ(file[3], c.bits);
-        EXPECT_EQ(WordAt(file, 4), 0);
-        EXPECT_EQ(WordAt(file, 6), 0);
-        EXPECT_EQ(WordAt(file, 8), 639);
-        EXPECT_EQ(WordAt(file, 10), 479);
-        EXPECT_EQ(WordAt(file, 12), 640);
-        EXPECT_EQ(WordAt(file, 14), 480);
-        EXPECT_EQ(file[64], 0);
-        EXPECT_EQ(file[65], c.planes);
-        EXPECT_EQ(WordAt(file, 66), c.bytesPerLine);
-        EXPECT_EQ(WordAt(file, 68), 1);
-        EXPECT_EQ(Bytes(file.begin() + 70, file.begin() + 128), Bytes(58, 0));
+        const TPcxHeader h = test::HeaderOf(file);
+        EXPECT_EQ(h.Manufacturer, 10);
+        EXPECT_EQ(h.Version, 5);
+        EXPECT_EQ(h.Encoding, 1);
+        EXPECT_EQ(h.BitsPerPixel, c.bits);
+        EXPECT_EQ(h.XMin, 0);
+        EXPECT_EQ(h.YMin, 0);
+        EXPECT_EQ(h.XMax, 639);
+        EXPECT_EQ(h.YMax, 479);
+        EXPECT_EQ(h.HDpi, 640);
+        EXPECT_EQ(h.VDpi, 480);
+        EXPECT_EQ(h.Reserved, 0);
+        EXPECT_EQ(h.NPlanes, c.planes);
+        EXPECT_EQ(h.BytesPerLine.Unsigned(), c.bytesPerLine);
+        EXPECT_EQ(h.PaletteInfo, 1);
+        EXPECT_EQ(Bytes(file.begin() + kPcxHeaderSize, file.begin() + kPcxFileHeaderSize),
+                  Bytes(kPcxHeaderFillerSize, 0));
         EXPECT_EQ(file[file.size() - kPcxTrailerSize] == 12, c.trailer);
     }
 }
@@ -120,9 +118,10 @@ TEST_F(WriterTest, ARegionReachingLeftOfOrAboveTheScreenStartsAtItsEdge) {
     const Bytes file = Save<TPcxWriter>(screen, -32768, -5, 9, 3);
     EXPECT_EQ(PcxStatus, pcxOk);
     ASSERT_GT(file.size(), kPcxFileHeaderSize);
-    EXPECT_EQ(WordAt(file, 8), 9);
-    EXPECT_EQ(WordAt(file, 10), 3);
-    EXPECT_EQ(WordAt(file, 66), 10);
+    const TPcxHeader h = test::HeaderOf(file);
+    EXPECT_EQ(h.XMax, 9);
+    EXPECT_EQ(h.YMax, 3);
+    EXPECT_EQ(h.BytesPerLine, 10);
 }
 
 TEST_F(WriterTest, PlanarBytesPerLineCountsAPartByteAsWhole) {
@@ -137,7 +136,7 @@ TEST_F(WriterTest, PlanarBytesPerLineCountsAPartByteAsWhole) {
         SCOPED_TRACE(c.x2 - c.x1 + 1);
         const Bytes file = Save<TPcxWriter>(screen, c.x1, 0, c.x2, 1);
         ASSERT_GE(file.size(), kPcxFileHeaderSize);
-        EXPECT_EQ(WordAt(file, 66), c.bytesPerLine);
+        EXPECT_EQ(test::HeaderOf(file).BytesPerLine.Unsigned(), c.bytesPerLine);
     }
 }
 
@@ -165,18 +164,16 @@ TEST_F(WriterTest, APackedScreenIsWrittenByteForByte) {
             colorMap.insert(colorMap.end(), entry.begin(), entry.end());
         }
     }
-    HeaderFields fields;
-    fields.xMax = 69;
-    fields.yMax = 1;
-    fields.bytesPerLine = 70;
-    fields.colorMap = colorMap;
-    Bytes header = HeaderBytes(fields);
-    header[12] = 64;  // HDpi 320
-    header[13] = 1;
-    header[14] = 200;                                                     // VDpi 200
     const Bytes image = {0xC3, 0x05, 0xC1, 0xC7, 0xFF, 0x00, 0xC3, 0x00,  // row 0
                          0xC2, 0x00, 0xFF, 0xC8, 0xC5, 0xC8};             // row 1
-    EXPECT_EQ(file, Concat({header, image, Trailer(palette)}));
+    EXPECT_EQ(file, PcxBuilder()
+                        .Size(70, 2)
+                        .HDpi(320)
+                        .VDpi(200)
+                        .ColorMap(colorMap)
+                        .Data(image)
+                        .Trailer(palette)
+                        .File());
 }
 
 TEST_F(WriterTest, APlanarScreenIsWrittenPlaneSegmentByPlaneSegment) {
