@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/host/presenter.h"
+#include "tests/support/pcx_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -261,14 +262,11 @@ TEST_F(ProgramsTest, TruncatedAndHostilePicturesEndCleanly) {
     std::vector<std::vector<uint8_t>> files;
     files.emplace_back(sample.begin(), sample.begin() + 1000);  // cut in the middle of the data
     files.emplace_back(sample.begin(), sample.begin() + 60);    // not even a whole header
-    std::vector<uint8_t> huge = sample;
-    huge[8] = 0xFF, huge[9] = 0x7F;    // XMax 32767
-    huge[10] = 0xFF, huge[11] = 0x7F;  // YMax 32767
-    huge[66] = 0xFF, huge[67] = 0xFF;  // BytesPerLine 65535
-    files.push_back(huge);
-    std::vector<uint8_t> counts(sample.begin(), sample.begin() + 128);
-    counts.resize(5000, 0xC0);  // nothing but empty runs
-    files.push_back(counts);
+    using pcxkit::test::PcxBuilder;
+    files.push_back(PcxBuilder::From(sample).XMax(32767).YMax(32767).BytesPerLine(65535).File());
+    files.push_back(PcxBuilder::From(sample)
+                        .Data(std::vector<uint8_t>(5000 - pcxkit::kPcxFileHeaderSize, 0xC0))
+                        .File());  // nothing but empty runs
 
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));

@@ -36,6 +36,18 @@ PcxBuilder::PcxBuilder() {
     header_.PaletteInfo = kPcxPaletteInfo;
 }
 
+PcxBuilder PcxBuilder::From(std::span<const uint8_t> file) {
+    PcxBuilder b;
+    b.header_ = HeaderOf(file);
+    for (std::size_t i = kPcxHeaderSize; i < kPcxFileHeaderSize && i < file.size(); ++i) {
+        b.filler_[i - kPcxHeaderSize] = file[i];
+    }
+    if (file.size() > kPcxFileHeaderSize) {
+        b.data_.assign(file.begin() + kPcxFileHeaderSize, file.end());
+    }
+    return b;
+}
+
 namespace {
 
 uint8_t Byte(int value) { return static_cast<uint8_t>(value); }
@@ -194,7 +206,7 @@ PcxBuilder& PcxBuilder::CutAfter(std::size_t n) {
 
 Bytes PcxBuilder::File() const {
     Bytes file(header_.Bytes(), header_.Bytes() + kPcxHeaderSize);
-    file.resize(kPcxFileHeaderSize, 0);
+    file.insert(file.end(), filler_.begin(), filler_.end());
     file.insert(file.end(), data_.begin(), data_.end());
     if (trailer_) {
         file.push_back(kPcxPaletteMarker);

@@ -40,6 +40,9 @@ public:
     // A header as the toolkit's writer fills it, of a 1 x 1 picture in 256 colours, with no data
     // and no palette trailer.
     PcxBuilder();
+    // A file as it is, to change by name: its header, the bytes after the record up to 128, and
+    // everything after them as data (a palette trailer included).
+    static PcxBuilder From(std::span<const uint8_t> file);
 
     // The header's fields, by the record's names. Word fields take any int; its low 16 bits go
     // into the file, so 0xFFFF and -1 are the same word.
@@ -100,6 +103,7 @@ private:
     void Encoded(const Bytes& line);
 
     TPcxHeader header_{};
+    Bytes filler_ = Bytes(kPcxHeaderFillerSize, 0);
     Runs runs_ = Runs::Longest;
     Bytes data_;
     bool trailer_ = false;
