@@ -1,3 +1,5 @@
+// The line list kept in a swap file: the file's name, the rows it holds, and what becomes of a
+// file or link already under that name.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
