@@ -1,18 +1,13 @@
 // The placement and box records: what they store.
-#include <gtest/gtest.h>
-
-#include "platform/dos/dos.h"
 #include "toolkit/pcx/geometry.h"
+#include "tests/toolkit/pcx/heap_fixture.h"
 
+namespace pcxkit::heaptest {
 namespace {
 
-using namespace pcxkit;
+class GeometryTest : public HeapTest {};
 
-constexpr int32_t kHeap = 50000;
-
-TEST(Geometry, PlacementStoresDestinationThenSource) {
-    dos::ResetHeap(kHeap);
-    {
+TEST_F(GeometryTest, PlacementStoresDestinationThenSource) {
     Owner<TPlacement> p = Make<TPlacement>(int16_t{10}, int16_t{20}, int16_t{0}, int16_t{0},
                                            int16_t{99}, int16_t{49});
     ASSERT_TRUE(p);
@@ -24,8 +19,7 @@ TEST(Geometry, PlacementStoresDestinationThenSource) {
     EXPECT_EQ(p->Y2, 49);
     Owner<TBox> box = Make<TBox>(int16_t{-5}, int16_t{1}, int16_t{2}, int16_t{3});
     EXPECT_EQ(box->X1, -5);
-    }
-    EXPECT_EQ(dos::MemAvail(), kHeap) << "the records were given back";
 }
 
 }  // namespace
+}  // namespace pcxkit::heaptest

@@ -1,24 +1,15 @@
 // The line list: its walk, adding while walking, and disposing of its lines.
-#include <gtest/gtest.h>
-
 #include <vector>
 
-#include "platform/dos/dos.h"
+#include "tests/toolkit/pcx/heap_fixture.h"
 #include "toolkit/pcx/line_list.h"
 #include "toolkit/pcx/scan_line.h"
 
+namespace pcxkit::heaptest {
 namespace {
 
-using namespace pcxkit;
-
-constexpr int32_t kHeap = 50000;
-
-class LineListTest : public ::testing::Test {
+class LineListTest : public HeapTest {
 protected:
-    void SetUp() override { dos::ResetHeap(kHeap); }
-    // Every object made in a test is disposed by its end, so the heap is whole again.
-    void TearDown() override { EXPECT_EQ(dos::MemAvail(), kHeap); }
-
     static Owner<TScanLine> Line(uint8_t tag) {
         Owner<TScanLine> line = Make<TScanLine>(int16_t{4});
         line->Put(0, tag);
@@ -96,3 +87,4 @@ TEST_F(LineListTest, DoneDisposesEachLineExactlyOnce) {
 }
 
 }  // namespace
+}  // namespace pcxkit::heaptest

@@ -1,21 +1,11 @@
 // A scan line: zero-filled, bounds-checked, and refused without room.
-#include <gtest/gtest.h>
-
-#include "platform/dos/dos.h"
 #include "toolkit/pcx/scan_line.h"
+#include "tests/toolkit/pcx/heap_fixture.h"
 
+namespace pcxkit::heaptest {
 namespace {
 
-using namespace pcxkit;
-
-constexpr int32_t kHeap = 50000;
-
-// Every line made in a test is disposed by its end, so the heap is whole again.
-class ScanLineTest : public ::testing::Test {
-protected:
-    void SetUp() override { dos::ResetHeap(kHeap); }
-    void TearDown() override { EXPECT_EQ(dos::MemAvail(), kHeap); }
-};
+class ScanLineTest : public HeapTest {};
 
 TEST_F(ScanLineTest, IsZeroFilledAndBoundsChecked) {
     Owner<TScanLine> line = Make<TScanLine>(int16_t{5});
@@ -44,3 +34,4 @@ TEST_F(ScanLineTest, FailsWithoutRoomOrWithANegativeSize) {
 }
 
 }  // namespace
+}  // namespace pcxkit::heaptest
