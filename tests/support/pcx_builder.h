@@ -3,8 +3,8 @@
 //
 //   PcxBuilder().BitsPerPixel(1).NPlanes(4).Size(9, 3).ColorMap(colours).Pixels(rows).File()
 //
-// Every setter changes exactly the field it names, except Size, which sets the window from 0,0
-// and the BytesPerLine its width needs at the BitsPerPixel set so far. Nothing is checked: a
+// Every setter changes exactly the fields it names; Size sets the window from 0,0 and the
+// BytesPerLine its width needs at the BitsPerPixel set so far. Nothing is checked: a
 // test makes a hostile header as easily as a good one. Data are encoded when they are given,
 // with the header as it stands then; changing the header afterwards leaves the data as they
 // are, which is how a test makes a header that lies about its data.
@@ -37,8 +37,8 @@ enum class Runs {
 
 class PcxBuilder {
 public:
-    // A header as the toolkit's writer fills it, of a 1 x 1 picture in 256 colours, with no data
-    // and no palette trailer.
+    // Manufacturer 10, version 5, run-length encoded, PaletteInfo 1: a 1 x 1 picture in 256
+    // colours, with no data and no palette trailer.
     PcxBuilder();
     // A file as it is, to change by name: its header, the bytes after the record up to 128, and
     // everything after them as data (a palette trailer included).
