@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "pcxkit/version.h"
 #include "platform/host/presenter.h"
 #include "tools/pcx/png_io.h"
 
@@ -542,7 +544,7 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
          "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
-        {{"--version"}, 2, "pcx: unknown option '--version'; see 'pcx --help'\n"},
+        {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
     };
     for (const CommandLine& c : cases) {
         Outcome r = Pcx(c.args);
@@ -553,7 +555,24 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
     Outcome help = Pcx({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: pcx COMMAND", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("pcx --version"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(PcxTool, VersionIsTheToolkitsReleaseWhereverItStands) {
+    const std::vector<std::string> lines[] = {
+        {"--version"},
+        {"info", "a.pcx", "--version"},
+        {"topnm", "--version"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        Outcome r = Pcx(args);
+        EXPECT_EQ(r.status, 0) << args.size();
+        EXPECT_EQ(r.out, std::string("pcx (pcxkit) ") + pcxkit::kVersion + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(std::regex_match(pcxkit::kVersion, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
+        << pcxkit::kVersion;
 }
 
 // ---- other PCX software --------------------------------------------------------------------
