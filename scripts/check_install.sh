@@ -43,6 +43,8 @@ cmake -S examples -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_FLAGS="-Werror" > "$work/examples.log" || { cat "$work/examples.log"; exit 1; }
 cmake --build "$work/examples" -j "$jobs" >> "$work/examples.log" ||
   { cat "$work/examples.log"; exit 1; }
+found=$(sed -n 's/^pcxkit_DIR:PATH=//p' "$work/examples/CMakeCache.txt")
+[[ "$found" == "$prefix/"* ]] || fail "the examples found pcxkit in $found, not in the fresh install"
 
 # The same sources with pkg-config.
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
