@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -571,7 +570,10 @@ TEST_F(PcxTool, VersionIsTheToolkitsReleaseWhereverItStands) {
         EXPECT_EQ(r.out, std::string("pcx (pcxkit) ") + pcxkit::kVersion + "\n");
         EXPECT_EQ(r.err, "");
     }
-    EXPECT_TRUE(std::regex_match(pcxkit::kVersion, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
+    // Three numbers and nothing after them: the form packaging tools compare.
+    unsigned major = 0, minor = 0, patch = 0;
+    char after = 0;
+    EXPECT_EQ(std::sscanf(pcxkit::kVersion, "%u.%u.%u%c", &major, &minor, &patch, &after), 3)
         << pcxkit::kVersion;
 }
 
