@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pcxkit/version.h"
 #include "platform/host/presenter.h"
 #include "tests/support/pcx_builder.h"
 #include "tools/pcx/png_io.h"
@@ -519,7 +520,7 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
          "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
-        {{"--version"}, 2, "pcx: unknown option '--version'; see 'pcx --help'\n"},
+        {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
     };
     for (const CommandLine& c : cases) {
         Outcome r = Pcx(c.args);
@@ -530,7 +531,27 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
     Outcome help = Pcx({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: pcx COMMAND", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("pcx --version"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(PcxTool, VersionIsTheToolkitsReleaseWhereverItStands) {
+    const std::vector<std::string> lines[] = {
+        {"--version"},
+        {"info", "a.pcx", "--version"},
+        {"topnm", "--version"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        Outcome r = Pcx(args);
+        EXPECT_EQ(r.status, 0) << args.size();
+        EXPECT_EQ(r.out, std::string("pcx (pcxkit) ") + pcxkit::kVersion + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+    // Three numbers and nothing after them: the form packaging tools compare.
+    unsigned major = 0, minor = 0, patch = 0;
+    char after = 0;
+    EXPECT_EQ(std::sscanf(pcxkit::kVersion, "%u.%u.%u%c", &major, &minor, &patch, &after), 3)
+        << pcxkit::kVersion;
 }
 
 // ---- other PCX software --------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pcxkit/version.h"
 #include "tools/pcx/commands.h"
 
 namespace {
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "  pcx frompng IN OUT    an indexed PNG as a PCX file: 16 colours in four planes for\n"
     "                        up to 16 palette entries, else 256 colours with a palette trailer\n"
     "  pcx --help            this text\n"
+    "  pcx --version         the version of pcx and its toolkit\n"
     "\n"
     "A file name of - is standard input or standard output.\n"
     "Exit status: 0 done, 1 a file is bad or cannot be read or written, 2 a bad command line.\n";
@@ -43,10 +45,12 @@ static int UsageError(const std::string& message) {
 }
 
 // Anything that starts with '-' but is not "-" alone would be an option; there are none
-// besides --help, so it is refused rather than taken as a file name.
+// besides --help and --version, so it is refused rather than taken as a file name.
 static bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 static bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+static bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
 }  // namespace
 
@@ -58,6 +62,10 @@ int main(int argc, char** argv) {
     for (const std::string& arg : args) {
         if (IsHelp(arg)) {
             std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        if (IsVersion(arg)) {
+            std::printf("pcx (pcxkit) %s\n", pcxkit::kVersion);
             return kExitOk;
         }
     }
