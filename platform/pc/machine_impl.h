@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
 
 namespace pc::detail {
@@ -24,7 +25,6 @@ constexpr uint32_t kTextScreenEnd = 0xC0000;
 constexpr uint32_t kBiosRomStart = 0xC0000;  // the video BIOS: read-only to programs
 constexpr uint32_t kBiosRomEnd = 0xC8000;
 constexpr uint16_t kBiosRomSegment = 0xC000;
-constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint32_t kBiosDataStart = 0x400;
 constexpr uint32_t kWindowSize = 0x10000;  // one 64 KB window at A000h
 constexpr uint16_t kGraphicsSegment = 0xA000;
@@ -181,29 +181,7 @@ private:
     uint16_t bank_[2] = {0, 0};
 };
 
-// --- BIOS data area and keyboard buffer ------------------------------------------------------
-
-namespace bda {
-constexpr uint16_t kKeyboardHead = 0x1A;
-constexpr uint16_t kKeyboardTail = 0x1C;
-constexpr uint16_t kKeyboardBufferStart = 0x1E;
-constexpr uint16_t kKeyboardBufferEnd = 0x3E;  // one past the last word
-constexpr uint16_t kVideoMode = 0x49;
-constexpr uint16_t kColumns = 0x4A;
-constexpr uint16_t kRegenLength = 0x4C;
-constexpr uint16_t kCursorPositions = 0x50;  // eight pages of (column, row)
-constexpr uint16_t kCursorShape = 0x60;
-constexpr uint16_t kActivePage = 0x62;
-constexpr uint16_t kCrtcPort = 0x63;
-constexpr uint16_t kTimerTicks = 0x6C;
-constexpr uint16_t kKeyboardBufferStartPtr = 0x80;
-constexpr uint16_t kKeyboardBufferEndPtr = 0x82;
-constexpr uint16_t kRowsMinusOne = 0x84;
-constexpr uint16_t kCharHeight = 0x85;
-constexpr uint16_t kEgaInfo = 0x87;
-constexpr uint16_t kEgaSwitches = 0x88;
-constexpr uint16_t kVgaFlags = 0x89;
-}  // namespace bda
+// --- Keyboard buffer (its place in the BIOS data area is in bios.h) -------------------------
 
 // The BIOS key word (scan << 8 | character) for one key press, or nothing for keys a PC
 // keyboard cannot type.
