@@ -25,9 +25,9 @@ constexpr uint16_t kSetModeAx = Function(kSetMode);
 constexpr uint16_t kCurrentModeAx = Function(kCurrentMode);
 constexpr uint16_t kWindowControlAx = Function(kWindowControl);
 
-constexpr uint8_t kSupported = 0x4F;      // AL of an answer
-constexpr uint16_t kSuccess = 0x004F;     // AX of an answer
-constexpr uint16_t kFailed = 0x014F;      // AX of a known function that failed
+constexpr uint8_t kSupported = 0x4F;   // AL of an answer
+constexpr uint16_t kSuccess = 0x004F;  // AX of an answer
+constexpr uint16_t kFailed = 0x014F;   // AX of a known function that failed
 
 // BH of the window control function.
 constexpr uint8_t kSetWindow = 0x00;

@@ -37,7 +37,7 @@ constexpr uint8_t kGcMode = 0x05;
 constexpr uint8_t kGcBitMask = 0x08;  // which bits of a byte a CPU write changes
 
 // Register values with a meaning of their own.
-constexpr uint8_t kAllPlanes = 0x0F;      // map mask: every plane
+constexpr uint8_t kAllPlanes = 0x0F;       // map mask: every plane
 constexpr uint8_t kBitMaskAllPass = 0xFF;  // bit mask: every bit, its value after a mode set
 
 // Input status register 1 bits.

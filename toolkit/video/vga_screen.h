@@ -13,7 +13,7 @@
 
 #include "platform/pc/bios.h"
 #include "platform/pc/vga_ports.h"
-#include "toolkit/pcx/object.h"
+#include "toolkit/object/object.h"
 
 namespace pcxkit {
 
