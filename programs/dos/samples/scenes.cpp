@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/host/bitmap_font.h"
+#include "platform/pc/video_rom.h"
 
 namespace samples {
 namespace {
@@ -399,7 +399,7 @@ IndexedPicture PaintCover() {
         const int off = pass == 0 ? 2 : 0;
         const uint8_t c = pass == 0 ? 20 : 250;
         for (int i = 0; title[i]; ++i) {
-            const uint8_t* glyph = host::Glyph8x8(static_cast<uint8_t>(title[i]));
+            const uint8_t* glyph = pc::rom::Font8x8(static_cast<uint8_t>(title[i]));
             for (int gy = 0; gy < 8; ++gy) {
                 for (int gx = 0; gx < 8; ++gx) {
                     if (glyph[gy] & (0x80 >> gx)) {
