@@ -14,7 +14,6 @@ namespace graph::detail::planar {
 namespace {
 
 constexpr uint8_t kAllBits = 0xFF;
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr int kMaxRowBytes = 512;
 constexpr int kRegisterUnknown = -1;
 
@@ -49,12 +48,12 @@ void SetBits(uint16_t offset, uint8_t bits, uint8_t color) {
     }
     auto& machine = pc::TheMachine();
     SetBitMask(bits);
-    machine.Peek(kVideoSegment, offset);
+    machine.Peek(pc::vga::kGraphicsSegment, offset);
     SetMapMask(pc::vga::kAllPlanes);
-    machine.Poke(kVideoSegment, offset, 0x00);
+    machine.Poke(pc::vga::kGraphicsSegment, offset, 0x00);
     if (color != 0) {
         SetMapMask(color);
-        machine.Poke(kVideoSegment, offset, 0xFF);
+        machine.Poke(pc::vga::kGraphicsSegment, offset, 0xFF);
     }
 }
 
@@ -68,10 +67,12 @@ void FillWholeBytes(uint16_t offset, int count, uint8_t color) {
     auto& machine = pc::TheMachine();
     SetBitMask(kAllBits);
     SetMapMask(pc::vga::kAllPlanes);
-    machine.WriteBlock(kVideoSegment, offset, kZeros.data(), static_cast<size_t>(count));
+    machine.WriteBlock(pc::vga::kGraphicsSegment, offset, kZeros.data(),
+                       static_cast<size_t>(count));
     if (color != 0) {
         SetMapMask(color);
-        machine.WriteBlock(kVideoSegment, offset, kOnes.data(), static_cast<size_t>(count));
+        machine.WriteBlock(pc::vga::kGraphicsSegment, offset, kOnes.data(),
+                           static_cast<size_t>(count));
     }
 }
 

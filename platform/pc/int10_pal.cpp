@@ -38,7 +38,7 @@ constexpr int kHuesPerRun = 24;
 
 // One run: from blue through magenta, red, yellow, green and cyan back towards blue, one
 // component moving a level at a time.
-void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, 768>& pal, int& reg) {
+void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, vga::kDacBytes>& pal, int& reg) {
     int rgb[3] = {0, 0, 4};  // level indices of red, green, blue
     // (component, direction) for each of the six legs of four steps.
     constexpr int kLegs[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
@@ -52,8 +52,8 @@ void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, 768>& pal, int& r
     }
 }
 
-std::array<uint8_t, 768> BuildStandardPalette() {
-    std::array<uint8_t, 768> pal{};
+std::array<uint8_t, vga::kDacBytes> BuildStandardPalette() {
+    std::array<uint8_t, vga::kDacBytes> pal{};
     int reg = 0;
     for (const auto& colour : kEgaColours) {
         for (int c = 0; c < 3; ++c) {
@@ -89,8 +89,8 @@ int BlockLength(uint16_t first, uint16_t count) {
 
 }  // namespace
 
-const std::array<uint8_t, 768>& detail::StandardPalette() {
-    static const std::array<uint8_t, 768> palette = BuildStandardPalette();
+const std::array<uint8_t, vga::kDacBytes>& detail::StandardPalette() {
+    static const std::array<uint8_t, vga::kDacBytes> palette = BuildStandardPalette();
     return palette;
 }
 

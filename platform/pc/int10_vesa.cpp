@@ -130,8 +130,10 @@ static void FillModeInfo(uint8_t* mi, const VbeModeDesc& d, uint8_t winA, uint8_
     mi[vbe::kMiWinBAttributes] = winB;
     pcxkit::WriteLe16(mi + vbe::kMiWinGranularity, kWindowKb);
     pcxkit::WriteLe16(mi + vbe::kMiWinSize, kWindowKb);
-    pcxkit::WriteLe16(mi + vbe::kMiWinASegment, (winA & vbe::kWindowExists) ? kGraphicsSegment : 0);
-    pcxkit::WriteLe16(mi + vbe::kMiWinBSegment, (winB & vbe::kWindowExists) ? kGraphicsSegment : 0);
+    pcxkit::WriteLe16(mi + vbe::kMiWinASegment,
+                      (winA & vbe::kWindowExists) ? vga::kGraphicsSegment : 0);
+    pcxkit::WriteLe16(mi + vbe::kMiWinBSegment,
+                      (winB & vbe::kWindowExists) ? vga::kGraphicsSegment : 0);
     pcxkit::WriteLe16(mi + vbe::kMiBytesPerScanLine, d.bytesPerScanLine);
     pcxkit::WriteLe16(mi + vbe::kMiXResolution, d.width);
     pcxkit::WriteLe16(mi + vbe::kMiYResolution, d.height);

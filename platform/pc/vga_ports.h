@@ -1,11 +1,17 @@
-// The VGA adapter as a program reaches it through I/O ports: the port numbers, the register
-// indexes behind each index/data pair and the bits that mean something. The emulated adapter
-// decodes them and every layer above programs them, so they are written down once, here.
+// The VGA adapter as a program reaches it: its graphics memory window, and through I/O ports the
+// port numbers, the register indexes behind each index/data pair and the bits that mean something.
+// The emulated adapter decodes them and every layer above programs them, so they are written down
+// once, here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pc::vga {
+
+// Where graphics memory appears to the processor: one 64 KB window at A000h:0000h (the planes
+// of the 16-colour modes, mode 13h, the banks of the VESA modes).
+constexpr uint16_t kGraphicsSegment = 0xA000;
 
 // Index/data pairs: the register index goes to the first port, its value to the one after it.
 constexpr uint16_t kSeqIndexPort = 0x3C4;
@@ -46,6 +52,7 @@ constexpr uint8_t kVerticalRetrace = 0x08;
 
 // The DAC: 256 registers of three 6-bit components.
 constexpr int kDacRegisters = 256;
+constexpr size_t kDacBytes = kDacRegisters * 3;  // red, green, blue of every register
 constexpr int kDacComponentMax = 63;
 
 }  // namespace pc::vga

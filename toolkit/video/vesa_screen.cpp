@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/vbe.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pcxkit {
 
@@ -16,7 +17,7 @@ constexpr uint8_t kWindowReadable = pc::vbe::kWindowExists | pc::vbe::kWindowRea
 constexpr uint8_t kWindowWriteable = pc::vbe::kWindowExists | pc::vbe::kWindowWriteable;
 constexpr uint16_t kWindowA = 0;
 constexpr uint16_t kWindowB = 1;
-constexpr uint16_t kDefaultWindowSegment = 0xA000;
+constexpr uint16_t kDefaultWindowSegment = pc::vga::kGraphicsSegment;
 
 uint16_t BlockWord(const TVbeBlock& block, size_t offset) {
     if (!block) {

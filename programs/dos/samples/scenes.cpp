@@ -45,7 +45,8 @@ double Ridge(double x, int seed) {
 
 double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-void SetEntry(std::array<uint8_t, 768>& palette, int index, double r, double g, double b) {
+void SetEntry(std::array<uint8_t, pc::vga::kDacBytes>& palette, int index, double r, double g,
+              double b) {
     palette[index * 3 + 0] = static_cast<uint8_t>(std::lround(Clamp01(r) * 63));
     palette[index * 3 + 1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 63));
     palette[index * 3 + 2] = static_cast<uint8_t>(std::lround(Clamp01(b) * 63));
@@ -60,7 +61,7 @@ Rgb Mix(Rgb a, Rgb b, double t) {
 }
 
 // Fills palette[first, first + count) with a ramp through the given colour stops.
-void Ramp(std::array<uint8_t, 768>& palette, int first, int count,
+void Ramp(std::array<uint8_t, pc::vga::kDacBytes>& palette, int first, int count,
           std::initializer_list<Rgb> stops) {
     const std::vector<Rgb> s(stops);
     for (int i = 0; i < count; ++i) {
