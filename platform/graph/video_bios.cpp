@@ -71,8 +71,8 @@ AdapterClass DetectAdapter() {
         return AdapterClass::None;
     }
     std::array<uint8_t, pc::int10::kStateBlockSize> state{};
-    const pc::Regs vga = CallWithBlock(pc::int10::Function(pc::int10::kFunctionalityState),
-                                       state.data(), state.size());
+    const pc::Regs vga =
+        CallWithBlock(pc::int10::kFunctionalityStateAx, state.data(), state.size());
     return vga.al() == pc::int10::kStateAnswered ? AdapterClass::Vga : AdapterClass::Ega;
 }
 

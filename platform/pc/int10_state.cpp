@@ -35,7 +35,7 @@ bool Machine::Impl::Int10State(Regs& regs) {
         }
         return true;
     }
-    if (regs.ax != int10::Function(int10::kFunctionalityState)) {
+    if (regs.ax != int10::kFunctionalityStateAx) {
         return false;
     }
     if (!HasVgaBios(config.adapter)) {
