@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/little_endian.h"
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pc {
 
@@ -15,14 +17,6 @@ using namespace detail;
 
 namespace {
 
-constexpr uint16_t kPortSeqIndex = 0x3C4;
-constexpr uint16_t kPortSeqData = 0x3C5;
-constexpr uint16_t kPortDacReadIndex = 0x3C7;  // write: read index; read: DAC state
-constexpr uint16_t kPortDacWriteIndex = 0x3C8;
-constexpr uint16_t kPortDacData = 0x3C9;
-constexpr uint16_t kPortGfxIndex = 0x3CE;
-constexpr uint16_t kPortGfxData = 0x3CF;
-constexpr uint16_t kPortInputStatus = 0x3DA;
 constexpr uint8_t kUnusedPort = 0xFF;
 
 constexpr uint8_t kVideoInterrupt = 0x10;
@@ -118,12 +112,14 @@ void Machine::Poke(uint16_t segment, uint16_t offset, uint8_t value) {
 uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     const uint8_t low = Peek(segment, offset);
     const uint8_t high = impl_->RawPeek(Linear(segment, static_cast<uint16_t>(offset + 1)));
-    return static_cast<uint16_t>(low | (high << 8));
+    return pcxkit::LeWord(low, high);
 }
 
 void Machine::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-    Poke(segment, offset, static_cast<uint8_t>(value & 0xFF));
-    Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+    uint8_t bytes[2];
+    pcxkit::WriteLe16(bytes, value);
+    Poke(segment, offset, bytes[0]);
+    Poke(segment, static_cast<uint16_t>(offset + 1), bytes[1]);
 }
 
 void Machine::ReadBlock(uint16_t segment, uint16_t offset, uint8_t* dst, size_t count) {
@@ -176,23 +172,23 @@ uint8_t Machine::In(uint16_t port) {
     const bool writeOnly =
         m.config.adapter == host::Adapter::Ega || m.config.adapter == host::Adapter::None;
     switch (port) {
-        case kPortSeqIndex:
+        case vga::kSeqIndexPort:
             return m.seq.Index();
-        case kPortSeqData:
+        case vga::kSeqDataPort:
             return writeOnly ? static_cast<uint8_t>(~m.seq.ReadData()) : m.seq.ReadData();
-        case kPortGfxIndex:
+        case vga::kGcIndexPort:
             return m.gfx.Index();
-        case kPortGfxData: {
+        case vga::kGcDataPort: {
             const uint8_t value = m.gfx.Reg(m.gfx.Index() & 0x0F);
             return writeOnly ? static_cast<uint8_t>(~value) : value;
         }
-        case kPortDacReadIndex:
+        case vga::kDacReadIndexPort:
             return m.dac.State();
-        case kPortDacWriteIndex:
+        case vga::kDacWriteIndexPort:
             return m.dac.WriteIndex();
-        case kPortDacData:
+        case vga::kDacDataPort:
             return m.dac.ReadData();
-        case kPortInputStatus: {
+        case vga::kInputStatusPort: {
             const uint8_t status = m.inputStatus.Read(m.timer);
             m.Idle();
             return status;
@@ -205,25 +201,25 @@ uint8_t Machine::In(uint16_t port) {
 void Machine::Out(uint16_t port, uint8_t value) {
     Impl& m = *impl_;
     switch (port) {
-        case kPortSeqIndex:
+        case vga::kSeqIndexPort:
             m.seq.WriteIndex(value);
             break;
-        case kPortSeqData:
+        case vga::kSeqDataPort:
             m.seq.WriteData(value);
             break;
-        case kPortGfxIndex:
+        case vga::kGcIndexPort:
             m.gfx.WriteIndex(value);
             break;
-        case kPortGfxData:
+        case vga::kGcDataPort:
             m.gfx.WriteData(value);
             break;
-        case kPortDacReadIndex:
+        case vga::kDacReadIndexPort:
             m.dac.SetReadIndex(value);
             break;
-        case kPortDacWriteIndex:
+        case vga::kDacWriteIndexPort:
             m.dac.SetWriteIndex(value);
             break;
-        case kPortDacData:
+        case vga::kDacDataPort:
             m.dac.WriteData(value);
             break;
         default:

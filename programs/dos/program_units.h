@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "toolkit/object/object.h"
 #include "toolkit/pcx/geometry.h"
-#include "toolkit/pcx/object.h"
 #include "toolkit/pcx/status.h"
 #include "toolkit/video/vesa_screen.h"
 

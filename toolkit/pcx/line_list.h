@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "toolkit/pcx/object.h"
+#include "toolkit/object/object.h"
 #include "toolkit/pcx/scan_line.h"
 
 namespace pcxkit {

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "codec/palette.h"
 #include "codec/rle.h"
 
 namespace pcxkit {
@@ -18,12 +19,9 @@ constexpr uint8_t kPlanarPlanes = 4;
 constexpr uint8_t kPackedPlanes = 1;
 constexpr int16_t kColorMapEntries = 16;
 
-// DAC components are 0..63; the file's are 0..255.
-constexpr int kFileShift = 2;
-
 void ToFileComponents(uint8_t* components, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        components[i] = static_cast<uint8_t>(components[i] << kFileShift);
+        components[i] = DacToFile(components[i]);
     }
 }
 

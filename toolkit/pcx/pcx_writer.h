@@ -21,7 +21,10 @@ public:
     // everything given back) when the screen is unusable or the file cannot be created.
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
-    // --- Virtual slots after the five of TPcxFile, in order.
+    // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked
+    // are defined in toolkit/transfer/vga_capture.cpp: reading video memory is the transfer
+    // subsystem's work, so it defines these slots for every writer and the VESA writer's
+    // overrides beside them.
     ~TPcxWriter() override;          // 0 `Done`: closes the file
     virtual void FillHeader();       // 5
     virtual void WriteImage();       // 6
