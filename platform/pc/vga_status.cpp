@@ -22,4 +22,9 @@ uint8_t VgaInputStatus::Read(Timer& timer) {
     return inRetrace ? (kVerticalRetrace | kDisplayDisabled) : 0;
 }
 
+uint64_t VgaInputStatus::MicrosToNextEdge(const Timer& timer) const {
+    const uint64_t phase = timer.Micros() % kFrameMicros;
+    return phase < kRetraceMicros ? kRetraceMicros - phase : kFrameMicros - phase;
+}
+
 }  // namespace pc::detail
