@@ -23,7 +23,6 @@ constexpr uint8_t kVideoInterrupt = 0x10;
 constexpr uint32_t kStandardVramBytes = 256 * 1024;  // vga and ega
 constexpr uint32_t kMinVesaKb = 64;
 constexpr uint32_t kMaxVesaKb = 16384;
-constexpr uint32_t kRealDelaySliceMicros = 10000;  // how often a real Delay looks at the window
 
 uint32_t ReportedVram(const MachineConfig& config) {
     if (config.adapter != host::Adapter::Vesa) {
@@ -40,6 +39,9 @@ bool InGraphicsWindow(uint32_t linear) {
 }
 
 bool InRom(uint32_t linear) { return linear >= kBiosRomStart && linear < kBiosRomEnd; }
+
+// The graphics window and the text screen: what the monitor shows comes from there.
+bool Shown(uint32_t linear) { return linear >= kGraphicsWindowStart && linear < kTextScreenEnd; }
 
 }  // namespace
 
@@ -65,6 +67,9 @@ uint8_t Machine::Impl::RawPeek(uint32_t linear) const {
 }
 
 void Machine::Impl::RawPoke(uint32_t linear, uint8_t value) {
+    if (Shown(linear)) {
+        Changed();
+    }
     if (InGraphicsWindow(linear)) {
         video.Write(static_cast<uint16_t>(linear - kGraphicsWindowStart), value);
         return;
@@ -149,6 +154,9 @@ void Machine::WriteBlock(uint16_t segment, uint16_t offset, const uint8_t* src, 
         const size_t toSegmentEnd = kWindowSize - offset;
         const size_t n = std::min(count, toSegmentEnd);
         const uint32_t linear = Linear(segment, offset);
+        if (linear < kTextScreenEnd && linear + n > kGraphicsWindowStart) {
+            impl_->Changed();
+        }
         if (InGraphicsWindow(linear) && linear + n <= kGraphicsWindowEnd) {
             impl_->video.WriteSpan(static_cast<uint16_t>(linear - kGraphicsWindowStart), src, n);
         } else if (linear + n <= kGraphicsWindowStart) {
@@ -189,7 +197,16 @@ uint8_t Machine::In(uint16_t port) {
         case vga::kDacDataPort:
             return m.dac.ReadData();
         case vga::kInputStatusPort: {
-            const uint8_t status = m.inputStatus.Read(m.timer);
+            m.clockRead = true;
+            uint8_t status = m.inputStatus.Read(m.timer);
+            // Read again with nothing drawn in between, the register is being polled: in real
+            // time the program sleeps until it changes instead of spinning.
+            if (!m.timer.Fast() && status == m.lastStatus && m.generation == m.statusGeneration) {
+                m.AwaitTime(m.inputStatus.MicrosToNextEdge(m.timer));
+                status = m.inputStatus.Read(m.timer);
+            }
+            m.lastStatus = status;
+            m.statusGeneration = m.generation;
             m.Idle();
             return status;
         }
@@ -221,6 +238,7 @@ void Machine::Out(uint16_t port, uint8_t value) {
             break;
         case vga::kDacDataPort:
             m.dac.WriteData(value);
+            m.Changed();
             break;
         default:
             break;  // nothing answers there
@@ -238,13 +256,17 @@ void Machine::Int10(Regs& regs) {
         m.Int10Modes(regs) || m.Int10Palette(regs) || m.Int10State(regs) || m.Int10Ega(regs) ||
             m.Int10Vesa(regs);
     }
+    m.Changed();
     if (m.logging) {
         call.out = regs;
         m.callLog.push_back(call);
     }
 }
 
-uint64_t Machine::Micros() { return impl_->timer.Micros(); }
+uint64_t Machine::Micros() {
+    impl_->clockRead = true;
+    return impl_->timer.Micros();
+}
 
 void Machine::Delay(uint32_t milliseconds) {
     Impl& m = *impl_;
@@ -255,17 +277,20 @@ void Machine::Delay(uint32_t milliseconds) {
         return;
     }
     const uint64_t end = m.timer.Micros() + micros;
+    m.Idle();
     for (;;) {
-        m.Idle();
         const uint64_t now = m.timer.Micros();
         if (now >= end) {
             break;
         }
-        host::SleepMicros(std::min<uint64_t>(end - now, kRealDelaySliceMicros));
+        m.AwaitTime(end - now);
     }
 }
 
-TimeOfDay Machine::GetTime() { return impl_->timer.GetTime(); }
+TimeOfDay Machine::GetTime() {
+    impl_->clockRead = true;
+    return impl_->timer.GetTime();
+}
 
 void Machine::SetTime(const TimeOfDay& time) { impl_->timer.SetTime(time); }
 
@@ -291,9 +316,16 @@ uint16_t Machine::VideoMode() const { return impl_->mode.number; }
 
 const uint8_t* Machine::Dac() const { return impl_->dac.Data(); }
 
-uint8_t* Machine::Plane(int k) { return impl_->video.Plane(k); }
+// Whoever holds the memory may write it: the screen counts as changed.
+uint8_t* Machine::Plane(int k) {
+    impl_->Changed();
+    return impl_->video.Plane(k);
+}
 
-uint8_t* Machine::Vram() { return impl_->video.Data(); }
+uint8_t* Machine::Vram() {
+    impl_->Changed();
+    return impl_->video.Data();
+}
 
 size_t Machine::VramSize() const { return impl_->video.Size(); }
 

@@ -133,6 +133,8 @@ public:
     // Input status register 1 at this moment; in virtual time each poll also moves the clock
     // on to the next edge of the retrace, so polling loops end after a few reads.
     uint8_t Read(Timer& timer);
+    // How long until the register next changes: the start or the end of a retrace.
+    uint64_t MicrosToNextEdge(const Timer& timer) const;
 };
 
 // Video memory behind the A000h window: four planes or one packed frame buffer, banked through
@@ -215,6 +217,16 @@ struct Machine::Impl {
     std::vector<VbeModeDesc> vbeModes;
 
     std::unique_ptr<host::Presenter> presenter;
+    // Moves whenever what the monitor shows may have changed (video memory, the text screen,
+    // the DAC, any video BIOS call), so a window draws only what is new.
+    uint64_t generation = 1;
+    // What the last wait for a key saw: a program that changed nothing and read no clock since
+    // is only waiting, and the next wait may sleep until input arrives.
+    uint64_t waitedGeneration = 0;
+    bool clockRead = false;
+    // The last reading of the input status register, to tell a polling loop from a glance.
+    int lastStatus = -1;
+    uint64_t statusGeneration = 0;
     std::function<void()> quitHandler;
     std::function<bool(uint8_t, Regs&)> biosHook;
     bool logging = false;
@@ -237,6 +249,8 @@ struct Machine::Impl {
     // keyboard: waits and the input that arrives at them
     void Idle();
     void WaitForInput();
+    void AwaitTime(uint64_t micros);  // sleeps, gathering input, for about this long
+    void Changed() { ++generation; }
     void PumpInput();
     bool IsKeyboardPointer(uint32_t linear) const;
 

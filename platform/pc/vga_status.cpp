@@ -21,4 +21,9 @@ uint8_t VgaInputStatus::Read(Timer& timer) {
     return inRetrace ? (vga::kVerticalRetrace | vga::kDisplayDisabled) : 0;
 }
 
+uint64_t VgaInputStatus::MicrosToNextEdge(const Timer& timer) const {
+    const uint64_t phase = timer.Micros() % kFrameMicros;
+    return phase < kRetraceMicros ? kRetraceMicros - phase : kFrameMicros - phase;
+}
+
 }  // namespace pc::detail
