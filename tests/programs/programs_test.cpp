@@ -294,14 +294,29 @@ TEST_F(ProgramsTest, ASmallHeapDecodesThroughTheSwapFileToTheSameResult) {
     EXPECT_FALSE(SwapFileLeft());
 }
 
-TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesAnEmptyFile) {
+TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesTheOutputAsItWasAndSaysSo) {
     CopySample("COLOR256.PCX");
-    ASSERT_EQ(
-        Run("vesacopy",
-            {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "1000"}}),
-        0);
-    ASSERT_TRUE(fs::exists(dir_ / "TESTVESA.PCX"));
-    EXPECT_EQ(fs::file_size(dir_ / "TESTVESA.PCX"), 0u);
+    const std::string before = "a good picture from an earlier run";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an earlier TESTVESA.PCX" : "no TESTVESA.PCX yet");
+        if (existing) {
+            std::ofstream(dir_ / "TESTVESA.PCX", std::ios::binary) << before;
+        }
+        ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"},
+                                   {"PCXKIT_HEAP", "100000"},
+                                   {"PCXKIT_DISK_FREE", "1000"}}),
+                  0);
+        EXPECT_EQ(fs::exists(dir_ / "TESTVESA.PCX"), existing);
+        if (existing) {
+            EXPECT_EQ(Text("TESTVESA.PCX"), before);
+        }
+        EXPECT_NE(
+            Text("stdout.txt")
+                .find("TESTVESA.PCX was not written: COLOR256.PCX could not be loaded whole."),
+            std::string::npos)
+            << Text("stdout.txt");
+        EXPECT_FALSE(SwapFileLeft());
+    }
 }
 
 TEST_F(ProgramsTest, CopyProgramsEndNormallyWhenTheOutputCannotBeCreated) {

@@ -123,13 +123,18 @@ TEST_F(DiskListTest, ASymbolicLinkUnderTheSwapNameIsNotFollowed) {
     for (const char* n : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
         fs::create_symlink(dir_ / "victim", n);
     }
-    Owner<TDiskLineList> list = Make<TDiskLineList>(int16_t{8});
-    EXPECT_FALSE(list);
+    {
+        Owner<TDiskLineList> list = Make<TDiskLineList>(int16_t{8});
+        ASSERT_TRUE(list) << "a later name of the pattern is free";
+        EXPECT_NE(list->SwapFile.Name().find("ZEB.$$$"), std::string::npos);
+        auto row = Make<TScanLine>(int16_t{8});
+        list->Add(row);
+    }
     std::ifstream in("victim");
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "keep me");
     for (const char* n : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
-        EXPECT_TRUE(fs::is_symlink(n)) << "a refused list deletes nothing";
+        EXPECT_TRUE(fs::is_symlink(n)) << "the list deletes only its own file";
     }
 }
 

@@ -111,14 +111,15 @@ TEST_F(LoaderTest, AskingForTheDiskStillTestsItsFreeSpace) {
 }
 
 TEST_F(LoaderTest, NoSwapFileMeansNoRoomAndNoLines) {
-    // Directories where the swap files of the next seconds would go.
-    for (const char* name : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
-        std::filesystem::create_directory(name);
-    }
     UseScreen(kLayoutPacked);
     auto reader = Open(Picture256(8, 4), Bytes(32, 1));
     ASSERT_TRUE(reader);
+    // A current directory that no longer exists takes no swap file under any name.
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
     reader->Load(true);
+    std::filesystem::current_path(dir_);
     EXPECT_EQ(PcxStatus, pcxNoRoom);
     EXPECT_FALSE(reader->Lines);
 }

@@ -233,8 +233,10 @@ TEST_F(WriterTest, RunsAreWrittenAsTheFormatSays) {
             writer->EncodeLine(*line);
             want.insert(want.end(), l.bytes.begin(), l.bytes.end());
         }
+        // Until Save puts it in place the file has its temporary name.
+        EXPECT_EQ(ReadHostFile(dos::HostPath(writer->PicFile.Name())), want);
     }
-    EXPECT_EQ(ReadHostFile("RUNS.PCX"), want);
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "a writer never saved leaves nothing";
 }
 
 TEST_F(WriterTest, AFileThatCannotBeCreatedGivesNoWriter) {
