@@ -128,8 +128,8 @@ TEST_F(FileSafetyTest, ReplaceFilePutsTheNewFileInPlaceOrLeavesBothAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto& entry : fs::directory_iterator(".")) {
-            fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add |
-                                                                     fs::perm_options::nofollow);
+            fs::permissions(entry.path(), fs::perms::owner_all,
+                            fs::perm_options::add | fs::perm_options::nofollow);
             fs::remove_all(entry.path());
         }
         c.make();

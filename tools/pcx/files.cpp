@@ -599,7 +599,7 @@ bool Output::Open(const std::string& path, std::string* error) {
 }
 
 bool Output::Write(const void* data, size_t size) {
-    return size == 0 || (file_ && std::fwrite(data, 1, size, file_) == size);
+    return size == 0 || Written(file_ && std::fwrite(data, 1, size, file_) == size);
 }
 
 bool Output::WriteDirect(const void* data, size_t size) {
@@ -607,9 +607,17 @@ bool Output::WriteDirect(const void* data, size_t size) {
         return true;
     }
     if (!file_ || std::fflush(file_) != 0) {
-        return false;
+        return Written(false);
     }
-    return WriteAllTo(fd_, static_cast<const uint8_t*>(data), size);
+    return Written(WriteAllTo(fd_, static_cast<const uint8_t*>(data), size));
+}
+
+// A failed write stays failed: Commit then refuses to put a file with a hole in place.
+bool Output::Written(bool ok) {
+    if (!ok && failedErrno_ == 0) {
+        failedErrno_ = errno != 0 ? errno : EIO;
+    }
+    return ok;
 }
 
 bool Output::ClaimSpace(uint64_t size) {
@@ -638,8 +646,12 @@ bool Output::Commit(std::string* error) {
     if (!file_) {
         return Fail(error, "it was never opened");
     }
-    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
     std::string reason = flushed ? "" : SystemReason();
+    if (failedErrno_ != 0) {
+        flushed = false;
+        reason = std::strerror(failedErrno_);
+    }
     std::fclose(file_);
     file_ = nullptr;
     if (flushed && kind_ != Kind::Stream && ::fsync(fd_) != 0 && errno != EINVAL) {
@@ -688,6 +700,7 @@ bool Output::Commit(std::string* error) {
 
 void Output::Abort() {
     CloseFile();
+    failedErrno_ = 0;
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         temp_.clear();

@@ -117,6 +117,7 @@ private:
     bool OpenDescriptor(const std::string& path, std::string* error);
     bool OpenTemporary(const std::string& target, const struct stat* old, std::string* error);
     void CloseFile();
+    bool Written(bool ok);
 
     Kind kind_ = Kind::None;
     std::string target_;  // the regular file Commit puts the result in
@@ -124,6 +125,7 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;  // standard output is written, never closed
     std::FILE* file_ = nullptr;
+    int failedErrno_ = 0;  // why the first write that failed did, 0 while none has
 };
 
 // Makes sure descriptors 0 to 2 are open (on /dev/null when the tool was started without them),
