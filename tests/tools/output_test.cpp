@@ -152,9 +152,7 @@ TEST_F(ToolOutput, EachKindOfOutputIsReplacedWrittenThroughOrRefused) {
     };
     const Case cases[] = {
         {"a new file", [](const fs::path&) {}, "new.pgm", 0, "",
-         [](const fs::path& w) {
-             EXPECT_EQ(Read(w / "new.pgm"), Ppm());
-         }},
+         [](const fs::path& w) { EXPECT_EQ(Read(w / "new.pgm"), Ppm()); }},
         {"a file of mode 0600",
          [](const fs::path& w) {
              Write(w / "old.pgm", std::string("old"));
@@ -188,8 +186,8 @@ TEST_F(ToolOutput, EachKindOfOutputIsReplacedWrittenThroughOrRefused) {
              EXPECT_EQ(fs::status(w / "target.pgm").permissions(), fs::perms(0640));
          }},
         {"a dangling symbolic link",
-         [](const fs::path& w) { fs::create_symlink("made.pgm", w / "link.pgm"); }, "link.pgm",
-         0, "",
+         [](const fs::path& w) { fs::create_symlink("made.pgm", w / "link.pgm"); }, "link.pgm", 0,
+         "",
          [](const fs::path& w) {
              EXPECT_TRUE(fs::is_symlink(w / "link.pgm"));
              EXPECT_EQ(Read(w / "made.pgm"), Ppm());
@@ -208,12 +206,10 @@ TEST_F(ToolOutput, EachKindOfOutputIsReplacedWrittenThroughOrRefused) {
          "it cannot be created: No such file or directory",
          [](const fs::path& w) { EXPECT_FALSE(fs::exists(w / "missing")); }},
         {"a name of 255 bytes", [](const fs::path&) {}, nullptr, 0, "",
-         [](const fs::path& w) {
-             EXPECT_EQ(Read(w / (std::string(251, 'n') + ".pgm")), Ppm());
-         }},
+         [](const fs::path& w) { EXPECT_EQ(Read(w / (std::string(251, 'n') + ".pgm")), Ppm()); }},
         {"a FIFO with a reader",
-         [](const fs::path& w) { ASSERT_EQ(::mkfifo((w / "fifo").c_str(), 0600), 0); }, "fifo",
-         0, "",
+         [](const fs::path& w) { ASSERT_EQ(::mkfifo((w / "fifo").c_str(), 0600), 0); }, "fifo", 0,
+         "",
          [](const fs::path& w) {
              EXPECT_TRUE(fs::is_fifo(w / "fifo")) << "never replaced";
              EXPECT_EQ(Read(w / "got"), Ppm()) << "the reader received the picture";
@@ -302,8 +298,7 @@ TEST_F(ToolOutput, AWriteThatFailsAtAnyPointKeepsTheOldFile) {
     const Bytes data(100000, 7);
     for (const bool linked : {false, true}) {
         for (const int64_t room : {int64_t{0}, int64_t{1}, int64_t{65536}, int64_t{99999}}) {
-            SCOPED_TRACE((linked ? "two names, room " : "one name, room ") +
-                         std::to_string(room));
+            SCOPED_TRACE((linked ? "two names, room " : "one name, room ") + std::to_string(room));
             fs::remove_all(work_);
             fs::create_directory(work_);
             Write(WorkPath("out"), old);
@@ -337,8 +332,7 @@ TEST_F(ToolOutput, AFullFileSystemKeepsTheOldFileAndSaysSo) {
     Write(WorkPath("out.pgm"), std::string("the old picture"));
     const Outcome r = Shell("$PCX topnm " + Quote(Path("big.pcx")) + " out.pgm");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "pcx: out.pgm: writing failed: " + std::string(std::strerror(ENOSPC)) + "\n");
+    EXPECT_EQ(r.err, "pcx: out.pgm: writing failed: " + std::string(std::strerror(ENOSPC)) + "\n");
     EXPECT_EQ(Read(WorkPath("out.pgm")), "the old picture");
     EXPECT_EQ(WorkEntries(), std::vector<std::string>{"out.pgm"});
 }
@@ -389,8 +383,8 @@ TEST_F(ToolOutput, APngOfMorePixelsThanTheLimitIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.png) + " " + c.options);
-        const Outcome r = Shell("$PCX frompng " + std::string(c.options) + " " +
-                                Quote(Path(c.png)) + " out.pcx");
+        const Outcome r =
+            Shell("$PCX frompng " + std::string(c.options) + " " + Quote(Path(c.png)) + " out.pcx");
         EXPECT_EQ(r.status, c.status);
         if (c.status != 0) {
             EXPECT_EQ(r.err, "pcx: " + Path(c.png) + ": " + c.error + "\n");
