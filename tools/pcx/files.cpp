@@ -654,9 +654,6 @@ bool Output::Commit(std::string* error) {
     }
     std::fclose(file_);
     file_ = nullptr;
-    if (flushed && kind_ != Kind::Stream && ::fsync(fd_) != 0 && errno != EINVAL) {
-        reason = SystemReason();
-    }
     bool closed = true;
     if (ownsFd_ && fd_ >= 0) {
         closed = ::close(fd_) == 0 || errno == EINTR;
