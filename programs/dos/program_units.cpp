@@ -36,4 +36,30 @@ void WaitKey() {
 
 std::string IntToStr(int32_t value) { return std::to_string(value); }
 
+void ReportNotWritten(std::string_view output, std::string_view input, bool shown) {
+    std::string why;
+    if (!shown) {
+        why = std::string(input) + " could not be loaded whole";
+    } else {
+        switch (pcxkit::PcxStatus) {
+            case pcxkit::pcxSetupFailed:
+                why = "it cannot be created in this directory";
+                break;
+            case pcxkit::pcxHeaderWrite:
+            case pcxkit::pcxImageWrite:
+            case pcxkit::pcxPaletteWrite:
+            case pcxkit::pcxFinishWrite:
+                why = "the disk is full or cannot be written";
+                break;
+            case pcxkit::pcxNoRoom:
+                why = "there is not enough memory";
+                break;
+            default:
+                why = "the picture could not be captured";
+                break;
+        }
+    }
+    dos::WriteLn(std::string(output) + " was not written: " + why + ".");
+}
+
 }  // namespace programs

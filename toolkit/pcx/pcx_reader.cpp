@@ -119,7 +119,8 @@ void TPcxReader::Display(Owner<TPlacement> placement) {
     } else {
         DrawPlanar();
     }
-    PcxStatus = pcxOk;
+    // A swap file that could not be read back ended the walk early: the picture is not all shown.
+    PcxStatus = Lines && Lines->Failed() ? pcxSwapRead : pcxOk;
 }
 
 bool TPcxReader::CheckPlacement() {

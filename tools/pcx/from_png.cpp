@@ -79,7 +79,7 @@ static void EncodeRow(const uint8_t* row, int width, bool planar, int bpl,
 
 }  // namespace
 
-int RunFromPng(const std::string& in, const std::string& out) {
+int RunFromPng(const std::string& in, const std::string& out, uint64_t maxPixels) {
     std::vector<uint8_t> bytes;
     std::string error;
     PngReader png;
@@ -93,19 +93,32 @@ int RunFromPng(const std::string& in, const std::string& out) {
     }
     const int width = png.Width();
     const int height = png.Height();
+    // Refused before a row is read: a small file can describe a picture whose pixels would take
+    // far more memory and time than anyone meant to give it.
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if (pixels > maxPixels) {
+        ReportError(InputName(in),
+                    "it is " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+                        (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
+                        "; --max-pixels N raises the limit");
+        return kExitBadFile;
+    }
     const int entries = static_cast<int>(png.Palette().size() / 3);
     const bool planar = entries <= kEntries16;
     const pcxkit::TPcxHeader header = MakeHeader(width, height, png.Palette(), planar);
     const int bpl = header.BytesPerLine.Unsigned();
 
+    // The output is checked before the pixels are read.
+    Output output;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
     // Interlaced pictures arrive in passes, so they are read whole; others a row at a time.
     std::vector<uint8_t> whole;
     if (png.Interlaced() && !png.ReadAll(whole)) {
+        output.Abort();
         ReportError(InputName(in), png.Error());
-        return kExitBadFile;
-    }
-    Output output;
-    if (!OpenOutput(out, output)) {
         return kExitBadFile;
     }
     uint8_t filler[pcxkit::kPcxHeaderFillerSize] = {};

@@ -103,16 +103,52 @@ TEST_F(LoaderTest, AskingForTheDiskStillTestsItsFreeSpace) {
 }
 
 TEST_F(LoaderTest, NoSwapFileMeansNoRoomAndNoLines) {
-    // Directories where the swap files of the next seconds would go.
-    for (const char* name : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
-        std::filesystem::create_directory(name);
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    // A current directory that no longer exists takes no swap file under any name.
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
+    reader->Load(true);
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines);
+}
+
+// The swap file's name, or an empty path when there is none.
+static std::filesystem::path SwapFileHere() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().filename().string().ends_with("ZEB.$$$")) {
+            return entry.path();
+        }
     }
+    return {};
+}
+
+TEST_F(LoaderTest, ASwapFileThatCannotTakeTheRowsFailsTheLoad) {
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    dos::FailWritesAfter(10);  // the disk fills in the second row
+    reader->Load(true);
+    dos::FailWritesAfter(-1);
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines) << "no black rows in place of the lost ones";
+    EXPECT_TRUE(SwapFileHere().empty());
+}
+
+TEST_F(LoaderTest, ASwapFileThatCannotBeReadBackFailsTheDrawing) {
     UseScreen(kLayoutPacked);
     auto reader = Open(Picture256(8, 4), Bytes(32, 1));
     ASSERT_TRUE(reader);
     reader->Load(true);
-    EXPECT_EQ(PcxStatus, pcxNoRoom);
-    EXPECT_FALSE(reader->Lines);
+    ASSERT_EQ(PcxStatus, pcxOk);
+    const std::filesystem::path swap = SwapFileHere();
+    ASSERT_FALSE(swap.empty());
+    std::filesystem::resize_file(swap, 12);  // the last two and a half rows are gone
+    reader->Display(Make<TPlacement>(0, 0, 0, 0, 7, 3));
+    EXPECT_EQ(PcxStatus, pcxSwapRead);
 }
 
 TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {

@@ -8,6 +8,8 @@
 namespace pcxkit::readertest {
 namespace {
 
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 class WriterTest : public PcxTest {
 protected:
     void TearDown() override {
@@ -230,8 +232,10 @@ TEST_F(WriterTest, RunsAreWrittenAsTheFormatSays) {
             writer->EncodeLine(*line);
             want.insert(want.end(), l.bytes.begin(), l.bytes.end());
         }
+        // Until Save puts it in place the file has its temporary name.
+        EXPECT_EQ(ReadHostFile(dos::HostPath(writer->PicFile.Name())), want);
     }
-    EXPECT_EQ(ReadHostFile("RUNS.PCX"), want);
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "a writer never saved leaves nothing";
 }
 
 TEST_F(WriterTest, AFileThatCannotBeCreatedGivesNoWriter) {
@@ -240,6 +244,94 @@ TEST_F(WriterTest, AFileThatCannotBeCreatedGivesNoWriter) {
     std::filesystem::create_directory("BUSY.PCX");
     EXPECT_FALSE(Make<TPcxWriter>("BUSY.PCX", screen));
     EXPECT_FALSE(Make<TPcxWriter>("OUT.PCX", nullptr));
+}
+
+// A disk that fills up at any point of the file: the earlier file of the name is byte for byte
+// what it was, nothing else is left in the directory, and PcxStatus names the stage.
+TEST_F(WriterTest, AFullDiskAtAnyStageLeavesTheEarlierFileAsItWas) {
+    struct Case {
+        int64_t room;  // bytes the disk takes before it is full
+        int16_t status;
+    };
+    // A 70 x 2 packed region of zeros: a 128-byte header, 4 image bytes a row, a 769-byte
+    // trailer.
+    const Case cases[] = {{0, pcxHeaderWrite},  {127, pcxHeaderWrite},  {128, pcxImageWrite},
+                          {135, pcxImageWrite}, {136, pcxPaletteWrite}, {904, pcxPaletteWrite},
+                          {905, pcxOk}};
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    const std::string earlier = "an earlier picture, to be kept whole";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("room for " + std::to_string(c.room) + " bytes");
+        WriteHostFile("OUT.PCX", B(earlier));
+        dos::FailWritesAfter(c.room);
+        const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+        dos::FailWritesAfter(-1);
+        EXPECT_EQ(PcxStatus, c.status);
+        if (c.status == pcxOk) {
+            EXPECT_EQ(file.size(), 905u);
+        } else {
+            EXPECT_EQ(file, B(earlier));
+        }
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            EXPECT_EQ(entry.path().filename(), "OUT.PCX") << "nothing temporary is left";
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
+TEST_F(WriterTest, ARefusedRegionOrAnUnsavedWriterLeavesTheFileAsItWas) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("OUT.PCX", B("kept"));
+    EXPECT_EQ(Save<TPcxWriter>(screen, 5, 5, 5, 9), B("kept"));
+    EXPECT_EQ(PcxStatus, pcxBadSource);
+    { auto unsaved = Make<TPcxWriter>("OUT.PCX", screen); }
+    EXPECT_EQ(ReadHostFile("OUT.PCX"), B("kept"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST_F(WriterTest, TheFinishedFileKeepsTheModeAndLinksOfTheOneItReplaces) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("OUT.PCX", B("old"));
+    std::filesystem::permissions("OUT.PCX", std::filesystem::perms(0640));
+    std::filesystem::create_hard_link("OUT.PCX", "TWIN.PCX");
+    const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(file.size(), 905u);
+    EXPECT_EQ(ReadHostFile("TWIN.PCX"), file) << "the other name shows the new file too";
+    EXPECT_EQ(std::filesystem::status("OUT.PCX").permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(WriterTest, ANameThatMustNotBeReplacedGivesNoWriter) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("RO.PCX", B("read only"));
+    std::filesystem::permissions("RO.PCX", std::filesystem::perms(0444));
+    WriteHostFile("victim", B("victim"));
+    std::filesystem::create_symlink("victim", "LINK.PCX");
+    for (const char* name : {"RO.PCX", "LINK.PCX", "NODIR\\OUT.PCX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Make<TPcxWriter>(name, screen));
+        EXPECT_EQ(PcxStatus, pcxSetupFailed);
+    }
+    EXPECT_EQ(ReadHostFile("RO.PCX"), B("read only"));
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK.PCX"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+}
+
+TEST_F(WriterTest, ATakenTemporaryNameIsPassedOverAndLeftAlone) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("PCX00000.$$$", B("someone else's"));
+    const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(file.size(), 905u);
+    EXPECT_EQ(ReadHostFile("PCX00000.$$$"), B("someone else's"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
 }
 
 }  // namespace
