@@ -241,8 +241,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
-HCURSOR GetCursor() { return CurrentCursor(); }
-
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     WORD id = 0;
     if (instance == 0) {
@@ -304,8 +302,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
     }
     return TRUE;
 }
-
-BOOL DestroyIcon(HICON icon) { return FindIcon(icon) ? TRUE : FALSE; }
 
 HBITMAP LoadBitmap(HINSTANCE /*instance*/, LPCSTR name) {
     const BitmapResource* r = FindBitmapResource(name);

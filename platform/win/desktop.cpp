@@ -629,39 +629,6 @@ LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int /*exitCode*/) { TheDesktop().quit = true; }
 
-BOOL PeekMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/, UINT remove) {
-    Desktop& d = TheDesktop();
-    if (!msg) {
-        return FALSE;
-    }
-    if (!d.queue.empty()) {
-        *msg = d.queue.front();
-        if (remove & PM_REMOVE) {
-            d.queue.pop_front();
-        }
-        return TRUE;
-    }
-    if (d.quit || d.ending) {
-        *msg = MSG{};
-        msg->message = WM_QUIT;
-        return TRUE;
-    }
-    UpdateNonClient();
-    if (HWND h = NextWindowToPaint()) {
-        *msg = MSG{};
-        msg->hwnd = h;
-        msg->message = WM_PAINT;
-        return TRUE;
-    }
-    host::Presenter& p = ThePresenter();
-    p.Refresh(Renderer());
-    host::InputEvent ev;
-    while (p.PollEvent(ev)) {
-        TranslateInput(ev);
-    }
-    return FALSE;
-}
-
 BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
     Desktop& d = TheDesktop();
     if (!msg) {
@@ -703,8 +670,6 @@ LONG DispatchMessage(const MSG* msg) {
     }
     return SendMsg(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
-
-DWORD GetTickCount() { return TickCount(); }
 
 int GetKeyState(int virtualKey) {
     Desktop& d = TheDesktop();

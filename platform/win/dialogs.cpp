@@ -448,10 +448,6 @@ int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc)
 
 using namespace detail;
 
-int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc) {
-    return DialogBoxParam(instance, templateName, parent, proc, 0);
-}
-
 int DialogBoxParam(HINSTANCE /*instance*/, LPCSTR templateName, HWND parent, DLGPROC proc,
                    LPARAM param) {
     const DialogResource* t = FindDialogResource(templateName);
@@ -515,22 +511,6 @@ int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size) {
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessage(GetDlgItem(dialog, id), message, wParam, lParam);
 }
-
-BOOL IsDialogMessage(HWND dialog, MSG* msg) {
-    return msg && DialogKey(dialog, *msg) ? TRUE : FALSE;
-}
-
-void MapDialogRect(HWND /*dialog*/, RECT* rect) {
-    if (!rect) {
-        return;
-    }
-    rect->left = static_cast<int16_t>(DuX(rect->left));
-    rect->right = static_cast<int16_t>(DuX(rect->right));
-    rect->top = static_cast<int16_t>(DuY(rect->top));
-    rect->bottom = static_cast<int16_t>(DuY(rect->bottom));
-}
-
-DWORD GetDialogBaseUnits() { return static_cast<DWORD>(MAKELONG(kBaseUnitX, kBaseUnitY)); }
 
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return RunMessageBox(owner, text, caption, type, false);

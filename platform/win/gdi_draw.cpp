@@ -170,10 +170,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
-// Every stretch mode shrinks by dropping whole rows and columns, as COLORONCOLOR does. The
-// mode is kept for GetStretchBltMode only: the AND and OR of dropped pixels that BLACKONWHITE
-// and WHITEONBLACK do is meant for monochrome bitmaps, and on this true-colour desktop it
-// would only darken or bleach a colour picture shown at half size.
+// A stretch shrinks by dropping whole rows and columns, as the colour-on-colour mode does: the
+// AND and OR of dropped pixels that the black-on-white and white-on-black modes do is meant for
+// monochrome bitmaps, and on this true-colour desktop it would only darken or bleach a colour
+// picture shown at half size. So there is no stretch mode to set.
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, DWORD rop) {
     DeviceContext* d = DCForDrawing(dest);
@@ -197,29 +197,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
     return TRUE;
 }
 
-BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
-    RopKind kind = KindOf(rop);
-    if (UsesSource(kind) || kind == RopKind::Unsupported) {
-        return FALSE;
-    }
-    return StretchBlt(dc, x, y, width, height, 0, 0, 0, 0, 0, rop);
-}
-
-int SetStretchBltMode(HDC dc, int mode) {
-    DeviceContext* d = DCForDrawing(dc);
-    if (!d || mode < BLACKONWHITE || mode > COLORONCOLOR) {
-        return 0;
-    }
-    int old = d->stretchMode;
-    d->stretchMode = mode;
-    return old;
-}
-
-int GetStretchBltMode(HDC dc) {
-    DeviceContext* d = DCForDrawing(dc);
-    return d ? d->stretchMode : 0;
-}
-
 DWORD SetViewportOrg(HDC dc, int x, int y) {
     DeviceContext* d = DCForDrawing(dc);
     if (!d) {
@@ -237,18 +214,6 @@ DWORD GetViewportOrg(HDC dc) {
         return 0;
     }
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(d->vpX), static_cast<WORD>(d->vpY)));
-}
-
-DWORD SetWindowOrg(HDC dc, int x, int y) {
-    DeviceContext* d = DCForDrawing(dc);
-    if (!d) {
-        return 0;
-    }
-    DWORD old =
-        static_cast<DWORD>(MAKELONG(static_cast<WORD>(d->winX), static_cast<WORD>(d->winY)));
-    d->winX = static_cast<int16_t>(x);
-    d->winY = static_cast<int16_t>(y);
-    return old;
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
@@ -278,39 +243,6 @@ COLORREF GetPixel(HDC dc, int x, int y) {
         }
     }
     return static_cast<COLORREF>(-1);
-}
-
-DWORD MoveTo(HDC dc, int x, int y) {
-    DeviceContext* d = DCForDrawing(dc);
-    if (!d) {
-        return 0;
-    }
-    DWORD old =
-        static_cast<DWORD>(MAKELONG(static_cast<WORD>(d->curX), static_cast<WORD>(d->curY)));
-    d->curX = x;
-    d->curY = y;
-    return old;
-}
-
-BOOL LineTo(HDC dc, int x, int y) {
-    DeviceContext* d = DCForDrawing(dc);
-    if (!d) {
-        return FALSE;
-    }
-    GdiObject* pen = ObjectForDrawing(d->pen);
-    Canvas c = CanvasOf(*d);
-    if (pen && pen->penStyle != PS_NULL) {
-        // GDI leaves the last point out.
-        int dx = x - d->curX, dy = y - d->curY;
-        int steps = std::max(std::abs(dx), std::abs(dy));
-        for (int i = 0; i < steps; ++i) {
-            PutPixel(c, d->curX + (dx * i) / std::max(1, steps),
-                     d->curY + (dy * i) / std::max(1, steps), pen->color);
-        }
-    }
-    d->curX = x;
-    d->curY = y;
-    return TRUE;
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
@@ -448,15 +380,6 @@ int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     return height;
 }
 
-DWORD GetTextExtent(HDC /*dc*/, LPCSTR text, int count) {
-    if (!text) {
-        return 0;
-    }
-    std::string s = count < 0 ? std::string(text)
-                              : std::string(text, strnlen(text, static_cast<size_t>(count)));
-    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(TextWidth(s)), kFontHeight));
-}
-
 COLORREF SetTextColor(HDC dc, COLORREF color) {
     DeviceContext* d = DCForDrawing(dc);
     if (!d) {
@@ -464,16 +387,6 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
     }
     COLORREF old = ToColorRef(d->textColor);
     d->textColor = ToPixel(color);
-    return old;
-}
-
-COLORREF SetBkColor(HDC dc, COLORREF color) {
-    DeviceContext* d = DCForDrawing(dc);
-    if (!d) {
-        return 0;
-    }
-    COLORREF old = ToColorRef(d->bkColor);
-    d->bkColor = ToPixel(color);
     return old;
 }
 

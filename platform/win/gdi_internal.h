@@ -38,9 +38,7 @@ struct DeviceContext {
     Pixel textColor = colors::kBlack;
     Pixel bkColor = colors::kWhite;
     int bkMode = OPAQUE;
-    int stretchMode = BLACKONWHITE;
-    int vpX = 0, vpY = 0, winX = 0, winY = 0;
-    int curX = 0, curY = 0;
+    int vpX = 0, vpY = 0;
     Region clip;  // surface pixels (screen DCs)
     int devX = 0, devY = 0;
 };

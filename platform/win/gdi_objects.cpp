@@ -142,8 +142,8 @@ Canvas CanvasOf(DeviceContext& dc) {
     } else {
         c.clip = dc.clip;
     }
-    c.ox = dc.devX + dc.vpX - dc.winX;
-    c.oy = dc.devY + dc.vpY - dc.winY;
+    c.ox = dc.devX + dc.vpX;
+    c.oy = dc.devY + dc.vpY;
     return c;
 }
 
@@ -502,60 +502,6 @@ int GetObject(HGDIOBJ object, int size, void* buffer) {
     return 0;
 }
 
-HGDIOBJ GetStockObject(int which) { return Stock(which); }
-
-int GetDeviceCaps(HDC /*dc*/, int index) {
-    switch (index) {
-        case HORZRES:
-            return ScreenWidth();
-        case VERTRES:
-            return ScreenHeight();
-        case BITSPIXEL:
-            return 24;
-        case PLANES:
-            return 1;
-        case NUMCOLORS:
-            return -1;
-        case RASTERCAPS:
-            return RC_BITBLT | RC_DI_BITMAP | RC_STRETCHBLT;
-        case SIZEPALETTE:
-            return 0;
-        case NUMRESERVED:
-            return 20;
-        case COLORRES:
-            return 24;
-        default:
-            return 0;
-    }
-}
-
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-    HBITMAP h = NewBitmap(width, height);
-    if (!h || !bits) {
-        return h;
-    }
-    Surface& s = FindObject(h)->bitmap;
-    const auto* src = static_cast<const uint8_t*>(bits);
-    if (planes == 1 && bitsPerPixel == 1) {
-        int rowBytes = ((width + 15) / 16) * 2;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                s.Row(y)[x] = (src[y * rowBytes + x / 8] & (0x80 >> (x % 8))) ? colors::kWhite
-                                                                              : colors::kBlack;
-            }
-        }
-    } else if (planes == 1 && bitsPerPixel == 24) {
-        int rowBytes = ((width * 3 + 1) / 2) * 2;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* q = src + y * rowBytes + 3 * x;
-                s.Row(y)[x] = Rgb(q[2], q[1], q[0]);
-            }
-        }
-    }
-    return h;
-}
-
 HBITMAP CreateCompatibleBitmap(HDC /*dc*/, int width, int height) {
     return NewBitmap(width, height);
 }
@@ -583,16 +529,6 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
         }
     }
     return bmp;
-}
-
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, const void* bits,
-              const BITMAPINFO* info, UINT usage) {
-    GdiObject* o = FindObject(bitmap);
-    if (!o || o->kind != GdiKind::Bitmap || !info) {
-        return 0;
-    }
-    int n = ReadDib(o->bitmap, info->bmiHeader, bits, info, usage, FindDC(dc), startScan, numScans);
-    return n < 0 ? 0 : n;
 }
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
@@ -651,15 +587,6 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 HBRUSH CreateSolidBrush(COLORREF color) {
     GdiObject o;
     o.kind = GdiKind::Brush;
-    o.color = ToPixel(color);
-    return NewObject(std::move(o));
-}
-
-HPEN CreatePen(int style, int width, COLORREF color) {
-    GdiObject o;
-    o.kind = GdiKind::Pen;
-    o.penStyle = style;
-    o.penWidth = std::max(1, width);
     o.color = ToPixel(color);
     return NewObject(std::move(o));
 }

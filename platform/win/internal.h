@@ -297,7 +297,7 @@ IconImage MakeStockCursor(WORD id);
 
 // Dialogs.
 int DialogDefaultId(HWND dialog);
-bool DialogKey(HWND dialog, const MSG& msg);  // IsDialogMessage for key messages
+bool DialogKey(HWND dialog, const MSG& msg);  // the dialog manager's own keys
 // A dialog window with its client area of the given size in pixels, at a position relative to
 // the owner's client area; controls are added afterwards.
 HWND CreateDialogWindow(const std::string& className, const std::string& caption, DWORD style,

@@ -679,7 +679,6 @@ HMENU LoadMenu(HINSTANCE /*instance*/, LPCSTR name) {
     return r ? Build(r->items, false) : 0;
 }
 
-HMENU CreateMenu() { return NewMenu(false); }
 HMENU CreatePopupMenu() { return NewMenu(true); }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {
@@ -715,19 +714,6 @@ BOOL DestroyMenu(HMENU menu) {
 HMENU GetMenu(HWND window) {
     Window* w = FindWindow(window);
     return w ? w->menu : 0;
-}
-
-BOOL SetMenu(HWND window, HMENU menu) {
-    Window* w = FindWindow(window);
-    if (!w || IsChild(*w) || (menu && !FindMenu(menu))) {
-        return FALSE;
-    }
-    w->menu = menu;
-    InvalidateScreenBox(WindowScreenBox(*w));
-    Box c = ClientBoxInWindow(*w);
-    SendMsg(window, WM_SIZE, SIZE_RESTORED,
-            MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
-    return TRUE;
 }
 
 void DrawMenuBar(HWND window) {
@@ -791,16 +777,6 @@ BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable) {
             w->frameDirty = true;
         }
     }
-    return old;
-}
-
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
-    MenuItem* it = FindItem(menu, item, check);
-    if (!it) {
-        return static_cast<DWORD>(-1);
-    }
-    DWORD old = it->flags & MF_CHECKED;
-    it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
     return old;
 }
 

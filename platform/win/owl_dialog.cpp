@@ -181,10 +181,6 @@ void TDialog::Destroy(int result) {
 
 HWND TDialog::GetItemHandle(int id) { return HWindow ? GetDlgItem(HWindow, id) : 0; }
 
-LRESULT TDialog::SendDlgItemMsg(int id, UINT message, WPARAM wParam, LPARAM lParam) {
-    return SendDlgItemMessage(HWindow, id, message, wParam, lParam);
-}
-
 // ---------------------------------------------------------------------------------------------
 namespace {
 

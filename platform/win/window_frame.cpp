@@ -381,33 +381,6 @@ void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos) {
     }
 }
 
-void ShowScrollBar(HWND window, int bar, BOOL show) {
-    auto one = [&](int which) {
-        ScrollBarState* s = BarOf(window, which);
-        if (!s) {
-            return;
-        }
-        if (!show) {
-            SetScrollRange(window, which, 0, 0, TRUE);
-        } else if (!s->Shown()) {
-            SetScrollRange(window, which, 0, 100, TRUE);
-        }
-    };
-    if (bar == SB_BOTH) {
-        one(SB_HORZ);
-        one(SB_VERT);
-    } else {
-        one(bar);
-    }
-}
-
-void ScrollWindow(HWND window, int /*dx*/, int /*dy*/, const RECT* /*scroll*/,
-                  const RECT* /*clip*/) {
-    // Repainting the whole client is exact on a true-colour desktop and never shows stale
-    // pixels; speed is not an issue at these sizes.
-    InvalidateRect(window, nullptr, TRUE);
-}
-
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(window);
     if (!w) {

@@ -623,28 +623,6 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     return static_cast<ATOM>(0xC000 + Table().classes.size());
 }
 
-BOOL UnregisterClass(LPCSTR className, HINSTANCE /*instance*/) {
-    if (!className) {
-        return FALSE;
-    }
-    auto& classes = Table().classes;
-    auto it = classes.find(LowerCase(className));
-    if (it == classes.end() || it->second.system) {
-        return FALSE;
-    }
-    for (const auto& [h, w] : Table().windows) {
-        if (w.cls == &it->second) {
-            return FALSE;
-        }
-    }
-    HBRUSH b = it->second.wc.hbrBackground;
-    if (b >= kFirstHandle) {
-        DeleteObject(b);
-    }
-    classes.erase(it);
-    return TRUE;
-}
-
 BOOL GetClassInfo(HINSTANCE /*instance*/, LPCSTR className, WNDCLASS* wc) {
     TheDesktop();
     WindowClass* c = className ? FindClass(className) : nullptr;
@@ -902,16 +880,6 @@ void GetWindowRect(HWND window, RECT* rect) {
     *rect = w ? ToRect(WindowScreenBox(*w)) : RECT{};
 }
 
-void ClientToScreen(HWND window, POINT* point) {
-    Window* w = FindWindow(window);
-    if (!w || !point) {
-        return;
-    }
-    Box c = ClientScreenBox(*w);
-    point->x = static_cast<int16_t>(point->x + c.l);
-    point->y = static_cast<int16_t>(point->y + c.t);
-}
-
 void ScreenToClient(HWND window, POINT* point) {
     Window* w = FindWindow(window);
     if (!w || !point) {
@@ -941,24 +909,6 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
     w->hasInvalid = true;
     if (erase) {
         w->erase = true;
-    }
-}
-
-void ValidateRect(HWND window, const RECT* rect) {
-    Window* w = FindWindow(window);
-    if (!w) {
-        return;
-    }
-    if (!rect) {
-        w->hasInvalid = false;
-        w->erase = false;
-        return;
-    }
-    Box v = ToBox(*rect);
-    if (Intersect(v, w->invalid).W() == w->invalid.W() &&
-        Intersect(v, w->invalid).H() == w->invalid.H()) {
-        w->hasInvalid = false;
-        w->erase = false;
     }
 }
 
@@ -1002,11 +952,6 @@ void EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
 
 BOOL IsWindow(HWND window) { return FindWindow(window) ? TRUE : FALSE; }
 
-BOOL IsWindowVisible(HWND window) {
-    Window* w = FindWindow(window);
-    return w && ShownChain(*w) ? TRUE : FALSE;
-}
-
 BOOL IsWindowEnabled(HWND window) {
     Window* w = FindWindow(window);
     return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
@@ -1046,14 +991,6 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 HWND GetParent(HWND window) {
     Window* w = FindWindow(window);
     return w ? w->parent : 0;
-}
-
-HWND GetActiveWindow() { return Table().active; }
-
-HWND SetActiveWindow(HWND window) {
-    HWND old = Table().active;
-    ActivateWindow(window);
-    return old;
 }
 
 HWND SetFocus(HWND window) {
@@ -1114,20 +1051,6 @@ int GetWindowText(HWND window, LPSTR buffer, int size) {
     return static_cast<int>(n);
 }
 
-LONG GetWindowLong(HWND window, int index) {
-    Window* w = FindWindow(window);
-    if (!w) {
-        return 0;
-    }
-    if (index == GWL_STYLE) {
-        return static_cast<LONG>(w->style);
-    }
-    if (index == GWL_ID) {
-        return w->id;
-    }
-    return 0;
-}
-
 int GetSystemMetrics(int index) {
     switch (index) {
         case SM_CXSCREEN:
@@ -1173,12 +1096,6 @@ int GetSystemMetrics(int index) {
         default:
             return 0;
     }
-}
-
-DWORD GetSysColor(int index) { return ToColorRef(SysColor(index)); }
-
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return proc ? proc(window, message, wParam, lParam) : 0;
 }
 
 }  // namespace win
