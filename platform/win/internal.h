@@ -143,6 +143,13 @@ struct InputHook {
 };
 void SetInputHook(InputHook* hook);
 
+// Moving and sizing: a caption dragged with the left button, a sizing border dragged (the
+// edges near the point grabbed follow the mouse), and the system menu's Move and Size worked
+// with the arrow keys.
+void TrackCaptionMove(HWND hwnd, int screenX, int screenY);
+void TrackBorderSize(HWND hwnd, int screenX, int screenY);
+void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
+
 // ---------------------------------------------------------------------------------------------
 // Menus.
 struct MenuItem {
@@ -167,8 +174,6 @@ void TrackMenuBarKey(HWND window, char letter);
 void TrackMenuBarMouse(HWND window, int screenX, int screenY);
 // F10: the menu bar's first item highlighted, its popup not yet open.
 void TrackMenuBar(HWND window);
-// The system menu's Move and Size worked with the arrow keys.
-void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
 // The system menu of a window (Restore, Minimize, Maximize, Close, ...); from the keyboard
 // it opens with its first item highlighted.
 void TrackSystemMenu(HWND window, bool fromKeyboard = false);

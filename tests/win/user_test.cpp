@@ -35,8 +35,7 @@ protected:
     }
 
     static HWND TopLevel() {
-        return CreateWindow(kClass, "Top", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150, 0, 0, 0,
-                            nullptr);
+        return CreateWindow(kClass, "Top", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150, 0, 0, 0, nullptr);
     }
     static HWND ChildOf(HWND parent, int id) {
         return CreateWindow(kClass, "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 40, parent,
