@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/win/bwcc.h"
-#include "platform/win/internal.h"
+#include "platform/win/controls_internal.h"
 #include "platform/win/windows.h"
 
 namespace win {
@@ -64,8 +64,7 @@ void MoveFocus(HWND dialog, bool back) {
 }
 
 bool IsPushButton(const Window& w) {
-    return (EqualNoCase(w.className, "BUTTON") || EqualNoCase(w.className, BUTTON_CLASS)) &&
-           (w.style & 0x0F) <= BS_DEFPUSHBUTTON;
+    return IsButtonClass(w) && ControlKind(w) <= BS_DEFPUSHBUTTON;
 }
 
 void Command(HWND dialog, int id) {
@@ -109,7 +108,7 @@ int DialogDefaultId(HWND dialog) {
     }
     for (HWND h : d->children) {
         if (Window* c = FindWindow(h);
-            c && IsPushButton(*c) && (c->style & 0x0F) == BS_DEFPUSHBUTTON) {
+            c && IsPushButton(*c) && ControlKind(*c) == BS_DEFPUSHBUTTON) {
             return c->id;
         }
     }

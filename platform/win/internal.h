@@ -227,6 +227,8 @@ struct Window {
     bool selectAll = false;
     std::vector<std::string> items;
     int sel = -1, top = 0;
+    DWORD lastClickTick = 0;  // list boxes: the last click, for telling a double click
+    int lastClickIndex = -1;
     bool pressed = false;
     bool tracking = false;
     HBITMAP face = 0;  // bitmap button face, owned by the control
@@ -317,9 +319,14 @@ int DuX(int v);
 int DuY(int v);
 
 // Controls.
-LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The window procedures of the control classes; ControlDefProc answers what every control
+// answers alike (the SCROLLBAR class, shown as its gray trough, needs nothing more).
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);  // BorShade too
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ControlDefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-void PaintControl(HWND hwnd, Canvas& c);
 bool IsBwccClass(const std::string& cls);
 void PaintBwccControl(Window& w, Canvas& c);
 void PaintBwccDialog(Window& w, Canvas& c);

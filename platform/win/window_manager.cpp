@@ -510,16 +510,16 @@ void RegisterSystemClasses() {
     };
     HBRUSH face = static_cast<HBRUSH>(COLOR_BTNFACE + 1);
     HBRUSH window = static_cast<HBRUSH>(COLOR_WINDOW + 1);
-    add("BUTTON", ControlProc, face);
-    add("STATIC", ControlProc, face);
-    add("EDIT", ControlProc, window);
-    add("LISTBOX", ControlProc, window);
-    add("SCROLLBAR", ControlProc, face);
+    add("BUTTON", ButtonProc, face);
+    add("STATIC", StaticProc, face);
+    add("EDIT", EditProc, window);
+    add("LISTBOX", ListBoxProc, window);
+    add("SCROLLBAR", ControlDefProc, face);
     add("#32770", DialogWindowProc, face);
     add("BorDlg", DialogWindowProc, face);
-    add("BorBtn", ControlProc, face);
-    add("BorStatic", ControlProc, face);
-    add("BorShade", ControlProc, face);
+    add("BorBtn", ButtonProc, face);
+    add("BorStatic", StaticProc, face);
+    add("BorShade", StaticProc, face);
 }
 
 void UnregisterProgramClasses() {
