@@ -76,8 +76,8 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         case WM_GETDLGCODE:
-            return DLGC_BUTTON | (ControlKind(w) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON
-                                                                     : DLGC_UNDEFPUSHBUTTON);
+            return DLGC_BUTTON |
+                   (ControlKind(w) == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
         case WM_LBUTTONDOWN: {
             SetFocus(hwnd);
             Window* again = FindWindow(hwnd);
