@@ -270,6 +270,15 @@ enum class Hit { Nowhere, Client, Caption, SysMenu, MinBox, MaxBox, Menu, HScrol
 Hit HitTest(const Window& w, int x, int y);
 // Paints a window's frame: border, caption, menu bar, scroll bars (or its icon when minimised).
 void DrawFrame(Canvas& c, Window& w);
+// The small solid triangles of the scroll-bar arrows and the caption's size boxes, and the
+// raised light-gray box they sit in.
+enum class Arrow { Up, Down, Left, Right };
+void DrawArrow(Canvas& c, int cx, int cy, Arrow dir, Pixel p);
+void RaisedBox(Canvas& c, Box b);
+// A window's scroll bars: thickness (and the length of an arrow box), place on the screen,
+// drawing and a click on one.
+constexpr int kScrollBarSize = 17;
+Box ScrollBarBox(const Window& w, bool horizontal);
 void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, bool enabled);
 void HandleScrollBarClick(HWND hwnd, bool horizontal, int screenX, int screenY);
 // The active top-level window gets the keyboard when nothing has the focus.

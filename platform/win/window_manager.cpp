@@ -15,7 +15,6 @@ constexpr int kCaptionHeight = 20;  // with the line beneath
 constexpr int kMenuBarHeight = 19;  // with the line beneath
 constexpr int kThickFrame = 4;
 constexpr int kDialogFrame = 4;
-constexpr int kScrollBarSize = 17;
 constexpr int kDefaultScrollMax = 100;
 constexpr int kCascadeStep = 24;
 
