@@ -20,9 +20,10 @@ void ThumbSpan(int length, const ScrollBarState& s, int& start, int& size) {
     size = kScrollBarSize;
     int track = length - 2 * kScrollBarSize - size;
     int range = s.maxPos - s.minPos;
-    start = kScrollBarSize + (range > 0 && track > 0
-                        ? static_cast<int>((static_cast<int64_t>(s.pos - s.minPos) * track) / range)
-                        : 0);
+    start = kScrollBarSize +
+            (range > 0 && track > 0
+                 ? static_cast<int>((static_cast<int64_t>(s.pos - s.minPos) * track) / range)
+                 : 0);
 }
 
 struct ThumbDrag : InputHook {
@@ -113,8 +114,10 @@ void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, b
     FillBox(c, b, SysColor(COLOR_SCROLLBAR));
     FrameBox(c, b, colors::kBlack);
     int length = horizontal ? b.W() : b.H();
-    Box a1 = horizontal ? Box{b.l, b.t, b.l + kScrollBarSize, b.b} : Box{b.l, b.t, b.r, b.t + kScrollBarSize};
-    Box a2 = horizontal ? Box{b.r - kScrollBarSize, b.t, b.r, b.b} : Box{b.l, b.b - kScrollBarSize, b.r, b.b};
+    Box a1 = horizontal ? Box{b.l, b.t, b.l + kScrollBarSize, b.b}
+                        : Box{b.l, b.t, b.r, b.t + kScrollBarSize};
+    Box a2 = horizontal ? Box{b.r - kScrollBarSize, b.t, b.r, b.b}
+                        : Box{b.l, b.b - kScrollBarSize, b.r, b.b};
     for (const Box& a : {a1, a2}) {
         RaisedBox(c, a.Inset(1));
         FrameBox(c, a, colors::kBlack);

@@ -30,23 +30,23 @@ struct WindowTable {
 };
 
 WindowTable& Table() {
-    static WindowTable t;
-    return t;
+    static WindowTable table;
+    return table;
 }
 
-std::vector<HWND>& SiblingsOf(const Window& w) {
-    if (IsChild(w)) {
-        Window* p = FindWindow(w.parent);
-        if (p) {
-            return p->children;
+std::vector<HWND>& SiblingsOf(const Window& wnd) {
+    if (IsChild(wnd)) {
+        Window* parent = FindWindow(wnd.parent);
+        if (parent) {
+            return parent->children;
         }
     }
     return Table().topLevel;
 }
 
-bool HasCaption(const Window& w) { return (w.style & WS_CAPTION) == WS_CAPTION; }
-bool ShownChain(const Window& w) {
-    const Window* cur = &w;
+bool HasCaption(const Window& wnd) { return (wnd.style & WS_CAPTION) == WS_CAPTION; }
+bool ShownChain(const Window& wnd) {
+    const Window* cur = &wnd;
     while (cur) {
         if (!(cur->style & WS_VISIBLE)) {
             return false;
@@ -54,95 +54,96 @@ bool ShownChain(const Window& w) {
         if (!IsChild(*cur)) {
             return true;
         }
-        const Window* p = FindWindow(cur->parent);
-        if (p && p->minimized) {
+        const Window* parent = FindWindow(cur->parent);
+        if (parent && parent->minimized) {
             return false;
         }
-        cur = p;
+        cur = parent;
     }
     return true;
 }
 
-void MarkAllInvalid(Window& w) {
-    w.frameDirty = true;
-    w.hasInvalid = true;
-    w.erase = true;
-    Box c = ClientBoxInWindow(w);
-    w.invalid = {0, 0, c.W(), c.H()};
-    for (HWND ch : w.children) {
+void MarkAllInvalid(Window& wnd) {
+    wnd.frameDirty = true;
+    wnd.hasInvalid = true;
+    wnd.erase = true;
+    Box client = ClientBoxInWindow(wnd);
+    wnd.invalid = {0, 0, client.W(), client.H()};
+    for (HWND ch : wnd.children) {
         if (Window* cw = FindWindow(ch)) {
             MarkAllInvalid(*cw);
         }
     }
 }
 
-void InvalidateUnder(Window& w, const Box& b) {
-    if (!(w.style & WS_VISIBLE)) {
+void InvalidateUnder(Window& wnd, const Box& box) {
+    if (!(wnd.style & WS_VISIBLE)) {
         return;
     }
-    Box wb = WindowScreenBox(w);
-    if (Intersect(wb, b).Empty()) {
+    Box wb = WindowScreenBox(wnd);
+    if (Intersect(wb, box).Empty()) {
         return;
     }
-    w.frameDirty = true;
-    Box cb = ClientScreenBox(w);
-    Box i = Intersect(cb, b);
-    if (!i.Empty()) {
-        Box local = i.Offset(-cb.l, -cb.t);
-        w.invalid = w.hasInvalid ? Union(w.invalid, local) : local;
-        w.hasInvalid = true;
-        w.erase = true;
+    wnd.frameDirty = true;
+    Box cb = ClientScreenBox(wnd);
+    Box overlap = Intersect(cb, box);
+    if (!overlap.Empty()) {
+        Box local = overlap.Offset(-cb.l, -cb.t);
+        wnd.invalid = wnd.hasInvalid ? Union(wnd.invalid, local) : local;
+        wnd.hasInvalid = true;
+        wnd.erase = true;
     }
-    for (HWND ch : w.children) {
+    for (HWND ch : wnd.children) {
         if (Window* cw = FindWindow(ch)) {
-            InvalidateUnder(*cw, b);
+            InvalidateUnder(*cw, box);
         }
     }
 }
 
-void SendSizeAndMove(Window& w, WPARAM kind) {
-    Box c = ClientBoxInWindow(w);
-    HWND h = w.hwnd;
-    SendMsg(h, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
-    Window* again = FindWindow(h);
+void SendSizeAndMove(Window& wnd, WPARAM kind) {
+    Box client = ClientBoxInWindow(wnd);
+    HWND hwnd = wnd.hwnd;
+    SendMsg(hwnd, WM_SIZE, kind,
+            MAKELPARAM(static_cast<WORD>(client.W()), static_cast<WORD>(client.H())));
+    Window* again = FindWindow(hwnd);
     if (!again) {
         return;
     }
     Box cs = ClientScreenBox(*again);
     int x = cs.l, y = cs.t;
     if (IsChild(*again)) {
-        if (Window* p = FindWindow(again->parent)) {
-            Box pc = ClientScreenBox(*p);
+        if (Window* parent = FindWindow(again->parent)) {
+            Box pc = ClientScreenBox(*parent);
             x -= pc.l;
             y -= pc.t;
         }
     }
-    SendMsg(h, WM_MOVE, 0,
+    SendMsg(hwnd, WM_MOVE, 0,
             MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
                        static_cast<WORD>(static_cast<int16_t>(y))));
 }
 
-HWND ChildAt(const Window& w, int x, int y) {
-    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-        Window* c = FindWindow(*it);
-        if (!c || !(c->style & WS_VISIBLE)) {
+HWND ChildAt(const Window& wnd, int x, int y) {
+    for (auto it = wnd.children.rbegin(); it != wnd.children.rend(); ++it) {
+        Window* child = FindWindow(*it);
+        if (!child || !(child->style & WS_VISIBLE)) {
             continue;
         }
-        if (WindowScreenBox(*c).Contains(x, y) && ClientScreenBox(w).Contains(x, y)) {
-            HWND deeper = ChildAt(*c, x, y);
+        if (WindowScreenBox(*child).Contains(x, y) && ClientScreenBox(wnd).Contains(x, y)) {
+            HWND deeper = ChildAt(*child, x, y);
             return deeper ? deeper : *it;
         }
     }
     return 0;
 }
 
-void DestroyTree(HWND h);
+void DestroyTree(HWND hwnd);
 
 void ActivateNext(HWND gone) {
     auto& top = Table().topLevel;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        Window* w = FindWindow(*it);
-        if (w && *it != gone && (w->style & WS_VISIBLE) && !w->destroying &&
+        Window* wnd = FindWindow(*it);
+        if (wnd && *it != gone && (wnd->style & WS_VISIBLE) && !wnd->destroying &&
             WindowEnabledChain(*it)) {
             ActivateWindow(*it);
             return;
@@ -166,77 +167,78 @@ WindowClass* FindClass(const std::string& name) {
     return it == Table().classes.end() ? nullptr : &it->second;
 }
 
-int CaptionHeight(const Window& w) { return HasCaption(w) ? kCaptionHeight : 0; }
+int CaptionHeight(const Window& wnd) { return HasCaption(wnd) ? kCaptionHeight : 0; }
 
-int FrameWidth(const Window& w) {
-    if (w.style & WS_THICKFRAME) {
+int FrameWidth(const Window& wnd) {
+    if (wnd.style & WS_THICKFRAME) {
         return kThickFrame;
     }
-    if (w.isDialog && (w.style & DS_MODALFRAME)) {
+    if (wnd.isDialog && (wnd.style & DS_MODALFRAME)) {
         return kDialogFrame;
     }
-    if ((w.style & WS_CAPTION) == WS_DLGFRAME) {
+    if ((wnd.style & WS_CAPTION) == WS_DLGFRAME) {
         return kDialogFrame;
     }
-    if (w.style & (WS_BORDER | WS_DLGFRAME)) {
+    if (wnd.style & (WS_BORDER | WS_DLGFRAME)) {
         return 1;
     }
     return 0;
 }
 
-int MenuBarHeight(const Window& w) { return !IsChild(w) && w.menu ? kMenuBarHeight : 0; }
+int MenuBarHeight(const Window& wnd) { return !IsChild(wnd) && wnd.menu ? kMenuBarHeight : 0; }
 
-Box WindowScreenBox(const Window& w) {
-    if (!IsChild(w)) {
-        return w.rect;
+Box WindowScreenBox(const Window& wnd) {
+    if (!IsChild(wnd)) {
+        return wnd.rect;
     }
-    Window* p = FindWindow(w.parent);
-    if (!p) {
-        return w.rect;
+    Window* parent = FindWindow(wnd.parent);
+    if (!parent) {
+        return wnd.rect;
     }
-    Box pc = ClientScreenBox(*p);
-    return w.rect.Offset(pc.l, pc.t);
+    Box pc = ClientScreenBox(*parent);
+    return wnd.rect.Offset(pc.l, pc.t);
 }
 
-Box ClientBoxInWindow(const Window& w) {
-    if (w.minimized) {
+Box ClientBoxInWindow(const Window& wnd) {
+    if (wnd.minimized) {
         return {0, 0, 0, 0};
     }
-    int f = FrameWidth(w);
-    Box b{f, f + CaptionHeight(w) + MenuBarHeight(w), w.rect.W() - f, w.rect.H() - f};
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown()) {
-        b.r -= kScrollBarSize - (f > 0 ? 1 : 0);
+    int frame = FrameWidth(wnd);
+    Box box{frame, frame + CaptionHeight(wnd) + MenuBarHeight(wnd), wnd.rect.W() - frame,
+            wnd.rect.H() - frame};
+    if ((wnd.style & WS_VSCROLL) && wnd.vbar.Shown()) {
+        box.r -= kScrollBarSize - (frame > 0 ? 1 : 0);
     }
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown()) {
-        b.b -= kScrollBarSize - (f > 0 ? 1 : 0);
+    if ((wnd.style & WS_HSCROLL) && wnd.hbar.Shown()) {
+        box.b -= kScrollBarSize - (frame > 0 ? 1 : 0);
     }
-    if (b.r < b.l) {
-        b.r = b.l;
+    if (box.r < box.l) {
+        box.r = box.l;
     }
-    if (b.b < b.t) {
-        b.b = b.t;
+    if (box.b < box.t) {
+        box.b = box.t;
     }
-    return b;
+    return box;
 }
 
-Box ClientScreenBox(const Window& w) {
-    Box wb = WindowScreenBox(w);
-    return ClientBoxInWindow(w).Offset(wb.l, wb.t);
+Box ClientScreenBox(const Window& wnd) {
+    Box wb = WindowScreenBox(wnd);
+    return ClientBoxInWindow(wnd).Offset(wb.l, wb.t);
 }
 
-Box MenuBarScreenBox(const Window& w) {
-    Box wb = WindowScreenBox(w);
-    int f = FrameWidth(w);
-    int top = wb.t + f + CaptionHeight(w);
-    return {wb.l + f, top, wb.r - f, top + MenuBarHeight(w) - 1};
+Box MenuBarScreenBox(const Window& wnd) {
+    Box wb = WindowScreenBox(wnd);
+    int frame = FrameWidth(wnd);
+    int top = wb.t + frame + CaptionHeight(wnd);
+    return {wb.l + frame, top, wb.r - frame, top + MenuBarHeight(wnd) - 1};
 }
 
-Region WindowVisibleRegion(const Window& w) {
-    if (!ShownChain(w)) {
+Region WindowVisibleRegion(const Window& wnd) {
+    if (!ShownChain(wnd)) {
         return {};
     }
-    Region r{Intersect(WindowScreenBox(w), Box{0, 0, ScreenWidth(), ScreenHeight()})};
-    const Window* cur = &w;
+    Region region{Intersect(WindowScreenBox(wnd), Box{0, 0, ScreenWidth(), ScreenHeight()})};
+    const Window* cur = &wnd;
     while (cur) {
         std::vector<HWND>& sib = SiblingsOf(*cur);
         auto pos = std::find(sib.begin(), sib.end(), cur->hwnd);
@@ -244,82 +246,82 @@ Region WindowVisibleRegion(const Window& w) {
             for (auto it = pos + 1; it != sib.end(); ++it) {
                 Window* above = FindWindow(*it);
                 if (above && (above->style & WS_VISIBLE) && !IsTransparent(*above)) {
-                    r = SubtractFromRegion(r, WindowScreenBox(*above));
+                    region = SubtractFromRegion(region, WindowScreenBox(*above));
                 }
             }
         }
         if (!IsChild(*cur)) {
             break;
         }
-        Window* p = FindWindow(cur->parent);
-        if (!p) {
+        Window* parent = FindWindow(cur->parent);
+        if (!parent) {
             break;
         }
-        r = IntersectRegion(r, ClientScreenBox(*p));
-        cur = p;
+        region = IntersectRegion(region, ClientScreenBox(*parent));
+        cur = parent;
     }
-    return r;
+    return region;
 }
 
-Region ClientVisibleRegion(const Window& w) {
-    Region r = IntersectRegion(WindowVisibleRegion(w), ClientScreenBox(w));
-    for (HWND ch : w.children) {
-        Window* c = FindWindow(ch);
-        if (c && (c->style & WS_VISIBLE) && !IsTransparent(*c)) {
-            r = SubtractFromRegion(r, WindowScreenBox(*c));
+Region ClientVisibleRegion(const Window& wnd) {
+    Region region = IntersectRegion(WindowVisibleRegion(wnd), ClientScreenBox(wnd));
+    for (HWND ch : wnd.children) {
+        Window* child = FindWindow(ch);
+        if (child && (child->style & WS_VISIBLE) && !IsTransparent(*child)) {
+            region = SubtractFromRegion(region, WindowScreenBox(*child));
         }
     }
-    return r;
+    return region;
 }
 
 HWND TopLevelOf(HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w && IsChild(*w)) {
-        Window* p = FindWindow(w->parent);
-        if (!p) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd && IsChild(*wnd)) {
+        Window* parent = FindWindow(wnd->parent);
+        if (!parent) {
             break;
         }
-        w = p;
+        wnd = parent;
     }
-    return w ? w->hwnd : 0;
+    return wnd ? wnd->hwnd : 0;
 }
 
 bool IsDescendant(HWND ancestor, HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w) {
-        if (w->hwnd == ancestor) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd) {
+        if (wnd->hwnd == ancestor) {
             return true;
         }
-        if (!IsChild(*w)) {
+        if (!IsChild(*wnd)) {
             return false;
         }
-        w = FindWindow(w->parent);
+        wnd = FindWindow(wnd->parent);
     }
     return false;
 }
 
 bool WindowEnabledChain(HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w) {
-        if (w->style & WS_DISABLED) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd) {
+        if (wnd->style & WS_DISABLED) {
             return false;
         }
-        if (!IsChild(*w)) {
+        if (!IsChild(*wnd)) {
             return true;
         }
-        w = FindWindow(w->parent);
+        wnd = FindWindow(wnd->parent);
     }
     return false;
 }
 
-void InvalidateScreenBox(const Box& b) {
-    if (b.Empty()) {
+void InvalidateScreenBox(const Box& box) {
+    if (box.Empty()) {
         return;
     }
-    Table().desktopDirty.push_back(b);
-    for (HWND h : Table().topLevel) {
-        if (Window* w = FindWindow(h)) {
-            InvalidateUnder(*w, b);
+    Table().desktopDirty.push_back(box);
+    for (HWND hwnd : Table().topLevel) {
+        if (Window* wnd = FindWindow(hwnd)) {
+            InvalidateUnder(*wnd, box);
         }
     }
 }
@@ -327,185 +329,185 @@ void InvalidateScreenBox(const Box& b) {
 HWND WindowAtScreen(int x, int y) {
     auto& top = Table().topLevel;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        Window* w = FindWindow(*it);
-        if (!w || !(w->style & WS_VISIBLE) || !WindowScreenBox(*w).Contains(x, y)) {
+        Window* wnd = FindWindow(*it);
+        if (!wnd || !(wnd->style & WS_VISIBLE) || !WindowScreenBox(*wnd).Contains(x, y)) {
             continue;
         }
-        HWND c = ChildAt(*w, x, y);
-        return c ? c : *it;
+        HWND child = ChildAt(*wnd, x, y);
+        return child ? child : *it;
     }
     return 0;
 }
 
-Hit HitTest(const Window& w, int x, int y) {
-    Box wb = WindowScreenBox(w);
+Hit HitTest(const Window& wnd, int x, int y) {
+    Box wb = WindowScreenBox(wnd);
     if (!wb.Contains(x, y)) {
         return Hit::Nowhere;
     }
-    if (w.minimized) {
+    if (wnd.minimized) {
         return Hit::Caption;
     }
-    Box cb = ClientScreenBox(w);
+    Box cb = ClientScreenBox(wnd);
     if (cb.Contains(x, y)) {
         return Hit::Client;
     }
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown() && x >= cb.r && y >= cb.t && y < cb.b) {
+    if ((wnd.style & WS_VSCROLL) && wnd.vbar.Shown() && x >= cb.r && y >= cb.t && y < cb.b) {
         return Hit::VScroll;
     }
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown() && y >= cb.b && x >= cb.l && x < cb.r) {
+    if ((wnd.style & WS_HSCROLL) && wnd.hbar.Shown() && y >= cb.b && x >= cb.l && x < cb.r) {
         return Hit::HScroll;
     }
-    int f = FrameWidth(w);
-    if (HasCaption(w)) {
-        Box cap{wb.l + f, wb.t + f, wb.r - f, wb.t + f + kCaptionHeight - 1};
+    int frame = FrameWidth(wnd);
+    if (HasCaption(wnd)) {
+        Box cap{wb.l + frame, wb.t + frame, wb.r - frame, wb.t + frame + kCaptionHeight - 1};
         if (cap.Contains(x, y)) {
             int box = kCaptionHeight - 1;
-            if ((w.style & WS_SYSMENU) && x < cap.l + box) {
+            if ((wnd.style & WS_SYSMENU) && x < cap.l + box) {
                 return Hit::SysMenu;
             }
             int right = cap.r;
-            if (w.style & WS_MAXIMIZEBOX) {
+            if (wnd.style & WS_MAXIMIZEBOX) {
                 if (x >= right - box) {
                     return Hit::MaxBox;
                 }
                 right -= box;
             }
-            if ((w.style & WS_MINIMIZEBOX) && x >= right - box) {
+            if ((wnd.style & WS_MINIMIZEBOX) && x >= right - box) {
                 return Hit::MinBox;
             }
             return Hit::Caption;
         }
     }
-    if (MenuBarHeight(w) && MenuBarScreenBox(w).Contains(x, y)) {
+    if (MenuBarHeight(wnd) && MenuBarScreenBox(wnd).Contains(x, y)) {
         return Hit::Menu;
     }
     return Hit::Frame;
 }
 
 void UpdateNonClient() {
-    WindowTable& t = Table();
-    if (!t.desktopDirty.empty()) {
-        Region r = t.desktopDirty;
-        t.desktopDirty.clear();
-        for (HWND h : t.topLevel) {
-            Window* w = FindWindow(h);
-            if (w && (w->style & WS_VISIBLE)) {
-                r = SubtractFromRegion(r, WindowScreenBox(*w));
+    WindowTable& table = Table();
+    if (!table.desktopDirty.empty()) {
+        Region region = table.desktopDirty;
+        table.desktopDirty.clear();
+        for (HWND hwnd : table.topLevel) {
+            Window* wnd = FindWindow(hwnd);
+            if (wnd && (wnd->style & WS_VISIBLE)) {
+                region = SubtractFromRegion(region, WindowScreenBox(*wnd));
             }
         }
-        Canvas c;
-        c.surface = &Screen();
-        c.clip = r;
-        FillBox(c, {0, 0, ScreenWidth(), ScreenHeight()}, colors::kDesktop);
+        Canvas desktop;
+        desktop.surface = &Screen();
+        desktop.clip = region;
+        FillBox(desktop, {0, 0, ScreenWidth(), ScreenHeight()}, colors::kDesktop);
     }
     // Frames of every window that needs one, parents before children.
-    std::vector<HWND> todo(t.topLevel.begin(), t.topLevel.end());
+    std::vector<HWND> todo(table.topLevel.begin(), table.topLevel.end());
     for (size_t i = 0; i < todo.size(); ++i) {
-        Window* w = FindWindow(todo[i]);
-        if (!w) {
+        Window* wnd = FindWindow(todo[i]);
+        if (!wnd) {
             continue;
         }
-        for (HWND ch : w->children) {
+        for (HWND ch : wnd->children) {
             todo.push_back(ch);
         }
-        if (!w->frameDirty) {
+        if (!wnd->frameDirty) {
             continue;
         }
-        w->frameDirty = false;
-        if (!ShownChain(*w)) {
+        wnd->frameDirty = false;
+        if (!ShownChain(*wnd)) {
             continue;
         }
-        Canvas c = CanvasForWindow(*w);
-        if (!w->minimized) {
-            c.clip = SubtractFromRegion(c.clip, ClientScreenBox(*w));
+        Canvas canvas = CanvasForWindow(*wnd);
+        if (!wnd->minimized) {
+            canvas.clip = SubtractFromRegion(canvas.clip, ClientScreenBox(*wnd));
         }
-        DrawFrame(c, *w);
+        DrawFrame(canvas, *wnd);
     }
 }
 
 HWND NextWindowToPaint() {
     std::vector<HWND> todo(Table().topLevel.begin(), Table().topLevel.end());
     for (size_t i = 0; i < todo.size(); ++i) {
-        Window* w = FindWindow(todo[i]);
-        if (!w) {
+        Window* wnd = FindWindow(todo[i]);
+        if (!wnd) {
             continue;
         }
-        if (w->hasInvalid) {
-            if (!ShownChain(*w) || w->minimized) {
-                w->hasInvalid = false;
+        if (wnd->hasInvalid) {
+            if (!ShownChain(*wnd) || wnd->minimized) {
+                wnd->hasInvalid = false;
             } else {
-                return w->hwnd;
+                return wnd->hwnd;
             }
         }
-        for (HWND ch : w->children) {
+        for (HWND ch : wnd->children) {
             todo.push_back(ch);
         }
     }
     return 0;
 }
 
-Canvas CanvasForClient(const Window& w) {
-    Canvas c;
-    c.surface = &Screen();
-    c.clip = ClientVisibleRegion(w);
-    Box cb = ClientScreenBox(w);
-    c.ox = cb.l;
-    c.oy = cb.t;
-    return c;
+Canvas CanvasForClient(const Window& wnd) {
+    Canvas canvas;
+    canvas.surface = &Screen();
+    canvas.clip = ClientVisibleRegion(wnd);
+    Box cb = ClientScreenBox(wnd);
+    canvas.ox = cb.l;
+    canvas.oy = cb.t;
+    return canvas;
 }
 
-Canvas CanvasForWindow(const Window& w) {
-    Canvas c;
-    c.surface = &Screen();
-    c.clip = WindowVisibleRegion(w);
-    Box wb = WindowScreenBox(w);
-    c.ox = wb.l;
-    c.oy = wb.t;
-    return c;
+Canvas CanvasForWindow(const Window& wnd) {
+    Canvas canvas;
+    canvas.surface = &Screen();
+    canvas.clip = WindowVisibleRegion(wnd);
+    Box wb = WindowScreenBox(wnd);
+    canvas.ox = wb.l;
+    canvas.oy = wb.t;
+    return canvas;
 }
 
 HWND ActiveWindow() { return Table().active; }
 
 void ActivateWindow(HWND hwnd) {
-    WindowTable& t = Table();
-    Window* w = FindWindow(hwnd);
-    if (!w || IsChild(*w)) {
+    WindowTable& table = Table();
+    Window* wnd = FindWindow(hwnd);
+    if (!wnd || IsChild(*wnd)) {
         return;
     }
-    auto& top = t.topLevel;
+    auto& top = table.topLevel;
     auto it = std::find(top.begin(), top.end(), hwnd);
     bool wasFront = it != top.end() && it + 1 == top.end();
     if (it != top.end() && !wasFront) {
         top.erase(it);
         top.push_back(hwnd);
-        InvalidateScreenBox(WindowScreenBox(*w));
+        InvalidateScreenBox(WindowScreenBox(*wnd));
     }
-    HWND old = t.active;
+    HWND old = table.active;
     if (old == hwnd) {
         return;
     }
-    t.active = hwnd;
-    if (Window* o = FindWindow(old)) {
-        o->frameDirty = true;
+    table.active = hwnd;
+    if (Window* previous = FindWindow(old)) {
+        previous->frameDirty = true;
         SendMsg(old, WM_ACTIVATE, 0, 0);
     }
-    w->frameDirty = true;
+    wnd->frameDirty = true;
     SendMsg(hwnd, WM_ACTIVATE, 1, 0);
-    w = FindWindow(hwnd);
-    if (w && !IsDescendant(hwnd, t.focus)) {
-        SetFocus(w->lastFocus && IsDescendant(hwnd, w->lastFocus) ? w->lastFocus : hwnd);
+    wnd = FindWindow(hwnd);
+    if (wnd && !IsDescendant(hwnd, table.focus)) {
+        SetFocus(wnd->lastFocus && IsDescendant(hwnd, wnd->lastFocus) ? wnd->lastFocus : hwnd);
     }
 }
 
 void RegisterSystemClasses() {
     auto add = [](const char* name, WNDPROC proc, HBRUSH brush) {
-        WindowClass c;
-        c.name = name;
-        c.wc.lpfnWndProc = proc;
-        c.wc.hbrBackground = brush;
-        c.wc.hCursor = 0;
-        c.system = true;
-        Table().classes[LowerCase(name)] = c;
+        WindowClass cls;
+        cls.name = name;
+        cls.wc.lpfnWndProc = proc;
+        cls.wc.hbrBackground = brush;
+        cls.wc.hCursor = 0;
+        cls.system = true;
+        Table().classes[LowerCase(name)] = cls;
     };
     HBRUSH face = static_cast<HBRUSH>(COLOR_BTNFACE + 1);
     HBRUSH window = static_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -525,9 +527,9 @@ void UnregisterProgramClasses() {
     auto& classes = Table().classes;
     for (auto it = classes.begin(); it != classes.end();) {
         if (!it->second.system) {
-            HBRUSH b = it->second.wc.hbrBackground;
-            if (b >= kFirstHandle) {
-                DeleteObject(b);
+            HBRUSH brush = it->second.wc.hbrBackground;
+            if (brush >= kFirstHandle) {
+                DeleteObject(brush);
             }
             it = classes.erase(it);
         } else {
@@ -541,58 +543,58 @@ void DestroyAllWindows() {
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         DestroyWindow(*it);
     }
-    WindowTable& t = Table();
-    t.windows.clear();
-    t.topLevel.clear();
-    t.focus = t.active = t.capture = 0;
-    t.cascade = 0;
-    t.desktopDirty.clear();
+    WindowTable& table = Table();
+    table.windows.clear();
+    table.topLevel.clear();
+    table.focus = table.active = table.capture = 0;
+    table.cascade = 0;
+    table.desktopDirty.clear();
 }
 
 namespace {
 
-void DestroyTree(HWND h) {
-    Window* w = FindWindow(h);
-    if (!w) {
+void DestroyTree(HWND hwnd) {
+    Window* wnd = FindWindow(hwnd);
+    if (!wnd) {
         return;
     }
-    w->destroying = true;
-    SendMsg(h, WM_DESTROY, 0, 0);
-    w = FindWindow(h);
-    if (!w) {
+    wnd->destroying = true;
+    SendMsg(hwnd, WM_DESTROY, 0, 0);
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
         return;
     }
-    std::vector<HWND> kids = w->children;
-    for (HWND k : kids) {
-        DestroyTree(k);
+    std::vector<HWND> kids = wnd->children;
+    for (HWND kid : kids) {
+        DestroyTree(kid);
     }
-    w = FindWindow(h);
-    if (!w) {
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
         return;
     }
-    SendMsg(h, WM_NCDESTROY, 0, 0);
-    w = FindWindow(h);
-    if (!w) {
+    SendMsg(hwnd, WM_NCDESTROY, 0, 0);
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
         return;
     }
-    WindowTable& t = Table();
-    if (t.focus == h) {
-        t.focus = 0;
+    WindowTable& table = Table();
+    if (table.focus == hwnd) {
+        table.focus = 0;
     }
-    if (t.capture == h) {
-        t.capture = 0;
+    if (table.capture == hwnd) {
+        table.capture = 0;
     }
-    if (w->menu && !IsChild(*w)) {
-        DestroyMenuTree(w->menu);
+    if (wnd->menu && !IsChild(*wnd)) {
+        DestroyMenuTree(wnd->menu);
     }
-    if (w->face) {
-        DeleteObject(w->face);
+    if (wnd->face) {
+        DeleteObject(wnd->face);
     }
-    std::vector<HWND>& sib = SiblingsOf(*w);
-    sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
-    PurgeMessagesFor(h);
-    t.windows.erase(h);
-    FreeHandle(h);
+    std::vector<HWND>& sib = SiblingsOf(*wnd);
+    sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+    PurgeMessagesFor(hwnd);
+    table.windows.erase(hwnd);
+    FreeHandle(hwnd);
 }
 
 }  // namespace
@@ -610,25 +612,25 @@ ATOM RegisterClass(const WNDCLASS* wc) {
     if (Table().classes.count(key)) {
         return 0;
     }
-    WindowClass c;
-    c.name = wc->lpszClassName;
-    c.wc = *wc;
+    WindowClass cls;
+    cls.name = wc->lpszClassName;
+    cls.wc = *wc;
     if (wc->lpszMenuName) {
-        c.menuName = ResName(wc->lpszMenuName);
+        cls.menuName = ResName(wc->lpszMenuName);
     }
-    c.wc.lpszClassName = nullptr;
-    c.wc.lpszMenuName = nullptr;
-    Table().classes[key] = c;
+    cls.wc.lpszClassName = nullptr;
+    cls.wc.lpszMenuName = nullptr;
+    Table().classes[key] = cls;
     return static_cast<ATOM>(0xC000 + Table().classes.size());
 }
 
 BOOL GetClassInfo(HINSTANCE /*instance*/, LPCSTR className, WNDCLASS* wc) {
     TheDesktop();
-    WindowClass* c = className ? FindClass(className) : nullptr;
-    if (!c || !wc) {
+    WindowClass* cls = className ? FindClass(className) : nullptr;
+    if (!cls || !wc) {
         return FALSE;
     }
-    *wc = c->wc;
+    *wc = cls->wc;
     return TRUE;
 }
 
@@ -647,40 +649,40 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     if (parent && !FindWindow(parent)) {
         return 0;
     }
-    HWND h = AllocHandle();
-    if (!h) {
+    HWND hwnd = AllocHandle();
+    if (!hwnd) {
         return 0;
     }
-    WindowTable& t = Table();
-    Window w;
-    w.hwnd = h;
-    w.cls = cls;
-    w.className = cls->name;
-    w.text = windowName ? windowName : "";
-    w.style = style;
-    w.parent = parent;
-    w.proc = cls->wc.lpfnWndProc;
+    WindowTable& table = Table();
+    Window record;
+    record.hwnd = hwnd;
+    record.cls = cls;
+    record.className = cls->name;
+    record.text = windowName ? windowName : "";
+    record.style = style;
+    record.parent = parent;
+    record.proc = cls->wc.lpfnWndProc;
     if (child) {
-        w.id = menuOrId;
+        record.id = menuOrId;
     } else {
-        w.menu = menuOrId;
-        if (!w.menu && !cls->menuName.empty()) {
-            w.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
+        record.menu = menuOrId;
+        if (!record.menu && !cls->menuName.empty()) {
+            record.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
         }
     }
     if (style & WS_VSCROLL) {
-        w.vbar.maxPos = kDefaultScrollMax;
+        record.vbar.maxPos = kDefaultScrollMax;
     }
     if (style & WS_HSCROLL) {
-        w.hbar.maxPos = kDefaultScrollMax;
+        record.hbar.maxPos = kDefaultScrollMax;
     }
     if (x == CW_USEDEFAULT) {
         if (child) {
             x = 0;
             y = 0;
         } else {
-            x = y = kCascadeStep * (t.cascade % 8);
-            ++t.cascade;
+            x = y = kCascadeStep * (table.cascade % 8);
+            ++table.cascade;
         }
     }
     if (width == CW_USEDEFAULT) {
@@ -692,46 +694,46 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
             height = ScreenHeight() * 3 / 4;
         }
     }
-    w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
-    w.normalRect = w.rect;
-    t.windows[h] = std::move(w);
+    record.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    record.normalRect = record.rect;
+    table.windows[hwnd] = std::move(record);
     if (child) {
-        FindWindow(parent)->children.push_back(h);
+        FindWindow(parent)->children.push_back(hwnd);
     } else {
-        t.topLevel.push_back(h);
+        table.topLevel.push_back(hwnd);
     }
-    if (SendMsg(h, WM_CREATE, 0, 0) == -1) {
-        DestroyWindow(h);
+    if (SendMsg(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
         return 0;
     }
-    Window* made = FindWindow(h);
+    Window* made = FindWindow(hwnd);
     if (!made) {
         return 0;
     }
     SendSizeAndMove(*made, SIZE_RESTORED);
-    made = FindWindow(h);
+    made = FindWindow(hwnd);
     if (!made) {
         return 0;
     }
     if (made->style & WS_VISIBLE) {
         made->style &= ~WS_VISIBLE;
-        ShowWindow(h, SW_SHOW);
+        ShowWindow(hwnd, SW_SHOW);
     }
     if (!child) {
         NoteProgress();
     }
-    return h;
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND window) {
-    Window* w = FindWindow(window);
-    if (!w || w->destroying) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || wnd->destroying) {
         return FALSE;
     }
-    bool top = !IsChild(*w);
+    bool top = !IsChild(*wnd);
     bool wasActive = Table().active == window;
-    Box area = WindowScreenBox(*w);
-    bool shown = ShownChain(*w);
+    Box area = WindowScreenBox(*wnd);
+    bool shown = ShownChain(*wnd);
     if (IsDescendant(window, Table().focus)) {
         Table().focus = 0;
     }
@@ -750,105 +752,105 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    BOOL wasVisible = (wnd->style & WS_VISIBLE) ? TRUE : FALSE;
     if (command == SW_HIDE) {
         if (!wasVisible) {
             return FALSE;
         }
-        Box area = WindowScreenBox(*w);
-        w->style &= ~WS_VISIBLE;
+        Box area = WindowScreenBox(*wnd);
+        wnd->style &= ~WS_VISIBLE;
         InvalidateScreenBox(area);
         if (Table().active == window) {
             ActivateNext(window);
         }
         return wasVisible;
     }
-    Box before = WindowScreenBox(*w);
+    Box before = WindowScreenBox(*wnd);
     WPARAM sizeKind = SIZE_RESTORED;
     bool sized = false;
     if ((command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) &&
-        !w->minimized && !IsChild(*w)) {
-        if (!w->maximized) {
-            w->normalRect = w->rect;
+        !wnd->minimized && !IsChild(*wnd)) {
+        if (!wnd->maximized) {
+            wnd->normalRect = wnd->rect;
         }
-        w->minimized = true;
-        w->maximized = false;
+        wnd->minimized = true;
+        wnd->maximized = false;
         constexpr int kIconBox = 64;
-        w->rect = {8, ScreenHeight() - kIconBox - 8, 8 + kIconBox, ScreenHeight() - 8};
+        wnd->rect = {8, ScreenHeight() - kIconBox - 8, 8 + kIconBox, ScreenHeight() - 8};
         sizeKind = SIZE_MINIMIZED;
         sized = true;
-    } else if (command == SW_SHOWMAXIMIZED && !w->maximized && !IsChild(*w)) {
-        if (!w->minimized) {
-            w->normalRect = w->rect;
+    } else if (command == SW_SHOWMAXIMIZED && !wnd->maximized && !IsChild(*wnd)) {
+        if (!wnd->minimized) {
+            wnd->normalRect = wnd->rect;
         }
-        w->minimized = false;
-        w->maximized = true;
-        int f = FrameWidth(*w);
-        w->rect = {-f, -f, ScreenWidth() + f, ScreenHeight() + f};
+        wnd->minimized = false;
+        wnd->maximized = true;
+        int frame = FrameWidth(*wnd);
+        wnd->rect = {-frame, -frame, ScreenWidth() + frame, ScreenHeight() + frame};
         sizeKind = SIZE_MAXIMIZED;
         sized = true;
     } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) &&
-               (w->minimized || w->maximized)) {
-        w->minimized = false;
-        w->maximized = false;
-        w->rect = w->normalRect;
+               (wnd->minimized || wnd->maximized)) {
+        wnd->minimized = false;
+        wnd->maximized = false;
+        wnd->rect = wnd->normalRect;
         sized = true;
     }
-    w->style |= WS_VISIBLE;
+    wnd->style |= WS_VISIBLE;
     InvalidateScreenBox(before);
-    MarkAllInvalid(*w);
-    InvalidateScreenBox(WindowScreenBox(*w));
+    MarkAllInvalid(*wnd);
+    InvalidateScreenBox(WindowScreenBox(*wnd));
     if (sized) {
-        SendSizeAndMove(*w, sizeKind);
-        w = FindWindow(window);
-        if (!w) {
+        SendSizeAndMove(*wnd, sizeKind);
+        wnd = FindWindow(window);
+        if (!wnd) {
             return wasVisible;
         }
     }
     bool activate =
         command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
-    if (activate && !IsChild(*w)) {
+    if (activate && !IsChild(*wnd)) {
         ActivateWindow(window);
     }
     return wasVisible;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    Box oldScreen = WindowScreenBox(*w);
-    Box oldRect = w->rect;
+    Box oldScreen = WindowScreenBox(*wnd);
+    Box oldRect = wnd->rect;
     Box fresh{x, y, x + std::max(0, width), y + std::max(0, height)};
     if (fresh.l == oldRect.l && fresh.t == oldRect.t && fresh.W() == oldRect.W() &&
         fresh.H() == oldRect.H()) {
-        MarkAllInvalid(*w);
+        MarkAllInvalid(*wnd);
         return TRUE;
     }
-    w->rect = fresh;
-    if (!w->minimized && !w->maximized) {
-        w->normalRect = fresh;
+    wnd->rect = fresh;
+    if (!wnd->minimized && !wnd->maximized) {
+        wnd->normalRect = fresh;
     }
-    if (ShownChain(*w)) {
+    if (ShownChain(*wnd)) {
         InvalidateScreenBox(oldScreen);
-        MarkAllInvalid(*w);
-        InvalidateScreenBox(WindowScreenBox(*w));
+        MarkAllInvalid(*wnd);
+        InvalidateScreenBox(WindowScreenBox(*wnd));
     }
     bool sized = fresh.W() != oldRect.W() || fresh.H() != oldRect.H();
     if (sized) {
-        SendSizeAndMove(*w, SIZE_RESTORED);
+        SendSizeAndMove(*wnd, SIZE_RESTORED);
     } else {
-        Box cs = ClientScreenBox(*w);
+        Box cs = ClientScreenBox(*wnd);
         int cx = cs.l, cy = cs.t;
-        if (IsChild(*w)) {
-            if (Window* p = FindWindow(w->parent)) {
-                cx -= ClientScreenBox(*p).l;
-                cy -= ClientScreenBox(*p).t;
+        if (IsChild(*wnd)) {
+            if (Window* parent = FindWindow(wnd->parent)) {
+                cx -= ClientScreenBox(*parent).l;
+                cy -= ClientScreenBox(*parent).t;
             }
         }
         SendMsg(window, WM_MOVE, 0,
@@ -862,31 +864,31 @@ void GetClientRect(HWND window, RECT* rect) {
     if (!rect) {
         return;
     }
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         *rect = RECT{};
         return;
     }
-    Box c = ClientBoxInWindow(*w);
-    *rect = ToRect({0, 0, c.W(), c.H()});
+    Box client = ClientBoxInWindow(*wnd);
+    *rect = ToRect({0, 0, client.W(), client.H()});
 }
 
 void GetWindowRect(HWND window, RECT* rect) {
     if (!rect) {
         return;
     }
-    Window* w = FindWindow(window);
-    *rect = w ? ToRect(WindowScreenBox(*w)) : RECT{};
+    Window* wnd = FindWindow(window);
+    *rect = wnd ? ToRect(WindowScreenBox(*wnd)) : RECT{};
 }
 
 void ScreenToClient(HWND window, POINT* point) {
-    Window* w = FindWindow(window);
-    if (!w || !point) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || !point) {
         return;
     }
-    Box c = ClientScreenBox(*w);
-    point->x = static_cast<int16_t>(point->x - c.l);
-    point->y = static_cast<int16_t>(point->y - c.t);
+    Box client = ClientScreenBox(*wnd);
+    point->x = static_cast<int16_t>(point->x - client.l);
+    point->y = static_cast<int16_t>(point->y - client.t);
 }
 
 void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
@@ -894,48 +896,48 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
         InvalidateScreenBox({0, 0, ScreenWidth(), ScreenHeight()});
         return;
     }
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return;
     }
-    Box c = ClientBoxInWindow(*w);
-    Box whole{0, 0, c.W(), c.H()};
-    Box b = rect ? Intersect(ToBox(*rect), whole) : whole;
-    if (b.Empty()) {
+    Box client = ClientBoxInWindow(*wnd);
+    Box whole{0, 0, client.W(), client.H()};
+    Box box = rect ? Intersect(ToBox(*rect), whole) : whole;
+    if (box.Empty()) {
         return;
     }
-    w->invalid = w->hasInvalid ? Union(w->invalid, b) : b;
-    w->hasInvalid = true;
+    wnd->invalid = wnd->hasInvalid ? Union(wnd->invalid, box) : box;
+    wnd->hasInvalid = true;
     if (erase) {
-        w->erase = true;
+        wnd->erase = true;
     }
 }
 
 void UpdateWindow(HWND window) {
     UpdateNonClient();
-    Window* w = FindWindow(window);
-    if (w && w->hasInvalid && ShownChain(*w) && !w->minimized) {
+    Window* wnd = FindWindow(window);
+    if (wnd && wnd->hasInvalid && ShownChain(*wnd) && !wnd->minimized) {
         SendMsg(window, WM_PAINT, 0, 0);
     }
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    Window* w = FindWindow(window);
-    if (!w || !paint) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || !paint) {
         return 0;
     }
     UpdateNonClient();
-    Box c = ClientBoxInWindow(*w);
-    Box box = w->hasInvalid ? w->invalid : Box{};
-    bool erase = w->erase;
-    w->hasInvalid = false;
-    w->erase = false;
-    Box cs = ClientScreenBox(*w);
-    Region clip = IntersectRegion(ClientVisibleRegion(*w), box.Offset(cs.l, cs.t));
+    Box client = ClientBoxInWindow(*wnd);
+    Box box = wnd->hasInvalid ? wnd->invalid : Box{};
+    bool erase = wnd->erase;
+    wnd->hasInvalid = false;
+    wnd->erase = false;
+    Box cs = ClientScreenBox(*wnd);
+    Region clip = IntersectRegion(ClientVisibleRegion(*wnd), box.Offset(cs.l, cs.t));
     HDC dc = MakeWindowDC(window, clip, cs);
     *paint = PAINTSTRUCT{};
     paint->hdc = dc;
-    paint->rcPaint = ToRect(Intersect(box, {0, 0, c.W(), c.H()}));
+    paint->rcPaint = ToRect(Intersect(box, {0, 0, client.W(), client.H()}));
     paint->fErase = TRUE;
     if (erase && SendMsg(window, WM_ERASEBKGND, dc, 0)) {
         paint->fErase = FALSE;
@@ -952,33 +954,33 @@ void EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
 BOOL IsWindow(HWND window) { return FindWindow(window) ? TRUE : FALSE; }
 
 BOOL IsWindowEnabled(HWND window) {
-    Window* w = FindWindow(window);
-    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && !(wnd->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND window) {
-    Window* w = FindWindow(window);
-    return w && w->minimized ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && wnd->minimized ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND window) {
-    Window* w = FindWindow(window);
-    return w && w->maximized ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && wnd->maximized ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    BOOL wasDisabled = (wnd->style & WS_DISABLED) ? TRUE : FALSE;
     if (enable) {
-        w->style &= ~WS_DISABLED;
+        wnd->style &= ~WS_DISABLED;
     } else {
-        w->style |= WS_DISABLED;
+        wnd->style |= WS_DISABLED;
     }
     if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable)) {
-        MarkAllInvalid(*w);
+        MarkAllInvalid(*wnd);
         SendMsg(window, WM_ENABLE, enable ? 1 : 0, 0);
     }
     if (!enable && IsDescendant(window, Table().focus)) {
@@ -988,20 +990,20 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 HWND GetParent(HWND window) {
-    Window* w = FindWindow(window);
-    return w ? w->parent : 0;
+    Window* wnd = FindWindow(window);
+    return wnd ? wnd->parent : 0;
 }
 
 HWND SetFocus(HWND window) {
-    WindowTable& t = Table();
-    HWND old = t.focus;
+    WindowTable& table = Table();
+    HWND old = table.focus;
     if (window && !FindWindow(window)) {
         return 0;
     }
     if (old == window) {
         return old;
     }
-    t.focus = window;
+    table.focus = window;
     if (old && FindWindow(old)) {
         SendMsg(old, WM_KILLFOCUS, window, 0);
     }
@@ -1027,27 +1029,27 @@ void ReleaseCapture() { Table().capture = 0; }
 HWND GetCapture() { return Table().capture; }
 
 void SetWindowText(HWND window, LPCSTR text) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return;
     }
-    w->text = text ? text : "";
-    w->editText = w->text;
-    w->caret = w->editText.size();
-    w->frameDirty = true;
+    wnd->text = text ? text : "";
+    wnd->editText = wnd->text;
+    wnd->caret = wnd->editText.size();
+    wnd->frameDirty = true;
     InvalidateRect(window, nullptr, TRUE);
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
-    Window* w = FindWindow(window);
-    if (!w || !buffer || size <= 0) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || !buffer || size <= 0) {
         return 0;
     }
-    const std::string& s = w->className == "EDIT" ? w->editText : w->text;
-    size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, s.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
+    const std::string& text = wnd->className == "EDIT" ? wnd->editText : wnd->text;
+    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = 0;
+    return static_cast<int>(length);
 }
 
 int GetSystemMetrics(int index) {
