@@ -9,12 +9,6 @@
 
 namespace win::detail {
 
-namespace {
-
-constexpr char kPlainDialogClass[] = "#32770";
-
-}  // namespace
-
 bool IsButtonClass(const Window& w) {
     return EqualNoCase(w.className, "BUTTON") || EqualNoCase(w.className, BUTTON_CLASS);
 }

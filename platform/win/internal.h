@@ -312,6 +312,7 @@ IconImage MakeStockIcon(WORD id);
 IconImage MakeStockCursor(WORD id);
 
 // Dialogs.
+constexpr char kPlainDialogClass[] = "#32770";  // the class of a dialog template without one
 int DialogDefaultId(HWND dialog);
 bool DialogKey(HWND dialog, const MSG& msg);  // the dialog manager's own keys
 // A dialog window with its client area of the given size in pixels, at a position relative to

@@ -31,7 +31,7 @@ void RegisterSystemClasses() {
     add("EDIT", EditProc, window);
     add("LISTBOX", ListBoxProc, window);
     add("SCROLLBAR", ControlDefProc, face);
-    add("#32770", DialogWindowProc, face);
+    add(kPlainDialogClass, DialogWindowProc, face);
     add("BorDlg", DialogWindowProc, face);
     add("BorBtn", ButtonProc, face);
     add("BorStatic", StaticProc, face);
