@@ -184,4 +184,9 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
     return bmp;
 }
 
+HBITMAP LoadBitmap(HINSTANCE /*instance*/, LPCSTR name) {
+    const BitmapResource* r = FindBitmapResource(name);
+    return r ? BitmapFromResource(*r) : 0;
+}
+
 }  // namespace win

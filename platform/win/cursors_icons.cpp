@@ -1,6 +1,5 @@
 // Cursors and icons: the stock ones drawn by this layer, the program's icons from its
-// resources, the current cursor (the desktop shows it, the hourglass included), and bitmaps
-// loaded from resources.
+// resources, and the current cursor (the desktop shows it, the hourglass included).
 #include <cmath>
 #include <functional>
 #include <map>
@@ -301,11 +300,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
         }
     }
     return TRUE;
-}
-
-HBITMAP LoadBitmap(HINSTANCE /*instance*/, LPCSTR name) {
-    const BitmapResource* r = FindBitmapResource(name);
-    return r ? BitmapFromResource(*r) : 0;
 }
 
 }  // namespace win
