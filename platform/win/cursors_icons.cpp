@@ -113,7 +113,14 @@ IconImage MakeStockIcon(WORD id) {
             for (int y = 4; y < 28; ++y) {
                 for (int x = 2; x < 30; ++x) {
                     bool edge = y == 4 || y == 27 || x == 2 || x == 29;
-                    Dot(img, x, y, edge ? colors::kBlack : y < 10 ? colors::kNavy : colors::kWhite);
+                    bool caption = y < 10;
+                    Pixel p = colors::kWhite;
+                    if (edge) {
+                        p = colors::kBlack;
+                    } else if (caption) {
+                        p = colors::kNavy;
+                    }
+                    Dot(img, x, y, p);
                 }
             }
             break;

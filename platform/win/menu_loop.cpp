@@ -19,6 +19,14 @@ constexpr int kPopupTextRight = 16;
 
 namespace {
 
+// Grayed items stay gray when highlighted, as Windows 3.1 drew them.
+Pixel ItemTextColor(const MenuItem& it, bool highlighted) {
+    if (it.Grayed()) {
+        return colors::kDarkGray;
+    }
+    return highlighted ? colors::kWhite : colors::kBlack;
+}
+
 std::string ItemLabel(const MenuItem& it) {
     auto tab = it.text.find('\t');
     return tab == std::string::npos ? it.text : it.text.substr(0, tab);
@@ -103,7 +111,7 @@ void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
         if (hi) {
             FillBox(c, b, colors::kNavy);
         }
-        Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
+        Pixel fg = ItemTextColor(it, hi);
         int ty = b.t + (b.H() - kFontHeight) / 2;
         DrawString(c, b.l + kPopupTextLeft, ty, ItemLabel(it), fg, false, true);
         std::string acc = ItemAccel(it);
@@ -248,7 +256,11 @@ struct MenuLoop : InputHook {
         int n = static_cast<int>(m->items.size());
         int i = highlight;
         for (int k = 0; k < n; ++k) {
-            i = i < 0 ? (dir > 0 ? 0 : n - 1) : ((i + dir) % n + n) % n;
+            if (i < 0) {
+                i = dir > 0 ? 0 : n - 1;  // nothing highlighted yet: start at an end
+            } else {
+                i = ((i + dir) % n + n) % n;  // wraps round both ways
+            }
             if (!m->items[static_cast<size_t>(i)].Separator()) {
                 break;
             }
@@ -475,7 +487,7 @@ void DrawMenuBar(Canvas& c, HWND window, Box bar) {
         if (hi) {
             FillBox(c, b, colors::kNavy);
         }
-        Pixel fg = it.Grayed() ? colors::kDarkGray : hi ? colors::kWhite : colors::kBlack;
+        Pixel fg = ItemTextColor(it, hi);
         DrawString(c, x + kBarItemPad, bar.t + (bar.H() - kFontHeight) / 2, label, fg, false, true);
         x += width;
     }

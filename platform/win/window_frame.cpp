@@ -178,6 +178,42 @@ void DrawFrame(Canvas& c, Window& w) {
 
 using namespace detail;
 
+namespace {
+
+// The low four bits of a WM_SYSCOMMAND are the system's own.
+constexpr WPARAM kSysCommandMask = 0xFFF0;
+
+// The system menu's commands (and SC_KEYMENU, the menu bar from a mnemonic).
+void SystemCommand(HWND window, WPARAM command, LPARAM param) {
+    switch (command & kSysCommandMask) {
+        case SC_CLOSE:
+            SendMsg(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(window, SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        case SC_MOVE:
+            TrackKeyboardMoveOrSize(window, false);
+            break;
+        case SC_SIZE:
+            TrackKeyboardMoveOrSize(window, true);
+            break;
+        case SC_KEYMENU:
+            TrackMenuBarKey(window, static_cast<char>(param));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(window);
     if (!w) {
@@ -225,31 +261,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendMsg(window, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(window, SW_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    ShowWindow(window, SW_SHOWMAXIMIZED);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(window, SW_RESTORE);
-                    break;
-                case SC_MOVE:
-                    TrackKeyboardMoveOrSize(window, false);
-                    break;
-                case SC_SIZE:
-                    TrackKeyboardMoveOrSize(window, true);
-                    break;
-                case SC_KEYMENU:
-                    TrackMenuBarKey(window, static_cast<char>(lParam));
-                    break;
-                default:
-                    break;
-            }
+            SystemCommand(window, wParam, lParam);
             return 0;
         case WM_SETCURSOR: {
             HCURSOR c = w->cls ? w->cls->wc.hCursor : 0;
