@@ -1,6 +1,7 @@
 // Static controls (STATIC, and BorStatic of the custom-control library): text wrapped at
 // words and aligned as the style says, with the mnemonic underlined, or an icon named by the
-// control's text. They take no focus and answer no clicks.
+// control's text. They take no focus and answer no clicks; the library's BorShade lines and
+// frames are the same kind of window and share this procedure.
 #include "platform/win/controls_internal.h"
 #include "platform/win/windows.h"
 
