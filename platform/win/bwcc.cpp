@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/win/bwcc.h"
-#include "platform/win/internal.h"
+#include "platform/win/controls_internal.h"
 #include "platform/win/owl.h"
 
 namespace win {
@@ -13,8 +13,6 @@ namespace detail {
 constexpr WORD kBwccVersion = 0x0200;
 constexpr Pixel kGreen = Rgb(0, 128, 0);
 constexpr Pixel kRed = Rgb(192, 0, 0);
-
-void PaintStaticText(Window& w, Canvas& c, Box b);
 
 namespace {
 
@@ -73,7 +71,7 @@ bool StandardFace(int id, const char*& text, int& glyph) {
 
 void PaintBorBtn(Window& w, Canvas& c, Box b) {
     bool focus = GetFocus() == w.hwnd;
-    bool def = (w.style & 0x0F) == BS_DEFPUSHBUTTON;
+    bool def = ControlKind(w) == BS_DEFPUSHBUTTON;
     FillBox(c, b, colors::kLightGray);
     FrameBox(c, b, colors::kBlack);
     Box face = b.Inset(1);
@@ -188,7 +186,7 @@ void PaintBwccControl(Window& w, Canvas& c) {
     } else if (EqualNoCase(w.className, SHADE_CLASS)) {
         PaintBorShade(w, c, b);
     } else {
-        PaintStaticText(w, c, b);
+        PaintStatic(w, c, b);
     }
 }
 

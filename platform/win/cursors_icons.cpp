@@ -1,6 +1,5 @@
 // Cursors and icons: the stock ones drawn by this layer, the program's icons from its
-// resources, the current cursor (the desktop shows it, the hourglass included), and bitmaps
-// loaded from resources.
+// resources, and the current cursor (the desktop shows it, the hourglass included).
 #include <cmath>
 #include <functional>
 #include <map>
@@ -114,7 +113,14 @@ IconImage MakeStockIcon(WORD id) {
             for (int y = 4; y < 28; ++y) {
                 for (int x = 2; x < 30; ++x) {
                     bool edge = y == 4 || y == 27 || x == 2 || x == 29;
-                    Dot(img, x, y, edge ? colors::kBlack : y < 10 ? colors::kNavy : colors::kWhite);
+                    bool caption = y < 10;
+                    Pixel p = colors::kWhite;
+                    if (edge) {
+                        p = colors::kBlack;
+                    } else if (caption) {
+                        p = colors::kNavy;
+                    }
+                    Dot(img, x, y, p);
                 }
             }
             break;
@@ -241,8 +247,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return old;
 }
 
-HCURSOR GetCursor() { return CurrentCursor(); }
-
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     WORD id = 0;
     if (instance == 0) {
@@ -303,13 +307,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon) {
         }
     }
     return TRUE;
-}
-
-BOOL DestroyIcon(HICON icon) { return FindIcon(icon) ? TRUE : FALSE; }
-
-HBITMAP LoadBitmap(HINSTANCE /*instance*/, LPCSTR name) {
-    const BitmapResource* r = FindBitmapResource(name);
-    return r ? BitmapFromResource(*r) : 0;
 }
 
 }  // namespace win

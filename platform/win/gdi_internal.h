@@ -1,4 +1,5 @@
-// GDI's objects and device contexts as the GDI units share them.
+// GDI's objects and device contexts as the GDI units share them (objects, device contexts,
+// bitmaps, palettes, brushes, block transfers, drawing and text). Programs never include this.
 #pragma once
 
 #include <map>
@@ -38,9 +39,7 @@ struct DeviceContext {
     Pixel textColor = colors::kBlack;
     Pixel bkColor = colors::kWhite;
     int bkMode = OPAQUE;
-    int stretchMode = BLACKONWHITE;
-    int vpX = 0, vpY = 0, winX = 0, winY = 0;
-    int curX = 0, curY = 0;
+    int vpX = 0, vpY = 0;
     Region clip;  // surface pixels (screen DCs)
     int devX = 0, devY = 0;
 };
@@ -53,8 +52,18 @@ struct Gdi {
 };
 
 Gdi& TheGdi();
-DeviceContext* DCForDrawing(HDC h);
-GdiObject* ObjectForDrawing(HGDIOBJ h);
+GdiObject* FindObject(HGDIOBJ h);
+DeviceContext* FindDC(HDC h);
+// A new object in the table; 0 when the handle space is full.
+HGDIOBJ NewObject(GdiObject obj);
+// The stock objects, made on first use: GetStockObject's numbers (WHITE_BRUSH, BLACK_PEN, ...).
+void MakeStockObjects();
+HGDIOBJ Stock(int which);
+std::vector<PALETTEENTRY> DefaultPaletteEntries();
+// A new DC with the stock drawing tools selected.
+HDC NewDC(DeviceContext dc);
+// A blank bitmap charged against global memory; 0 when too large or over the limit.
+HBITMAP NewBitmap(int width, int height);
 // The DC's surface and a canvas mapping its logical coordinates onto it.
 Surface* TargetOf(DeviceContext& dc);
 Canvas CanvasOf(DeviceContext& dc);

@@ -1,6 +1,9 @@
-// What the units of the Windows layer share among themselves: the handle table, the desktop's
+// What the units of the Windows layer share among themselves: the handle space, the desktop's
 // pixels, windows, menus, device contexts and the drawing helpers the window frames and
-// controls are painted with. Programs never include this.
+// controls are painted with. Programs never include this. Each section names the units that
+// define it; the units' own shared state lives in desktop_internal.h (the desktop and its
+// queue), window_internal.h (the window table), gdi_internal.h (GDI objects and DCs) and
+// controls_internal.h (what the control classes share).
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,7 @@ struct InputEvent;
 namespace win::detail {
 
 // ---------------------------------------------------------------------------------------------
-// Geometry: rectangles with exclusive right and bottom edges, in int.
+// Geometry (geometry.cpp): rectangles with exclusive right and bottom edges, in int.
 struct Box {
     int l = 0, t = 0, r = 0, b = 0;
     int W() const { return r - l; }
@@ -41,14 +44,15 @@ inline Box ToBox(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 RECT ToRect(const Box& b);
 
 // ---------------------------------------------------------------------------------------------
-// Handles: one 16-bit number space for every kind of object, so a handle of one kind is never
-// mistaken for another. Numbers below kFirstHandle stay free for the system-colour brushes.
+// Handles (handles.cpp): one 16-bit number space for every kind of object, so a handle of one kind
+// is never mistaken for another. Numbers below kFirstHandle stay free for the system-colour
+// brushes.
 constexpr HANDLE kFirstHandle = 0x0100;
 HANDLE AllocHandle();
 void FreeHandle(HANDLE handle);
 
 // ---------------------------------------------------------------------------------------------
-// Pixels: 0x00RRGGBB.
+// Pixels (canvas.cpp): 0x00RRGGBB.
 using Pixel = uint32_t;
 constexpr Pixel ToPixel(COLORREF c) {
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
@@ -97,7 +101,7 @@ void Bevel(Canvas& c, Box b, Pixel light, Pixel dark, int depth);
 void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p);
 
 // ---------------------------------------------------------------------------------------------
-// Text.
+// Text (font.cpp).
 constexpr int kFontHeight = 13;  // one line of the dialog and menu font
 int TextWidth(const std::string& text, bool bold = false);
 // Draws text with its top at y; returns the width drawn. '&' marks a mnemonic that is
@@ -114,7 +118,8 @@ char MnemonicOf(const std::string& text);  // lower-case letter after '&', or 0
 void DrawGrayString(Canvas& c, int x, int y, const std::string& text, bool mnemonics, bool etched);
 
 // ---------------------------------------------------------------------------------------------
-// The desktop: the screen surface and the presenter it is shown through.
+// The desktop (desktop.cpp), input (input.cpp), moving and sizing (move_size.cpp): the screen
+// surface and the presenter it is shown through.
 struct Desktop;
 Desktop& TheDesktop();
 Surface& Screen();
@@ -143,8 +148,15 @@ struct InputHook {
 };
 void SetInputHook(InputHook* hook);
 
+// Moving and sizing: a caption dragged with the left button, a sizing border dragged (the
+// edges near the point grabbed follow the mouse), and the system menu's Move and Size worked
+// with the arrow keys.
+void TrackCaptionMove(HWND hwnd, int screenX, int screenY);
+void TrackBorderSize(HWND hwnd, int screenX, int screenY);
+void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
+
 // ---------------------------------------------------------------------------------------------
-// Menus.
+// Menus (menus.cpp, menu_loop.cpp).
 struct MenuItem {
     std::string text;
     UINT id = 0;
@@ -167,15 +179,14 @@ void TrackMenuBarKey(HWND window, char letter);
 void TrackMenuBarMouse(HWND window, int screenX, int screenY);
 // F10: the menu bar's first item highlighted, its popup not yet open.
 void TrackMenuBar(HWND window);
-// The system menu's Move and Size worked with the arrow keys.
-void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
 // The system menu of a window (Restore, Minimize, Maximize, Close, ...); from the keyboard
 // it opens with its first item highlighted.
 void TrackSystemMenu(HWND window, bool fromKeyboard = false);
 void DestroyAllMenus();
 
 // ---------------------------------------------------------------------------------------------
-// Windows.
+// Windows (window_manager.cpp, window_classes.cpp, window_geometry.cpp, window_paint.cpp,
+// focus.cpp, window_frame.cpp, scroll_bar.cpp).
 struct ScrollBarState {
     int minPos = 0, maxPos = 0, pos = 0;
     bool Shown() const { return maxPos > minPos; }
@@ -222,6 +233,8 @@ struct Window {
     bool selectAll = false;
     std::vector<std::string> items;
     int sel = -1, top = 0;
+    DWORD lastClickTick = 0;  // list boxes: the last click, for telling a double click
+    int lastClickIndex = -1;
     bool pressed = false;
     bool tracking = false;
     HBITMAP face = 0;  // bitmap button face, owned by the control
@@ -263,6 +276,15 @@ enum class Hit { Nowhere, Client, Caption, SysMenu, MinBox, MaxBox, Menu, HScrol
 Hit HitTest(const Window& w, int x, int y);
 // Paints a window's frame: border, caption, menu bar, scroll bars (or its icon when minimised).
 void DrawFrame(Canvas& c, Window& w);
+// The small solid triangles of the scroll-bar arrows and the caption's size boxes, and the
+// raised light-gray box they sit in.
+enum class Arrow { Up, Down, Left, Right };
+void DrawArrow(Canvas& c, int cx, int cy, Arrow dir, Pixel p);
+void RaisedBox(Canvas& c, Box b);
+// A window's scroll bars: thickness (and the length of an arrow box), place on the screen,
+// drawing and a click on one.
+constexpr int kScrollBarSize = 17;
+Box ScrollBarBox(const Window& w, bool horizontal);
 void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, bool enabled);
 void HandleScrollBarClick(HWND hwnd, bool horizontal, int screenX, int screenY);
 // The active top-level window gets the keyboard when nothing has the focus.
@@ -270,7 +292,7 @@ HWND ActiveWindow();
 void ActivateWindow(HWND hwnd);
 
 // ---------------------------------------------------------------------------------------------
-// Device contexts and GDI objects.
+// Device contexts and GDI objects (device_contexts.cpp, gdi_objects.cpp, bitmaps.cpp, ...).
 // A canvas for a DC (clip, origin), for drawing by controls and frames.
 Canvas CanvasForClient(const Window& w);
 Canvas CanvasForWindow(const Window& w);
@@ -281,7 +303,7 @@ const Surface* BitmapSurface(HBITMAP bitmap);
 HBITMAP BitmapFromResource(const BitmapResource& res);
 void ResetGdi();
 
-// Cursors and icons.
+// Cursors and icons (cursors_icons.cpp).
 struct IconImage {
     Surface image;
     std::vector<uint8_t> mask;  // 1 where the image shows
@@ -295,9 +317,10 @@ void ResetCursorsAndIcons();
 IconImage MakeStockIcon(WORD id);
 IconImage MakeStockCursor(WORD id);
 
-// Dialogs.
+// Dialogs (dialogs.cpp, message_box.cpp).
+constexpr char kPlainDialogClass[] = "#32770";  // the class of a dialog template without one
 int DialogDefaultId(HWND dialog);
-bool DialogKey(HWND dialog, const MSG& msg);  // IsDialogMessage for key messages
+bool DialogKey(HWND dialog, const MSG& msg);  // the dialog manager's own keys
 // A dialog window with its client area of the given size in pixels, at a position relative to
 // the owner's client area; controls are added afterwards.
 HWND CreateDialogWindow(const std::string& className, const std::string& caption, DWORD style,
@@ -311,21 +334,26 @@ constexpr int kBaseUnitY = 13;
 int DuX(int v);
 int DuY(int v);
 
-// Controls.
-LRESULT ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Controls (controls.cpp, button.cpp, static_control.cpp, edit.cpp, listbox.cpp, bwcc.cpp).
+// The window procedures of the control classes; ControlDefProc answers what every control
+// answers alike (the SCROLLBAR class, shown as its gray trough, needs nothing more).
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);  // BorShade too
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT ControlDefProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT DialogWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-void PaintControl(HWND hwnd, Canvas& c);
 bool IsBwccClass(const std::string& cls);
 void PaintBwccControl(Window& w, Canvas& c);
 void PaintBwccDialog(Window& w, Canvas& c);
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc);
 void NotifyParent(Window& w, UINT code);
 
-// Messages.
+// Messages (message_queue.cpp).
 void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void PurgeMessagesFor(HWND hwnd);
 
-// Host files and global blocks.
+// Host files and global blocks (kernel_files.cpp, kernel_memory.cpp).
 std::string ResolveHostPath(const std::string& path);
 int64_t GlobalBytesFrom(const void* p);
 // Device bitmaps live in global memory as they did: their bytes count against the limit.
@@ -335,7 +363,7 @@ void ReleaseGlobal(DWORD bytes);
 HDC MakeWindowDC(HWND hwnd, const Region& clip, const Box& clientScreen);
 void FreeDC(HDC dc);
 
-// Case-insensitive compare.
+// Names (names.cpp): case-insensitive compare.
 bool EqualNoCase(const std::string& a, const std::string& b);
 std::string LowerCase(std::string s);
 // A name as a resource look-up gets it.

@@ -94,22 +94,6 @@ HFILE _lopen(LPCSTR path, int mode) {
     return Register(f);
 }
 
-HFILE _lcreat(LPCSTR path, int /*attribute*/) {
-    if (!path || !*path) {
-        return HFILE_ERROR;
-    }
-    std::string resolved = ResolveNoCase(Normalise(path));
-    std::error_code ec;
-    if (fs::is_directory(resolved, ec)) {
-        return HFILE_ERROR;
-    }
-    std::FILE* f = std::fopen(resolved.c_str(), "w+b");
-    if (!f) {
-        return HFILE_ERROR;
-    }
-    return Register(f);
-}
-
 LONG _lread(HFILE file, void* buffer, LONG count) {
     std::FILE* f = Lookup(file);
     if (!f || count < 0 || (!buffer && count > 0)) {
@@ -121,18 +105,6 @@ LONG _lread(HFILE file, void* buffer, LONG count) {
         return HFILE_ERROR;
     }
     return static_cast<LONG>(got);
-}
-
-LONG _lwrite(HFILE file, const void* buffer, LONG count) {
-    std::FILE* f = Lookup(file);
-    if (!f || count < 0 || (!buffer && count > 0)) {
-        return HFILE_ERROR;
-    }
-    size_t put = std::fwrite(buffer, 1, static_cast<size_t>(count), f);
-    if (put != static_cast<size_t>(count)) {
-        return HFILE_ERROR;
-    }
-    return static_cast<LONG>(put);
 }
 
 LONG _llseek(HFILE file, LONG offset, int origin) {

@@ -59,28 +59,6 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     return h;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
-    GlobalBlock* b = Find(mem);
-    GlobalHeap& heap = Heap();
-    if (!b || bytes == 0) {
-        return 0;
-    }
-    if (bytes > b->size && bytes - b->size > Free(heap)) {
-        return 0;
-    }
-    void* data = std::realloc(b->data, bytes);
-    if (!data) {
-        return 0;
-    }
-    b->data = static_cast<uint8_t*>(data);
-    if (bytes > b->size && (flags & GMEM_ZEROINIT)) {
-        std::memset(b->data + b->size, 0, bytes - b->size);
-    }
-    heap.inUse = heap.inUse - b->size + bytes;
-    b->size = bytes;
-    return mem;
-}
-
 void* GlobalLock(HGLOBAL mem) {
     GlobalBlock* b = Find(mem);
     if (!b) {
@@ -117,7 +95,6 @@ DWORD GlobalSize(HGLOBAL mem) {
 }
 
 DWORD GlobalCompact(DWORD /*minFree*/) { return Free(Heap()); }
-DWORD GetFreeSpace(UINT /*flags*/) { return Free(Heap()); }
 
 int LiveGlobalBlocks() { return static_cast<int>(Heap().blocks.size()); }
 DWORD GlobalMemoryInUse() { return Heap().inUse; }

@@ -88,12 +88,6 @@ public:
 
     TModule* GetModule() const { return Module; }
     TApplication* GetApplication() const;
-    const std::vector<TWindowsObject*>& Children() const { return ChildList; }
-    TWindowsObject* ChildWithId(int id) const;
-    // Whether SetupWindow of the parent creates this child's window (true by default).
-    void EnableAutoCreate() { AutoCreate = true; }
-    void DisableAutoCreate() { AutoCreate = false; }
-    bool IsAutoCreate() const { return AutoCreate; }
 
     // Makes the interface element; TRUE on success.
     virtual BOOL Create() = 0;
@@ -108,7 +102,6 @@ public:
     // Destroys the window (and so its children's windows); the object stays.
     virtual void Destroy();
     virtual void Show(int showCommand);
-    void SetCaption(LPCSTR title);
 
     // Responses registered by message number or by command id.
     using Response = std::function<void(TMessage&)>;
@@ -230,7 +223,6 @@ public:
 
     // Sets the ranges (scroll bar ranges capped at 32767) and clamps the position into them.
     void SetRange(LONG xRange, LONG yRange);
-    void SetUnits(int xUnit, int yUnit);
     // Page steps from the client size; called on every size change.
     virtual void SetPageSize();
     virtual void SetSBarRange();
@@ -244,7 +236,6 @@ public:
     // Paint set-up: moves the viewport origin to minus the scroll position (AutoOrg).
     virtual void BeginView(HDC dc, PAINTSTRUCT& paint);
     virtual void EndView();
-    BOOL IsVisibleRect(LONG x, LONG y, int xExt, int yExt);
 };
 
 // A dialog from a template named or numbered in the resources.
@@ -278,7 +269,6 @@ public:
     virtual void WMInitDialog(TMessage& msg);
 
     HWND GetItemHandle(int id);
-    LRESULT SendDlgItemMsg(int id, UINT message, WPARAM wParam, LPARAM lParam);
 
     void WMCommand(TMessage& msg) override;
     void DefWndProc(TMessage& msg) override;
@@ -338,7 +328,6 @@ public:
     int ExecDialog(TWindowsObject* dialog);
     // The framework's error box for its own run-time errors.
     virtual void Error(int errorCode);
-    BOOL LowMemory();
 };
 
 class TApplication : public TModule {

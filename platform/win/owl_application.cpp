@@ -10,7 +10,6 @@ namespace {
 
 // The one program's instance handle: below the first allocated handle, so it is never reused.
 constexpr HINSTANCE kProgramInstance = 0x00F0;
-constexpr DWORD kLowMemoryBytes = 8192;
 
 TApplication*& TheApplication() {
     static TApplication* app = nullptr;
@@ -60,8 +59,6 @@ void TModule::Error(int errorCode) {
         PostQuitMessage(0);
     }
 }
-
-BOOL TModule::LowMemory() { return GlobalCompact(0) < kLowMemoryBytes ? TRUE : FALSE; }
 
 TApplication::TApplication(LPCSTR name, HINSTANCE instance, HINSTANCE prevInstance, LPCSTR cmdLine,
                            int cmdShow)

@@ -39,12 +39,6 @@ TScroller::TScroller(TWindow* window, int xUnit, int yUnit, LONG xRange, LONG yR
 
 TScroller::~TScroller() = default;
 
-void TScroller::SetUnits(int xUnit, int yUnit) {
-    XUnit = std::max(1, xUnit);
-    YUnit = std::max(1, yUnit);
-    SetPageSize();
-}
-
 void TScroller::SetPageSize() {
     if (!Window || !Window->HWindow) {
         return;
@@ -196,15 +190,5 @@ void TScroller::BeginView(HDC dc, PAINTSTRUCT& /*paint*/) {
 }
 
 void TScroller::EndView() {}
-
-BOOL TScroller::IsVisibleRect(LONG x, LONG y, int xExt, int yExt) {
-    if (!Window || !Window->HWindow) {
-        return FALSE;
-    }
-    RECT r;
-    GetClientRect(Window->HWindow, &r);
-    LONG w = r.right / XUnit, h = r.bottom / YUnit;
-    return x < XPos + w && x + xExt > XPos && y < YPos + h && y + yExt > YPos ? TRUE : FALSE;
-}
 
 }  // namespace win

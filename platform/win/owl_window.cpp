@@ -70,15 +70,6 @@ TWindowsObject*& TWindowsObject::Creating() {
 
 TApplication* TWindowsObject::GetApplication() const { return dynamic_cast<TApplication*>(Module); }
 
-TWindowsObject* TWindowsObject::ChildWithId(int id) const {
-    for (TWindowsObject* c : ChildList) {
-        if (c->HWindow && GetDlgCtrlID(c->HWindow) == id) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
 void TWindowsObject::SetupWindow() {
     std::vector<TWindowsObject*> kids = ChildList;
     for (TWindowsObject* k : kids) {
@@ -119,13 +110,6 @@ void TWindowsObject::Destroy() {
 void TWindowsObject::Show(int showCommand) {
     if (HWindow) {
         ShowWindow(HWindow, showCommand);
-    }
-}
-
-void TWindowsObject::SetCaption(LPCSTR title) {
-    Title = title ? title : "";
-    if (HWindow) {
-        SetWindowText(HWindow, Title.c_str());
     }
 }
 

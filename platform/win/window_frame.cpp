@@ -1,44 +1,18 @@
 // Window frames as Windows 3.1 drew them (sizing borders, blue caption bars, the system-menu
-// and size boxes, the menu bar, scroll bars), the window's own scroll bars, and the default
-// window procedure.
+// and size boxes, the menu bar, the scroll bars' places, a minimised window's icon), and the
+// default window procedure.
 #include <algorithm>
+#include <initializer_list>
 
-#include "platform/host/input.h"
 #include "platform/win/internal.h"
 #include "platform/win/windows.h"
 
 namespace win {
 namespace detail {
 
-constexpr int kBar = 17;  // scroll-bar thickness and arrow length
-constexpr int kScrollBarLimit = 32767;
-
 namespace {
 
-void DrawArrow(Canvas& c, int cx, int cy, int dir, Pixel p) {
-    // dir: 0 up, 1 down, 2 left, 3 right; a small solid triangle.
-    for (int i = 0; i < 4; ++i) {
-        switch (dir) {
-            case 0:
-                HLine(c, cx - i, cx + i + 1, cy - 2 + i, p);
-                break;
-            case 1:
-                HLine(c, cx - i, cx + i + 1, cy + 2 - i, p);
-                break;
-            case 2:
-                VLine(c, cx - 2 + i, cy - i, cy + i + 1, p);
-                break;
-            default:
-                VLine(c, cx + 2 - i, cy - i, cy + i + 1, p);
-                break;
-        }
-    }
-}
-
-void RaisedBox(Canvas& c, Box b) {
-    FillBox(c, b, colors::kLightGray);
-    Bevel(c, b, colors::kWhite, colors::kDarkGray, 2);
-}
+constexpr int kStackedArrowOffset = 3;  // the two arrows of a restore box, from its middle
 
 void DrawSysMenuBox(Canvas& c, Box b) {
     FillBox(c, b, colors::kLightGray);
@@ -61,24 +35,29 @@ void DrawCaption(Canvas& c, Window& w, Box cap, bool active) {
         textArea.l += box + 1;
     }
     int right = cap.r;
-    auto sizeBox = [&](int arrow1, int arrow2) {
+    // A size box shows one arrow, or two stacked (the restore box of a maximised window).
+    auto sizeBox = [&](std::initializer_list<Arrow> arrows) {
         Box b{right - box, cap.t, right, cap.b};
         RaisedBox(c, b);
         VLine(c, b.l - 1, cap.t, cap.b, colors::kBlack);
         int cx = b.l + b.W() / 2, cy = b.t + b.H() / 2;
-        if (arrow2 < 0) {
-            DrawArrow(c, cx, cy, arrow1, colors::kBlack);
+        if (arrows.size() == 1) {
+            DrawArrow(c, cx, cy, *arrows.begin(), colors::kBlack);
         } else {
-            DrawArrow(c, cx, cy - 3, arrow1, colors::kBlack);
-            DrawArrow(c, cx, cy + 3, arrow2, colors::kBlack);
+            DrawArrow(c, cx, cy - kStackedArrowOffset, arrows.begin()[0], colors::kBlack);
+            DrawArrow(c, cx, cy + kStackedArrowOffset, arrows.begin()[1], colors::kBlack);
         }
         right -= box + 1;
     };
     if (w.style & WS_MAXIMIZEBOX) {
-        sizeBox(w.maximized ? 0 : 0, w.maximized ? 1 : -1);
+        if (w.maximized) {
+            sizeBox({Arrow::Up, Arrow::Down});
+        } else {
+            sizeBox({Arrow::Up});
+        }
     }
     if (w.style & WS_MINIMIZEBOX) {
-        sizeBox(1, -1);
+        sizeBox({Arrow::Down});
     }
     textArea.r = right;
     int tw = TextWidth(w.text, true);
@@ -126,123 +105,30 @@ void DrawMinimized(Canvas& c, Window& w) {
     DrawString(c, label.l + 2, label.t + 1, t, active ? colors::kWhite : colors::kBlack);
 }
 
-// Thumb position and extent along a bar of the given length.
-void ThumbSpan(int length, const ScrollBarState& s, int& start, int& size) {
-    size = kBar;
-    int track = length - 2 * kBar - size;
-    int range = s.maxPos - s.minPos;
-    start = kBar + (range > 0 && track > 0
-                        ? static_cast<int>((static_cast<int64_t>(s.pos - s.minPos) * track) / range)
-                        : 0);
-}
-
-struct ThumbDrag : InputHook {
-    bool Finished() const override { return done; }
-    HWND hwnd = 0;
-    bool horizontal = false;
-    Box bar;
-    int grab = 0;
-    bool done = false;
-    int last = 0;
-    int PosAt(int x, int y) const {
-        Window* w = FindWindow(hwnd);
-        if (!w) {
-            return 0;
-        }
-        const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
-        int length = horizontal ? bar.W() : bar.H();
-        int track = length - 3 * kBar;
-        int along = (horizontal ? x - bar.l : y - bar.t) - grab - kBar;
-        if (track <= 0) {
-            return s.minPos;
-        }
-        along = std::clamp(along, 0, track);
-        return s.minPos +
-               static_cast<int>((static_cast<int64_t>(along) * (s.maxPos - s.minPos)) / track);
-    }
-    void OnInput(const host::InputEvent& ev) override {
-        UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
-        if (ev.type == host::InputEvent::Type::MouseMove) {
-            int p = PosAt(ev.x, ev.y);
-            if (p != last) {
-                last = p;
-                SendMsg(hwnd, msg, SB_THUMBTRACK, MAKELPARAM(static_cast<WORD>(p), 0));
-            }
-        } else if (ev.type == host::InputEvent::Type::MouseUp ||
-                   ev.type == host::InputEvent::Type::Quit) {
-            done = true;
-            int p = PosAt(ev.x, ev.y);
-            SendMsg(hwnd, msg, SB_THUMBPOSITION, MAKELPARAM(static_cast<WORD>(p), 0));
-            SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
-        }
-    }
-};
-
-Box BarBox(const Window& w, bool horizontal) {
-    Box cb = ClientScreenBox(w);
-    if (horizontal) {
-        return {cb.l - (FrameWidth(w) > 0 ? 1 : 0), cb.b, cb.r + (FrameWidth(w) > 0 ? 1 : 0),
-                cb.b + kBar};
-    }
-    return {cb.r, cb.t - (FrameWidth(w) > 0 ? 1 : 0), cb.r + kBar,
-            cb.b + (FrameWidth(w) > 0 ? 1 : 0)};
-}
-
-void ClientSizeMayChange(HWND hwnd, bool wasShown, bool nowShown) {
-    if (wasShown == nowShown) {
-        return;
-    }
-    Window* w = FindWindow(hwnd);
-    if (!w) {
-        return;
-    }
-    InvalidateScreenBox(WindowScreenBox(*w));
-    Box c = ClientBoxInWindow(*w);
-    SendMsg(hwnd, WM_SIZE, SIZE_RESTORED,
-            MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
-}
-
-ScrollBarState* BarOf(HWND window, int bar) {
-    Window* w = FindWindow(window);
-    if (!w) {
-        return nullptr;
-    }
-    if (bar == SB_HORZ) {
-        return &w->hbar;
-    }
-    if (bar == SB_VERT) {
-        return &w->vbar;
-    }
-    if (bar == SB_CTL) {
-        return &w->vbar;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
-void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, bool enabled) {
-    FillBox(c, b, SysColor(COLOR_SCROLLBAR));
-    FrameBox(c, b, colors::kBlack);
-    int length = horizontal ? b.W() : b.H();
-    Box a1 = horizontal ? Box{b.l, b.t, b.l + kBar, b.b} : Box{b.l, b.t, b.r, b.t + kBar};
-    Box a2 = horizontal ? Box{b.r - kBar, b.t, b.r, b.b} : Box{b.l, b.b - kBar, b.r, b.b};
-    for (const Box& a : {a1, a2}) {
-        RaisedBox(c, a.Inset(1));
-        FrameBox(c, a, colors::kBlack);
+void DrawArrow(Canvas& c, int cx, int cy, Arrow dir, Pixel p) {
+    for (int i = 0; i < 4; ++i) {
+        switch (dir) {
+            case Arrow::Up:
+                HLine(c, cx - i, cx + i + 1, cy - 2 + i, p);
+                break;
+            case Arrow::Down:
+                HLine(c, cx - i, cx + i + 1, cy + 2 - i, p);
+                break;
+            case Arrow::Left:
+                VLine(c, cx - 2 + i, cy - i, cy + i + 1, p);
+                break;
+            case Arrow::Right:
+                VLine(c, cx + 2 - i, cy - i, cy + i + 1, p);
+                break;
+        }
     }
-    Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
-    DrawArrow(c, a1.l + a1.W() / 2, a1.t + a1.H() / 2, horizontal ? 2 : 0, ap);
-    DrawArrow(c, a2.l + a2.W() / 2, a2.t + a2.H() / 2, horizontal ? 3 : 1, ap);
-    if (length < 3 * kBar) {
-        return;
-    }
-    int start = 0, size = 0;
-    ThumbSpan(length, s, start, size);
-    Box thumb = horizontal ? Box{b.l + start, b.t, b.l + start + size, b.b}
-                           : Box{b.l, b.t + start, b.r, b.t + start + size};
-    RaisedBox(c, thumb.Inset(1));
-    FrameBox(c, thumb, colors::kBlack);
+}
+
+void RaisedBox(Canvas& c, Box b) {
+    FillBox(c, b, colors::kLightGray);
+    Bevel(c, b, colors::kWhite, colors::kDarkGray, 2);
 }
 
 void DrawFrame(Canvas& c, Window& w) {
@@ -276,137 +162,57 @@ void DrawFrame(Canvas& c, Window& w) {
     bool hs = (w.style & WS_HSCROLL) && w.hbar.Shown();
     bool vs = (w.style & WS_VSCROLL) && w.vbar.Shown();
     if (vs) {
-        DrawScrollBar(c, BarBox(w, false).Offset(-wb.l, -wb.t), false, w.vbar, enabled);
+        DrawScrollBar(c, ScrollBarBox(w, false).Offset(-wb.l, -wb.t), false, w.vbar, enabled);
     }
     if (hs) {
-        DrawScrollBar(c, BarBox(w, true).Offset(-wb.l, -wb.t), true, w.hbar, enabled);
+        DrawScrollBar(c, ScrollBarBox(w, true).Offset(-wb.l, -wb.t), true, w.hbar, enabled);
     }
     if (hs && vs) {
         Box cb = ClientScreenBox(w).Offset(-wb.l, -wb.t);
-        FillBox(c, {cb.r + 1, cb.b + 1, cb.r + kBar - 1, cb.b + kBar - 1}, colors::kLightGray);
+        FillBox(c, {cb.r + 1, cb.b + 1, cb.r + kScrollBarSize - 1, cb.b + kScrollBarSize - 1},
+                colors::kLightGray);
     }
-}
-
-void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
-    Window* w = FindWindow(hwnd);
-    if (!w) {
-        return;
-    }
-    Box bar = BarBox(*w, horizontal);
-    const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
-    int length = horizontal ? bar.W() : bar.H();
-    int along = horizontal ? x - bar.l : y - bar.t;
-    UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
-    int start = 0, size = 0;
-    ThumbSpan(length, s, start, size);
-    UINT code;
-    if (along < kBar) {
-        code = SB_LINEUP;
-    } else if (along >= length - kBar) {
-        code = SB_LINEDOWN;
-    } else if (along < start) {
-        code = SB_PAGEUP;
-    } else if (along >= start + size) {
-        code = SB_PAGEDOWN;
-    } else {
-        ThumbDrag drag;
-        drag.hwnd = hwnd;
-        drag.horizontal = horizontal;
-        drag.bar = bar;
-        drag.grab = along - start;
-        drag.last = s.pos;
-        SetInputHook(&drag);
-        while (!drag.done && WaitForInputAndTranslate()) {
-        }
-        SetInputHook(nullptr);
-        return;
-    }
-    SendMsg(hwnd, msg, code, 0);
-    SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
 }
 
 }  // namespace detail
 
 using namespace detail;
 
-int SetScrollPos(HWND window, int bar, int pos, BOOL redraw) {
-    ScrollBarState* s = BarOf(window, bar);
-    if (!s) {
-        return 0;
-    }
-    int old = s->pos;
-    s->pos = std::clamp(pos, s->minPos, std::max(s->minPos, s->maxPos));
-    if (redraw) {
-        if (Window* w = FindWindow(window)) {
-            w->frameDirty = true;
-        }
-    }
-    return old;
-}
+namespace {
 
-int GetScrollPos(HWND window, int bar) {
-    ScrollBarState* s = BarOf(window, bar);
-    return s ? s->pos : 0;
-}
+// The low four bits of a WM_SYSCOMMAND are the system's own.
+constexpr WPARAM kSysCommandMask = 0xFFF0;
 
-void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL /*redraw*/) {
-    if (bar == SB_BOTH) {
-        SetScrollRange(window, SB_HORZ, minPos, maxPos, TRUE);
-        SetScrollRange(window, SB_VERT, minPos, maxPos, TRUE);
-        return;
-    }
-    ScrollBarState* s = BarOf(window, bar);
-    if (!s) {
-        return;
-    }
-    bool was = s->Shown();
-    s->minPos = std::clamp(minPos, -kScrollBarLimit, kScrollBarLimit);
-    s->maxPos = std::clamp(maxPos, s->minPos, kScrollBarLimit);
-    s->pos = std::clamp(s->pos, s->minPos, s->maxPos);
-    if (Window* w = FindWindow(window)) {
-        w->frameDirty = true;
-    }
-    if (bar != SB_CTL) {
-        ClientSizeMayChange(window, was, s->Shown());
+// The system menu's commands (and SC_KEYMENU, the menu bar from a mnemonic).
+void SystemCommand(HWND window, WPARAM command, LPARAM param) {
+    switch (command & kSysCommandMask) {
+        case SC_CLOSE:
+            SendMsg(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(window, SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(window, SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            ShowWindow(window, SW_RESTORE);
+            break;
+        case SC_MOVE:
+            TrackKeyboardMoveOrSize(window, false);
+            break;
+        case SC_SIZE:
+            TrackKeyboardMoveOrSize(window, true);
+            break;
+        case SC_KEYMENU:
+            TrackMenuBarKey(window, static_cast<char>(param));
+            break;
+        default:
+            break;
     }
 }
 
-void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos) {
-    ScrollBarState* s = BarOf(window, bar);
-    if (minPos) {
-        *minPos = s ? s->minPos : 0;
-    }
-    if (maxPos) {
-        *maxPos = s ? s->maxPos : 0;
-    }
-}
-
-void ShowScrollBar(HWND window, int bar, BOOL show) {
-    auto one = [&](int which) {
-        ScrollBarState* s = BarOf(window, which);
-        if (!s) {
-            return;
-        }
-        if (!show) {
-            SetScrollRange(window, which, 0, 0, TRUE);
-        } else if (!s->Shown()) {
-            SetScrollRange(window, which, 0, 100, TRUE);
-        }
-    };
-    if (bar == SB_BOTH) {
-        one(SB_HORZ);
-        one(SB_VERT);
-    } else {
-        one(bar);
-    }
-}
-
-void ScrollWindow(HWND window, int /*dx*/, int /*dy*/, const RECT* /*scroll*/,
-                  const RECT* /*clip*/) {
-    // Repainting the whole client is exact on a true-colour desktop and never shows stale
-    // pixels; speed is not an issue at these sizes.
-    InvalidateRect(window, nullptr, TRUE);
-}
+}  // namespace
 
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* w = FindWindow(window);
@@ -455,31 +261,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         case WM_SYSCOMMAND:
-            switch (wParam & 0xFFF0) {
-                case SC_CLOSE:
-                    SendMsg(window, WM_CLOSE, 0, 0);
-                    break;
-                case SC_MINIMIZE:
-                    ShowWindow(window, SW_MINIMIZE);
-                    break;
-                case SC_MAXIMIZE:
-                    ShowWindow(window, SW_SHOWMAXIMIZED);
-                    break;
-                case SC_RESTORE:
-                    ShowWindow(window, SW_RESTORE);
-                    break;
-                case SC_MOVE:
-                    TrackKeyboardMoveOrSize(window, false);
-                    break;
-                case SC_SIZE:
-                    TrackKeyboardMoveOrSize(window, true);
-                    break;
-                case SC_KEYMENU:
-                    TrackMenuBarKey(window, static_cast<char>(lParam));
-                    break;
-                default:
-                    break;
-            }
+            SystemCommand(window, wParam, lParam);
             return 0;
         case WM_SETCURSOR: {
             HCURSOR c = w->cls ? w->cls->wc.hCursor : 0;

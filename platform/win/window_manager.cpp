@@ -1,53 +1,35 @@
-// The window manager: classes, the window tree and its z-order, geometry of frames, clipping,
-// invalid regions and WM_PAINT, activation and focus.
+// The window manager: the window tree and its z-order, creating and destroying windows (children
+// with their parents), showing, hiding, minimising, maximising and moving them, with WM_SIZE
+// and WM_MOVE sent as each happens, and the window's text.
 #include <algorithm>
 #include <cstring>
-#include <map>
 
-#include "platform/win/internal.h"
+#include "platform/win/window_internal.h"
 #include "platform/win/windows.h"
 
 namespace win {
 namespace detail {
 
-// Frame metrics in pixels, as Windows 3.1 had them on VGA.
-constexpr int kCaptionHeight = 20;  // with the line beneath
-constexpr int kMenuBarHeight = 19;  // with the line beneath
-constexpr int kThickFrame = 4;
-constexpr int kDialogFrame = 4;
-constexpr int kScrollBarSize = 17;
 constexpr int kDefaultScrollMax = 100;
 constexpr int kCascadeStep = 24;
 
-namespace {
-
-struct WindowTable {
-    std::map<HWND, Window> windows;
-    std::vector<HWND> topLevel;                  // back to front
-    std::map<std::string, WindowClass> classes;  // by lower-case name
-    HWND focus = 0, active = 0, capture = 0;
-    int cascade = 0;
-    Region desktopDirty;
-};
-
 WindowTable& Table() {
-    static WindowTable t;
-    return t;
+    static WindowTable table;
+    return table;
 }
 
-std::vector<HWND>& SiblingsOf(const Window& w) {
-    if (IsChild(w)) {
-        Window* p = FindWindow(w.parent);
-        if (p) {
-            return p->children;
+std::vector<HWND>& SiblingsOf(const Window& wnd) {
+    if (IsChild(wnd)) {
+        Window* parent = FindWindow(wnd.parent);
+        if (parent) {
+            return parent->children;
         }
     }
     return Table().topLevel;
 }
 
-bool HasCaption(const Window& w) { return (w.style & WS_CAPTION) == WS_CAPTION; }
-bool ShownChain(const Window& w) {
-    const Window* cur = &w;
+bool ShownChain(const Window& wnd) {
+    const Window* cur = &wnd;
     while (cur) {
         if (!(cur->style & WS_VISIBLE)) {
             return false;
@@ -55,102 +37,95 @@ bool ShownChain(const Window& w) {
         if (!IsChild(*cur)) {
             return true;
         }
-        const Window* p = FindWindow(cur->parent);
-        if (p && p->minimized) {
+        const Window* parent = FindWindow(cur->parent);
+        if (parent && parent->minimized) {
             return false;
         }
-        cur = p;
+        cur = parent;
     }
     return true;
 }
 
-void MarkAllInvalid(Window& w) {
-    w.frameDirty = true;
-    w.hasInvalid = true;
-    w.erase = true;
-    Box c = ClientBoxInWindow(w);
-    w.invalid = {0, 0, c.W(), c.H()};
-    for (HWND ch : w.children) {
+namespace {
+
+void MarkAllInvalid(Window& wnd) {
+    wnd.frameDirty = true;
+    wnd.hasInvalid = true;
+    wnd.erase = true;
+    Box client = ClientBoxInWindow(wnd);
+    wnd.invalid = {0, 0, client.W(), client.H()};
+    for (HWND ch : wnd.children) {
         if (Window* cw = FindWindow(ch)) {
             MarkAllInvalid(*cw);
         }
     }
 }
 
-void InvalidateUnder(Window& w, const Box& b) {
-    if (!(w.style & WS_VISIBLE)) {
-        return;
-    }
-    Box wb = WindowScreenBox(w);
-    if (Intersect(wb, b).Empty()) {
-        return;
-    }
-    w.frameDirty = true;
-    Box cb = ClientScreenBox(w);
-    Box i = Intersect(cb, b);
-    if (!i.Empty()) {
-        Box local = i.Offset(-cb.l, -cb.t);
-        w.invalid = w.hasInvalid ? Union(w.invalid, local) : local;
-        w.hasInvalid = true;
-        w.erase = true;
-    }
-    for (HWND ch : w.children) {
-        if (Window* cw = FindWindow(ch)) {
-            InvalidateUnder(*cw, b);
-        }
-    }
-}
-
-void SendSizeAndMove(Window& w, WPARAM kind) {
-    Box c = ClientBoxInWindow(w);
-    HWND h = w.hwnd;
-    SendMsg(h, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(c.W()), static_cast<WORD>(c.H())));
-    Window* again = FindWindow(h);
+void SendSizeAndMove(Window& wnd, WPARAM kind) {
+    Box client = ClientBoxInWindow(wnd);
+    HWND hwnd = wnd.hwnd;
+    SendMsg(hwnd, WM_SIZE, kind,
+            MAKELPARAM(static_cast<WORD>(client.W()), static_cast<WORD>(client.H())));
+    Window* again = FindWindow(hwnd);
     if (!again) {
         return;
     }
     Box cs = ClientScreenBox(*again);
     int x = cs.l, y = cs.t;
     if (IsChild(*again)) {
-        if (Window* p = FindWindow(again->parent)) {
-            Box pc = ClientScreenBox(*p);
+        if (Window* parent = FindWindow(again->parent)) {
+            Box pc = ClientScreenBox(*parent);
             x -= pc.l;
             y -= pc.t;
         }
     }
-    SendMsg(h, WM_MOVE, 0,
+    SendMsg(hwnd, WM_MOVE, 0,
             MAKELPARAM(static_cast<WORD>(static_cast<int16_t>(x)),
                        static_cast<WORD>(static_cast<int16_t>(y))));
 }
 
-HWND ChildAt(const Window& w, int x, int y) {
-    for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
-        Window* c = FindWindow(*it);
-        if (!c || !(c->style & WS_VISIBLE)) {
-            continue;
-        }
-        if (WindowScreenBox(*c).Contains(x, y) && ClientScreenBox(w).Contains(x, y)) {
-            HWND deeper = ChildAt(*c, x, y);
-            return deeper ? deeper : *it;
-        }
+void DestroyTree(HWND hwnd) {
+    Window* wnd = FindWindow(hwnd);
+    if (!wnd) {
+        return;
     }
-    return 0;
-}
-
-void DestroyTree(HWND h);
-
-void ActivateNext(HWND gone) {
-    auto& top = Table().topLevel;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        Window* w = FindWindow(*it);
-        if (w && *it != gone && (w->style & WS_VISIBLE) && !w->destroying &&
-            WindowEnabledChain(*it)) {
-            ActivateWindow(*it);
-            return;
-        }
+    wnd->destroying = true;
+    SendMsg(hwnd, WM_DESTROY, 0, 0);
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
+        return;
     }
-    Table().active = 0;
-    Table().focus = 0;
+    std::vector<HWND> kids = wnd->children;
+    for (HWND kid : kids) {
+        DestroyTree(kid);
+    }
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
+        return;
+    }
+    SendMsg(hwnd, WM_NCDESTROY, 0, 0);
+    wnd = FindWindow(hwnd);
+    if (!wnd) {
+        return;
+    }
+    WindowTable& table = Table();
+    if (table.focus == hwnd) {
+        table.focus = 0;
+    }
+    if (table.capture == hwnd) {
+        table.capture = 0;
+    }
+    if (wnd->menu && !IsChild(*wnd)) {
+        DestroyMenuTree(wnd->menu);
+    }
+    if (wnd->face) {
+        DeleteObject(wnd->face);
+    }
+    std::vector<HWND>& sib = SiblingsOf(*wnd);
+    sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+    PurgeMessagesFor(hwnd);
+    table.windows.erase(hwnd);
+    FreeHandle(hwnd);
 }
 
 }  // namespace
@@ -162,379 +137,44 @@ Window* FindWindow(HWND hwnd) {
 
 std::vector<HWND>& TopLevelWindows() { return Table().topLevel; }
 
-WindowClass* FindClass(const std::string& name) {
-    auto it = Table().classes.find(LowerCase(name));
-    return it == Table().classes.end() ? nullptr : &it->second;
-}
-
-int CaptionHeight(const Window& w) { return HasCaption(w) ? kCaptionHeight : 0; }
-
-int FrameWidth(const Window& w) {
-    if (w.style & WS_THICKFRAME) {
-        return kThickFrame;
-    }
-    if (w.isDialog && (w.style & DS_MODALFRAME)) {
-        return kDialogFrame;
-    }
-    if ((w.style & WS_CAPTION) == WS_DLGFRAME) {
-        return kDialogFrame;
-    }
-    if (w.style & (WS_BORDER | WS_DLGFRAME)) {
-        return 1;
-    }
-    return 0;
-}
-
-int MenuBarHeight(const Window& w) { return !IsChild(w) && w.menu ? kMenuBarHeight : 0; }
-
-Box WindowScreenBox(const Window& w) {
-    if (!IsChild(w)) {
-        return w.rect;
-    }
-    Window* p = FindWindow(w.parent);
-    if (!p) {
-        return w.rect;
-    }
-    Box pc = ClientScreenBox(*p);
-    return w.rect.Offset(pc.l, pc.t);
-}
-
-Box ClientBoxInWindow(const Window& w) {
-    if (w.minimized) {
-        return {0, 0, 0, 0};
-    }
-    int f = FrameWidth(w);
-    Box b{f, f + CaptionHeight(w) + MenuBarHeight(w), w.rect.W() - f, w.rect.H() - f};
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown()) {
-        b.r -= kScrollBarSize - (f > 0 ? 1 : 0);
-    }
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown()) {
-        b.b -= kScrollBarSize - (f > 0 ? 1 : 0);
-    }
-    if (b.r < b.l) {
-        b.r = b.l;
-    }
-    if (b.b < b.t) {
-        b.b = b.t;
-    }
-    return b;
-}
-
-Box ClientScreenBox(const Window& w) {
-    Box wb = WindowScreenBox(w);
-    return ClientBoxInWindow(w).Offset(wb.l, wb.t);
-}
-
-Box MenuBarScreenBox(const Window& w) {
-    Box wb = WindowScreenBox(w);
-    int f = FrameWidth(w);
-    int top = wb.t + f + CaptionHeight(w);
-    return {wb.l + f, top, wb.r - f, top + MenuBarHeight(w) - 1};
-}
-
-Region WindowVisibleRegion(const Window& w) {
-    if (!ShownChain(w)) {
-        return {};
-    }
-    Region r{Intersect(WindowScreenBox(w), Box{0, 0, ScreenWidth(), ScreenHeight()})};
-    const Window* cur = &w;
-    while (cur) {
-        std::vector<HWND>& sib = SiblingsOf(*cur);
-        auto pos = std::find(sib.begin(), sib.end(), cur->hwnd);
-        if (pos != sib.end()) {
-            for (auto it = pos + 1; it != sib.end(); ++it) {
-                Window* above = FindWindow(*it);
-                if (above && (above->style & WS_VISIBLE) && !IsTransparent(*above)) {
-                    r = SubtractFromRegion(r, WindowScreenBox(*above));
-                }
-            }
-        }
-        if (!IsChild(*cur)) {
-            break;
-        }
-        Window* p = FindWindow(cur->parent);
-        if (!p) {
-            break;
-        }
-        r = IntersectRegion(r, ClientScreenBox(*p));
-        cur = p;
-    }
-    return r;
-}
-
-Region ClientVisibleRegion(const Window& w) {
-    Region r = IntersectRegion(WindowVisibleRegion(w), ClientScreenBox(w));
-    for (HWND ch : w.children) {
-        Window* c = FindWindow(ch);
-        if (c && (c->style & WS_VISIBLE) && !IsTransparent(*c)) {
-            r = SubtractFromRegion(r, WindowScreenBox(*c));
-        }
-    }
-    return r;
-}
-
 HWND TopLevelOf(HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w && IsChild(*w)) {
-        Window* p = FindWindow(w->parent);
-        if (!p) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd && IsChild(*wnd)) {
+        Window* parent = FindWindow(wnd->parent);
+        if (!parent) {
             break;
         }
-        w = p;
+        wnd = parent;
     }
-    return w ? w->hwnd : 0;
+    return wnd ? wnd->hwnd : 0;
 }
 
 bool IsDescendant(HWND ancestor, HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w) {
-        if (w->hwnd == ancestor) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd) {
+        if (wnd->hwnd == ancestor) {
             return true;
         }
-        if (!IsChild(*w)) {
+        if (!IsChild(*wnd)) {
             return false;
         }
-        w = FindWindow(w->parent);
+        wnd = FindWindow(wnd->parent);
     }
     return false;
 }
 
 bool WindowEnabledChain(HWND hwnd) {
-    Window* w = FindWindow(hwnd);
-    while (w) {
-        if (w->style & WS_DISABLED) {
+    Window* wnd = FindWindow(hwnd);
+    while (wnd) {
+        if (wnd->style & WS_DISABLED) {
             return false;
         }
-        if (!IsChild(*w)) {
+        if (!IsChild(*wnd)) {
             return true;
         }
-        w = FindWindow(w->parent);
+        wnd = FindWindow(wnd->parent);
     }
     return false;
-}
-
-void InvalidateScreenBox(const Box& b) {
-    if (b.Empty()) {
-        return;
-    }
-    Table().desktopDirty.push_back(b);
-    for (HWND h : Table().topLevel) {
-        if (Window* w = FindWindow(h)) {
-            InvalidateUnder(*w, b);
-        }
-    }
-}
-
-HWND WindowAtScreen(int x, int y) {
-    auto& top = Table().topLevel;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        Window* w = FindWindow(*it);
-        if (!w || !(w->style & WS_VISIBLE) || !WindowScreenBox(*w).Contains(x, y)) {
-            continue;
-        }
-        HWND c = ChildAt(*w, x, y);
-        return c ? c : *it;
-    }
-    return 0;
-}
-
-Hit HitTest(const Window& w, int x, int y) {
-    Box wb = WindowScreenBox(w);
-    if (!wb.Contains(x, y)) {
-        return Hit::Nowhere;
-    }
-    if (w.minimized) {
-        return Hit::Caption;
-    }
-    Box cb = ClientScreenBox(w);
-    if (cb.Contains(x, y)) {
-        return Hit::Client;
-    }
-    if ((w.style & WS_VSCROLL) && w.vbar.Shown() && x >= cb.r && y >= cb.t && y < cb.b) {
-        return Hit::VScroll;
-    }
-    if ((w.style & WS_HSCROLL) && w.hbar.Shown() && y >= cb.b && x >= cb.l && x < cb.r) {
-        return Hit::HScroll;
-    }
-    int f = FrameWidth(w);
-    if (HasCaption(w)) {
-        Box cap{wb.l + f, wb.t + f, wb.r - f, wb.t + f + kCaptionHeight - 1};
-        if (cap.Contains(x, y)) {
-            int box = kCaptionHeight - 1;
-            if ((w.style & WS_SYSMENU) && x < cap.l + box) {
-                return Hit::SysMenu;
-            }
-            int right = cap.r;
-            if (w.style & WS_MAXIMIZEBOX) {
-                if (x >= right - box) {
-                    return Hit::MaxBox;
-                }
-                right -= box;
-            }
-            if ((w.style & WS_MINIMIZEBOX) && x >= right - box) {
-                return Hit::MinBox;
-            }
-            return Hit::Caption;
-        }
-    }
-    if (MenuBarHeight(w) && MenuBarScreenBox(w).Contains(x, y)) {
-        return Hit::Menu;
-    }
-    return Hit::Frame;
-}
-
-void UpdateNonClient() {
-    WindowTable& t = Table();
-    if (!t.desktopDirty.empty()) {
-        Region r = t.desktopDirty;
-        t.desktopDirty.clear();
-        for (HWND h : t.topLevel) {
-            Window* w = FindWindow(h);
-            if (w && (w->style & WS_VISIBLE)) {
-                r = SubtractFromRegion(r, WindowScreenBox(*w));
-            }
-        }
-        Canvas c;
-        c.surface = &Screen();
-        c.clip = r;
-        FillBox(c, {0, 0, ScreenWidth(), ScreenHeight()}, colors::kDesktop);
-    }
-    // Frames of every window that needs one, parents before children.
-    std::vector<HWND> todo(t.topLevel.begin(), t.topLevel.end());
-    for (size_t i = 0; i < todo.size(); ++i) {
-        Window* w = FindWindow(todo[i]);
-        if (!w) {
-            continue;
-        }
-        for (HWND ch : w->children) {
-            todo.push_back(ch);
-        }
-        if (!w->frameDirty) {
-            continue;
-        }
-        w->frameDirty = false;
-        if (!ShownChain(*w)) {
-            continue;
-        }
-        Canvas c = CanvasForWindow(*w);
-        if (!w->minimized) {
-            c.clip = SubtractFromRegion(c.clip, ClientScreenBox(*w));
-        }
-        DrawFrame(c, *w);
-    }
-}
-
-HWND NextWindowToPaint() {
-    std::vector<HWND> todo(Table().topLevel.begin(), Table().topLevel.end());
-    for (size_t i = 0; i < todo.size(); ++i) {
-        Window* w = FindWindow(todo[i]);
-        if (!w) {
-            continue;
-        }
-        if (w->hasInvalid) {
-            if (!ShownChain(*w) || w->minimized) {
-                w->hasInvalid = false;
-            } else {
-                return w->hwnd;
-            }
-        }
-        for (HWND ch : w->children) {
-            todo.push_back(ch);
-        }
-    }
-    return 0;
-}
-
-Canvas CanvasForClient(const Window& w) {
-    Canvas c;
-    c.surface = &Screen();
-    c.clip = ClientVisibleRegion(w);
-    Box cb = ClientScreenBox(w);
-    c.ox = cb.l;
-    c.oy = cb.t;
-    return c;
-}
-
-Canvas CanvasForWindow(const Window& w) {
-    Canvas c;
-    c.surface = &Screen();
-    c.clip = WindowVisibleRegion(w);
-    Box wb = WindowScreenBox(w);
-    c.ox = wb.l;
-    c.oy = wb.t;
-    return c;
-}
-
-HWND ActiveWindow() { return Table().active; }
-
-void ActivateWindow(HWND hwnd) {
-    WindowTable& t = Table();
-    Window* w = FindWindow(hwnd);
-    if (!w || IsChild(*w)) {
-        return;
-    }
-    auto& top = t.topLevel;
-    auto it = std::find(top.begin(), top.end(), hwnd);
-    bool wasFront = it != top.end() && it + 1 == top.end();
-    if (it != top.end() && !wasFront) {
-        top.erase(it);
-        top.push_back(hwnd);
-        InvalidateScreenBox(WindowScreenBox(*w));
-    }
-    HWND old = t.active;
-    if (old == hwnd) {
-        return;
-    }
-    t.active = hwnd;
-    if (Window* o = FindWindow(old)) {
-        o->frameDirty = true;
-        SendMsg(old, WM_ACTIVATE, 0, 0);
-    }
-    w->frameDirty = true;
-    SendMsg(hwnd, WM_ACTIVATE, 1, 0);
-    w = FindWindow(hwnd);
-    if (w && !IsDescendant(hwnd, t.focus)) {
-        SetFocus(w->lastFocus && IsDescendant(hwnd, w->lastFocus) ? w->lastFocus : hwnd);
-    }
-}
-
-void RegisterSystemClasses() {
-    auto add = [](const char* name, WNDPROC proc, HBRUSH brush) {
-        WindowClass c;
-        c.name = name;
-        c.wc.lpfnWndProc = proc;
-        c.wc.hbrBackground = brush;
-        c.wc.hCursor = 0;
-        c.system = true;
-        Table().classes[LowerCase(name)] = c;
-    };
-    HBRUSH face = static_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    HBRUSH window = static_cast<HBRUSH>(COLOR_WINDOW + 1);
-    add("BUTTON", ControlProc, face);
-    add("STATIC", ControlProc, face);
-    add("EDIT", ControlProc, window);
-    add("LISTBOX", ControlProc, window);
-    add("SCROLLBAR", ControlProc, face);
-    add("#32770", DialogWindowProc, face);
-    add("BorDlg", DialogWindowProc, face);
-    add("BorBtn", ControlProc, face);
-    add("BorStatic", ControlProc, face);
-    add("BorShade", ControlProc, face);
-}
-
-void UnregisterProgramClasses() {
-    auto& classes = Table().classes;
-    for (auto it = classes.begin(); it != classes.end();) {
-        if (!it->second.system) {
-            HBRUSH b = it->second.wc.hbrBackground;
-            if (b >= kFirstHandle) {
-                DeleteObject(b);
-            }
-            it = classes.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 void DestroyAllWindows() {
@@ -542,118 +182,17 @@ void DestroyAllWindows() {
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         DestroyWindow(*it);
     }
-    WindowTable& t = Table();
-    t.windows.clear();
-    t.topLevel.clear();
-    t.focus = t.active = t.capture = 0;
-    t.cascade = 0;
-    t.desktopDirty.clear();
+    WindowTable& table = Table();
+    table.windows.clear();
+    table.topLevel.clear();
+    table.focus = table.active = table.capture = 0;
+    table.cascade = 0;
+    table.desktopDirty.clear();
 }
-
-namespace {
-
-void DestroyTree(HWND h) {
-    Window* w = FindWindow(h);
-    if (!w) {
-        return;
-    }
-    w->destroying = true;
-    SendMsg(h, WM_DESTROY, 0, 0);
-    w = FindWindow(h);
-    if (!w) {
-        return;
-    }
-    std::vector<HWND> kids = w->children;
-    for (HWND k : kids) {
-        DestroyTree(k);
-    }
-    w = FindWindow(h);
-    if (!w) {
-        return;
-    }
-    SendMsg(h, WM_NCDESTROY, 0, 0);
-    w = FindWindow(h);
-    if (!w) {
-        return;
-    }
-    WindowTable& t = Table();
-    if (t.focus == h) {
-        t.focus = 0;
-    }
-    if (t.capture == h) {
-        t.capture = 0;
-    }
-    if (w->menu && !IsChild(*w)) {
-        DestroyMenuTree(w->menu);
-    }
-    if (w->face) {
-        DeleteObject(w->face);
-    }
-    std::vector<HWND>& sib = SiblingsOf(*w);
-    sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
-    PurgeMessagesFor(h);
-    t.windows.erase(h);
-    FreeHandle(h);
-}
-
-}  // namespace
 
 }  // namespace detail
 
 using namespace detail;
-
-ATOM RegisterClass(const WNDCLASS* wc) {
-    if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
-        return 0;
-    }
-    TheDesktop();
-    std::string key = LowerCase(wc->lpszClassName);
-    if (Table().classes.count(key)) {
-        return 0;
-    }
-    WindowClass c;
-    c.name = wc->lpszClassName;
-    c.wc = *wc;
-    if (wc->lpszMenuName) {
-        c.menuName = ResName(wc->lpszMenuName);
-    }
-    c.wc.lpszClassName = nullptr;
-    c.wc.lpszMenuName = nullptr;
-    Table().classes[key] = c;
-    return static_cast<ATOM>(0xC000 + Table().classes.size());
-}
-
-BOOL UnregisterClass(LPCSTR className, HINSTANCE /*instance*/) {
-    if (!className) {
-        return FALSE;
-    }
-    auto& classes = Table().classes;
-    auto it = classes.find(LowerCase(className));
-    if (it == classes.end() || it->second.system) {
-        return FALSE;
-    }
-    for (const auto& [h, w] : Table().windows) {
-        if (w.cls == &it->second) {
-            return FALSE;
-        }
-    }
-    HBRUSH b = it->second.wc.hbrBackground;
-    if (b >= kFirstHandle) {
-        DeleteObject(b);
-    }
-    classes.erase(it);
-    return TRUE;
-}
-
-BOOL GetClassInfo(HINSTANCE /*instance*/, LPCSTR className, WNDCLASS* wc) {
-    TheDesktop();
-    WindowClass* c = className ? FindClass(className) : nullptr;
-    if (!c || !wc) {
-        return FALSE;
-    }
-    *wc = c->wc;
-    return TRUE;
-}
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menuOrId, HINSTANCE /*instance*/,
@@ -670,40 +209,40 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
     if (parent && !FindWindow(parent)) {
         return 0;
     }
-    HWND h = AllocHandle();
-    if (!h) {
+    HWND hwnd = AllocHandle();
+    if (!hwnd) {
         return 0;
     }
-    WindowTable& t = Table();
-    Window w;
-    w.hwnd = h;
-    w.cls = cls;
-    w.className = cls->name;
-    w.text = windowName ? windowName : "";
-    w.style = style;
-    w.parent = parent;
-    w.proc = cls->wc.lpfnWndProc;
+    WindowTable& table = Table();
+    Window record;
+    record.hwnd = hwnd;
+    record.cls = cls;
+    record.className = cls->name;
+    record.text = windowName ? windowName : "";
+    record.style = style;
+    record.parent = parent;
+    record.proc = cls->wc.lpfnWndProc;
     if (child) {
-        w.id = menuOrId;
+        record.id = menuOrId;
     } else {
-        w.menu = menuOrId;
-        if (!w.menu && !cls->menuName.empty()) {
-            w.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
+        record.menu = menuOrId;
+        if (!record.menu && !cls->menuName.empty()) {
+            record.menu = LoadMenu(ProgramInstance(), cls->menuName.c_str());
         }
     }
     if (style & WS_VSCROLL) {
-        w.vbar.maxPos = kDefaultScrollMax;
+        record.vbar.maxPos = kDefaultScrollMax;
     }
     if (style & WS_HSCROLL) {
-        w.hbar.maxPos = kDefaultScrollMax;
+        record.hbar.maxPos = kDefaultScrollMax;
     }
     if (x == CW_USEDEFAULT) {
         if (child) {
             x = 0;
             y = 0;
         } else {
-            x = y = kCascadeStep * (t.cascade % 8);
-            ++t.cascade;
+            x = y = kCascadeStep * (table.cascade % 8);
+            ++table.cascade;
         }
     }
     if (width == CW_USEDEFAULT) {
@@ -715,46 +254,46 @@ HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y
             height = ScreenHeight() * 3 / 4;
         }
     }
-    w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
-    w.normalRect = w.rect;
-    t.windows[h] = std::move(w);
+    record.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+    record.normalRect = record.rect;
+    table.windows[hwnd] = std::move(record);
     if (child) {
-        FindWindow(parent)->children.push_back(h);
+        FindWindow(parent)->children.push_back(hwnd);
     } else {
-        t.topLevel.push_back(h);
+        table.topLevel.push_back(hwnd);
     }
-    if (SendMsg(h, WM_CREATE, 0, 0) == -1) {
-        DestroyWindow(h);
+    if (SendMsg(hwnd, WM_CREATE, 0, 0) == -1) {
+        DestroyWindow(hwnd);
         return 0;
     }
-    Window* made = FindWindow(h);
+    Window* made = FindWindow(hwnd);
     if (!made) {
         return 0;
     }
     SendSizeAndMove(*made, SIZE_RESTORED);
-    made = FindWindow(h);
+    made = FindWindow(hwnd);
     if (!made) {
         return 0;
     }
     if (made->style & WS_VISIBLE) {
         made->style &= ~WS_VISIBLE;
-        ShowWindow(h, SW_SHOW);
+        ShowWindow(hwnd, SW_SHOW);
     }
     if (!child) {
         NoteProgress();
     }
-    return h;
+    return hwnd;
 }
 
 BOOL DestroyWindow(HWND window) {
-    Window* w = FindWindow(window);
-    if (!w || w->destroying) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || wnd->destroying) {
         return FALSE;
     }
-    bool top = !IsChild(*w);
+    bool top = !IsChild(*wnd);
     bool wasActive = Table().active == window;
-    Box area = WindowScreenBox(*w);
-    bool shown = ShownChain(*w);
+    Box area = WindowScreenBox(*wnd);
+    bool shown = ShownChain(*wnd);
     if (IsDescendant(window, Table().focus)) {
         Table().focus = 0;
     }
@@ -773,105 +312,105 @@ BOOL DestroyWindow(HWND window) {
 }
 
 BOOL ShowWindow(HWND window, int command) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    BOOL wasVisible = (wnd->style & WS_VISIBLE) ? TRUE : FALSE;
     if (command == SW_HIDE) {
         if (!wasVisible) {
             return FALSE;
         }
-        Box area = WindowScreenBox(*w);
-        w->style &= ~WS_VISIBLE;
+        Box area = WindowScreenBox(*wnd);
+        wnd->style &= ~WS_VISIBLE;
         InvalidateScreenBox(area);
         if (Table().active == window) {
             ActivateNext(window);
         }
         return wasVisible;
     }
-    Box before = WindowScreenBox(*w);
+    Box before = WindowScreenBox(*wnd);
     WPARAM sizeKind = SIZE_RESTORED;
     bool sized = false;
     if ((command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_SHOWMINNOACTIVE) &&
-        !w->minimized && !IsChild(*w)) {
-        if (!w->maximized) {
-            w->normalRect = w->rect;
+        !wnd->minimized && !IsChild(*wnd)) {
+        if (!wnd->maximized) {
+            wnd->normalRect = wnd->rect;
         }
-        w->minimized = true;
-        w->maximized = false;
+        wnd->minimized = true;
+        wnd->maximized = false;
         constexpr int kIconBox = 64;
-        w->rect = {8, ScreenHeight() - kIconBox - 8, 8 + kIconBox, ScreenHeight() - 8};
+        wnd->rect = {8, ScreenHeight() - kIconBox - 8, 8 + kIconBox, ScreenHeight() - 8};
         sizeKind = SIZE_MINIMIZED;
         sized = true;
-    } else if (command == SW_SHOWMAXIMIZED && !w->maximized && !IsChild(*w)) {
-        if (!w->minimized) {
-            w->normalRect = w->rect;
+    } else if (command == SW_SHOWMAXIMIZED && !wnd->maximized && !IsChild(*wnd)) {
+        if (!wnd->minimized) {
+            wnd->normalRect = wnd->rect;
         }
-        w->minimized = false;
-        w->maximized = true;
-        int f = FrameWidth(*w);
-        w->rect = {-f, -f, ScreenWidth() + f, ScreenHeight() + f};
+        wnd->minimized = false;
+        wnd->maximized = true;
+        int frame = FrameWidth(*wnd);
+        wnd->rect = {-frame, -frame, ScreenWidth() + frame, ScreenHeight() + frame};
         sizeKind = SIZE_MAXIMIZED;
         sized = true;
     } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) &&
-               (w->minimized || w->maximized)) {
-        w->minimized = false;
-        w->maximized = false;
-        w->rect = w->normalRect;
+               (wnd->minimized || wnd->maximized)) {
+        wnd->minimized = false;
+        wnd->maximized = false;
+        wnd->rect = wnd->normalRect;
         sized = true;
     }
-    w->style |= WS_VISIBLE;
+    wnd->style |= WS_VISIBLE;
     InvalidateScreenBox(before);
-    MarkAllInvalid(*w);
-    InvalidateScreenBox(WindowScreenBox(*w));
+    MarkAllInvalid(*wnd);
+    InvalidateScreenBox(WindowScreenBox(*wnd));
     if (sized) {
-        SendSizeAndMove(*w, sizeKind);
-        w = FindWindow(window);
-        if (!w) {
+        SendSizeAndMove(*wnd, sizeKind);
+        wnd = FindWindow(window);
+        if (!wnd) {
             return wasVisible;
         }
     }
     bool activate =
         command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && command != SW_SHOWMINNOACTIVE;
-    if (activate && !IsChild(*w)) {
+    if (activate && !IsChild(*wnd)) {
         ActivateWindow(window);
     }
     return wasVisible;
 }
 
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint*/) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    Box oldScreen = WindowScreenBox(*w);
-    Box oldRect = w->rect;
+    Box oldScreen = WindowScreenBox(*wnd);
+    Box oldRect = wnd->rect;
     Box fresh{x, y, x + std::max(0, width), y + std::max(0, height)};
     if (fresh.l == oldRect.l && fresh.t == oldRect.t && fresh.W() == oldRect.W() &&
         fresh.H() == oldRect.H()) {
-        MarkAllInvalid(*w);
+        MarkAllInvalid(*wnd);
         return TRUE;
     }
-    w->rect = fresh;
-    if (!w->minimized && !w->maximized) {
-        w->normalRect = fresh;
+    wnd->rect = fresh;
+    if (!wnd->minimized && !wnd->maximized) {
+        wnd->normalRect = fresh;
     }
-    if (ShownChain(*w)) {
+    if (ShownChain(*wnd)) {
         InvalidateScreenBox(oldScreen);
-        MarkAllInvalid(*w);
-        InvalidateScreenBox(WindowScreenBox(*w));
+        MarkAllInvalid(*wnd);
+        InvalidateScreenBox(WindowScreenBox(*wnd));
     }
     bool sized = fresh.W() != oldRect.W() || fresh.H() != oldRect.H();
     if (sized) {
-        SendSizeAndMove(*w, SIZE_RESTORED);
+        SendSizeAndMove(*wnd, SIZE_RESTORED);
     } else {
-        Box cs = ClientScreenBox(*w);
+        Box cs = ClientScreenBox(*wnd);
         int cx = cs.l, cy = cs.t;
-        if (IsChild(*w)) {
-            if (Window* p = FindWindow(w->parent)) {
-                cx -= ClientScreenBox(*p).l;
-                cy -= ClientScreenBox(*p).t;
+        if (IsChild(*wnd)) {
+            if (Window* parent = FindWindow(wnd->parent)) {
+                cx -= ClientScreenBox(*parent).l;
+                cy -= ClientScreenBox(*parent).t;
             }
         }
         SendMsg(window, WM_MOVE, 0,
@@ -881,160 +420,36 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL /*repaint
     return TRUE;
 }
 
-void GetClientRect(HWND window, RECT* rect) {
-    if (!rect) {
-        return;
-    }
-    Window* w = FindWindow(window);
-    if (!w) {
-        *rect = RECT{};
-        return;
-    }
-    Box c = ClientBoxInWindow(*w);
-    *rect = ToRect({0, 0, c.W(), c.H()});
-}
-
-void GetWindowRect(HWND window, RECT* rect) {
-    if (!rect) {
-        return;
-    }
-    Window* w = FindWindow(window);
-    *rect = w ? ToRect(WindowScreenBox(*w)) : RECT{};
-}
-
-void ClientToScreen(HWND window, POINT* point) {
-    Window* w = FindWindow(window);
-    if (!w || !point) {
-        return;
-    }
-    Box c = ClientScreenBox(*w);
-    point->x = static_cast<int16_t>(point->x + c.l);
-    point->y = static_cast<int16_t>(point->y + c.t);
-}
-
-void ScreenToClient(HWND window, POINT* point) {
-    Window* w = FindWindow(window);
-    if (!w || !point) {
-        return;
-    }
-    Box c = ClientScreenBox(*w);
-    point->x = static_cast<int16_t>(point->x - c.l);
-    point->y = static_cast<int16_t>(point->y - c.t);
-}
-
-void InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
-    if (window == 0) {
-        InvalidateScreenBox({0, 0, ScreenWidth(), ScreenHeight()});
-        return;
-    }
-    Window* w = FindWindow(window);
-    if (!w) {
-        return;
-    }
-    Box c = ClientBoxInWindow(*w);
-    Box whole{0, 0, c.W(), c.H()};
-    Box b = rect ? Intersect(ToBox(*rect), whole) : whole;
-    if (b.Empty()) {
-        return;
-    }
-    w->invalid = w->hasInvalid ? Union(w->invalid, b) : b;
-    w->hasInvalid = true;
-    if (erase) {
-        w->erase = true;
-    }
-}
-
-void ValidateRect(HWND window, const RECT* rect) {
-    Window* w = FindWindow(window);
-    if (!w) {
-        return;
-    }
-    if (!rect) {
-        w->hasInvalid = false;
-        w->erase = false;
-        return;
-    }
-    Box v = ToBox(*rect);
-    if (Intersect(v, w->invalid).W() == w->invalid.W() &&
-        Intersect(v, w->invalid).H() == w->invalid.H()) {
-        w->hasInvalid = false;
-        w->erase = false;
-    }
-}
-
-void UpdateWindow(HWND window) {
-    UpdateNonClient();
-    Window* w = FindWindow(window);
-    if (w && w->hasInvalid && ShownChain(*w) && !w->minimized) {
-        SendMsg(window, WM_PAINT, 0, 0);
-    }
-}
-
-HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {
-    Window* w = FindWindow(window);
-    if (!w || !paint) {
-        return 0;
-    }
-    UpdateNonClient();
-    Box c = ClientBoxInWindow(*w);
-    Box box = w->hasInvalid ? w->invalid : Box{};
-    bool erase = w->erase;
-    w->hasInvalid = false;
-    w->erase = false;
-    Box cs = ClientScreenBox(*w);
-    Region clip = IntersectRegion(ClientVisibleRegion(*w), box.Offset(cs.l, cs.t));
-    HDC dc = MakeWindowDC(window, clip, cs);
-    *paint = PAINTSTRUCT{};
-    paint->hdc = dc;
-    paint->rcPaint = ToRect(Intersect(box, {0, 0, c.W(), c.H()}));
-    paint->fErase = TRUE;
-    if (erase && SendMsg(window, WM_ERASEBKGND, dc, 0)) {
-        paint->fErase = FALSE;
-    }
-    return dc;
-}
-
-void EndPaint(HWND /*window*/, const PAINTSTRUCT* paint) {
-    if (paint) {
-        FreeDC(paint->hdc);
-    }
-}
-
 BOOL IsWindow(HWND window) { return FindWindow(window) ? TRUE : FALSE; }
 
-BOOL IsWindowVisible(HWND window) {
-    Window* w = FindWindow(window);
-    return w && ShownChain(*w) ? TRUE : FALSE;
-}
-
 BOOL IsWindowEnabled(HWND window) {
-    Window* w = FindWindow(window);
-    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && !(wnd->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND window) {
-    Window* w = FindWindow(window);
-    return w && w->minimized ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && wnd->minimized ? TRUE : FALSE;
 }
 
 BOOL IsZoomed(HWND window) {
-    Window* w = FindWindow(window);
-    return w && w->maximized ? TRUE : FALSE;
+    Window* wnd = FindWindow(window);
+    return wnd && wnd->maximized ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return FALSE;
     }
-    BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+    BOOL wasDisabled = (wnd->style & WS_DISABLED) ? TRUE : FALSE;
     if (enable) {
-        w->style &= ~WS_DISABLED;
+        wnd->style &= ~WS_DISABLED;
     } else {
-        w->style |= WS_DISABLED;
+        wnd->style |= WS_DISABLED;
     }
     if (static_cast<bool>(wasDisabled) == static_cast<bool>(enable)) {
-        MarkAllInvalid(*w);
+        MarkAllInvalid(*wnd);
         SendMsg(window, WM_ENABLE, enable ? 1 : 0, 0);
     }
     if (!enable && IsDescendant(window, Table().focus)) {
@@ -1044,141 +459,32 @@ BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 HWND GetParent(HWND window) {
-    Window* w = FindWindow(window);
-    return w ? w->parent : 0;
+    Window* wnd = FindWindow(window);
+    return wnd ? wnd->parent : 0;
 }
-
-HWND GetActiveWindow() { return Table().active; }
-
-HWND SetActiveWindow(HWND window) {
-    HWND old = Table().active;
-    ActivateWindow(window);
-    return old;
-}
-
-HWND SetFocus(HWND window) {
-    WindowTable& t = Table();
-    HWND old = t.focus;
-    if (window && !FindWindow(window)) {
-        return 0;
-    }
-    if (old == window) {
-        return old;
-    }
-    t.focus = window;
-    if (old && FindWindow(old)) {
-        SendMsg(old, WM_KILLFOCUS, window, 0);
-    }
-    if (window) {
-        HWND top = TopLevelOf(window);
-        if (Window* tw = FindWindow(top)) {
-            tw->lastFocus = window;
-        }
-        SendMsg(window, WM_SETFOCUS, old, 0);
-    }
-    return old;
-}
-
-HWND GetFocus() { return Table().focus; }
-
-HWND SetCapture(HWND window) {
-    HWND old = Table().capture;
-    Table().capture = FindWindow(window) ? window : 0;
-    return old;
-}
-
-void ReleaseCapture() { Table().capture = 0; }
-HWND GetCapture() { return Table().capture; }
 
 void SetWindowText(HWND window, LPCSTR text) {
-    Window* w = FindWindow(window);
-    if (!w) {
+    Window* wnd = FindWindow(window);
+    if (!wnd) {
         return;
     }
-    w->text = text ? text : "";
-    w->editText = w->text;
-    w->caret = w->editText.size();
-    w->frameDirty = true;
+    wnd->text = text ? text : "";
+    wnd->editText = wnd->text;
+    wnd->caret = wnd->editText.size();
+    wnd->frameDirty = true;
     InvalidateRect(window, nullptr, TRUE);
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size) {
-    Window* w = FindWindow(window);
-    if (!w || !buffer || size <= 0) {
+    Window* wnd = FindWindow(window);
+    if (!wnd || !buffer || size <= 0) {
         return 0;
     }
-    const std::string& s = w->className == "EDIT" ? w->editText : w->text;
-    size_t n = std::min(s.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, s.data(), n);
-    buffer[n] = 0;
-    return static_cast<int>(n);
-}
-
-LONG GetWindowLong(HWND window, int index) {
-    Window* w = FindWindow(window);
-    if (!w) {
-        return 0;
-    }
-    if (index == GWL_STYLE) {
-        return static_cast<LONG>(w->style);
-    }
-    if (index == GWL_ID) {
-        return w->id;
-    }
-    return 0;
-}
-
-int GetSystemMetrics(int index) {
-    switch (index) {
-        case SM_CXSCREEN:
-            return ScreenWidth();
-        case SM_CYSCREEN:
-            return ScreenHeight();
-        case SM_CXVSCROLL:
-        case SM_CYHSCROLL:
-        case SM_CYVSCROLL:
-        case SM_CXHSCROLL:
-        case SM_CYVTHUMB:
-        case SM_CXHTHUMB:
-            return kScrollBarSize;
-        case SM_CYCAPTION:
-            return kCaptionHeight;
-        case SM_CXBORDER:
-        case SM_CYBORDER:
-            return 1;
-        case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME:
-            return kDialogFrame;
-        case SM_CXFRAME:
-        case SM_CYFRAME:
-            return kThickFrame;
-        case SM_CXICON:
-        case SM_CYICON:
-        case SM_CXCURSOR:
-        case SM_CYCURSOR:
-            return 32;
-        case SM_CYMENU:
-            return kMenuBarHeight - 1;
-        case SM_CXFULLSCREEN:
-            return ScreenWidth();
-        case SM_CYFULLSCREEN:
-            return ScreenHeight() - kCaptionHeight;
-        case SM_CXMIN:
-            return 100;
-        case SM_CYMIN:
-            return kCaptionHeight + 2 * kThickFrame;
-        case SM_CXSIZE:
-        case SM_CYSIZE:
-            return kCaptionHeight - 1;
-        default:
-            return 0;
-    }
-}
-
-DWORD GetSysColor(int index) { return ToColorRef(SysColor(index)); }
-
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return proc ? proc(window, message, wParam, lParam) : 0;
+    const std::string& text = wnd->className == "EDIT" ? wnd->editText : wnd->text;
+    size_t length = std::min(text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = 0;
+    return static_cast<int>(length);
 }
 
 }  // namespace win

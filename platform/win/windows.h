@@ -324,9 +324,6 @@ constexpr UINT VK_LBUTTON = 0x01, VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0
                VK_F1 = 0x70, VK_F4 = 0x73, VK_F10 = 0x79, VK_F12 = 0x7B;
 constexpr WPARAM MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 
-// PeekMessage
-constexpr UINT PM_NOREMOVE = 0x0000, PM_REMOVE = 0x0001;
-
 // GDI
 constexpr DWORD SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6,
                 SRCINVERT = 0x00660046, NOTSRCCOPY = 0x00330008, PATCOPY = 0x00F00021,
@@ -334,17 +331,11 @@ constexpr DWORD SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, SRCAND = 0x008800C6
 constexpr UINT DIB_RGB_COLORS = 0, DIB_PAL_COLORS = 1;
 constexpr DWORD CBM_INIT = 0x04;
 constexpr DWORD BI_RGB = 0;
-constexpr int BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3;
-constexpr int STRETCH_ANDSCANS = 1, STRETCH_ORSCANS = 2, STRETCH_DELETESCANS = 3;
 constexpr int TRANSPARENT = 1, OPAQUE = 2;
 constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
               NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8,
               SYSTEM_FONT = 13, DEFAULT_PALETTE = 15;
 constexpr int PS_SOLID = 0, PS_NULL = 5;
-constexpr int HORZRES = 8, VERTRES = 10, BITSPIXEL = 12, PLANES = 14, NUMCOLORS = 24,
-              RASTERCAPS = 38, SIZEPALETTE = 104, NUMRESERVED = 106, COLORRES = 108;
-constexpr int RC_BITBLT = 0x0001, RC_PALETTE = 0x0100, RC_DI_BITMAP = 0x0080,
-              RC_STRETCHBLT = 0x0800;
 constexpr UINT DT_LEFT = 0x0000, DT_CENTER = 0x0001, DT_RIGHT = 0x0002, DT_VCENTER = 0x0004,
                DT_BOTTOM = 0x0008, DT_WORDBREAK = 0x0010, DT_SINGLELINE = 0x0020,
                DT_NOPREFIX = 0x0800, DT_CALCRECT = 0x0400;
@@ -365,23 +356,18 @@ constexpr int SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2;
 // would see the directory. _lread takes a 32-bit count (as _hread did) and returns the bytes
 // read, 0 at the end of the file, or HFILE_ERROR.
 HFILE _lopen(LPCSTR path, int mode);
-HFILE _lcreat(LPCSTR path, int attribute);
 LONG _lread(HFILE file, void* buffer, LONG count);
-LONG _lwrite(HFILE file, const void* buffer, LONG count);
 LONG _llseek(HFILE file, LONG offset, int origin);
 HFILE _lclose(HFILE file);
 
 // KERNEL: global memory. Blocks come from an emulated global heap with a limit, so a request
 // that does not fit fails with 0 instead of exhausting the real computer.
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
-HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags);
 void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // 0 on success, the handle when it could not be freed
 DWORD GlobalSize(HGLOBAL mem);
 DWORD GlobalCompact(DWORD minFree);  // the largest block that could now be allocated
-DWORD GetFreeSpace(UINT flags);
-DWORD GetTickCount();
 
 // ---------------------------------------------------------------------------------------------
 // GDI
@@ -392,15 +378,10 @@ BOOL DeleteDC(HDC dc);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* buffer);
-HGDIOBJ GetStockObject(int which);
-int GetDeviceCaps(HDC dc, int index);
 
-HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT numScans, const void* bits,
-              const BITMAPINFO* info, UINT usage);
 
 HPALETTE CreatePalette(const LOGPALETTE* palette);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
@@ -409,38 +390,28 @@ UINT RealizePalette(HDC dc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* entries);
 
 HBRUSH CreateSolidBrush(COLORREF color);
-HPEN CreatePen(int style, int width, COLORREF color);
 
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                 int widthSrc, int heightSrc, DWORD rop);
-BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
 
 DWORD SetViewportOrg(HDC dc, int x, int y);  // the previous origin, x low word, y high word
 DWORD GetViewportOrg(HDC dc);
-DWORD SetWindowOrg(HDC dc, int x, int y);
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC dc, int x, int y);
-DWORD MoveTo(HDC dc, int x, int y);
-BOOL LineTo(HDC dc, int x, int y);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
-DWORD GetTextExtent(HDC dc, LPCSTR text, int count);  // width low word, height high word
 COLORREF SetTextColor(HDC dc, COLORREF color);
-COLORREF SetBkColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 
 // ---------------------------------------------------------------------------------------------
 // USER: window classes and windows
 ATOM RegisterClass(const WNDCLASS* wc);
-BOOL UnregisterClass(LPCSTR className, HINSTANCE instance);
 BOOL GetClassInfo(HINSTANCE instance, LPCSTR className, WNDCLASS* wc);
 
 HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
@@ -450,22 +421,17 @@ BOOL ShowWindow(HWND window, int command);
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 void GetClientRect(HWND window, RECT* rect);
 void GetWindowRect(HWND window, RECT* rect);  // screen coordinates
-void ClientToScreen(HWND window, POINT* point);
 void ScreenToClient(HWND window, POINT* point);
 void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
-void ValidateRect(HWND window, const RECT* rect);
 void UpdateWindow(HWND window);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 void EndPaint(HWND window, const PAINTSTRUCT* paint);
 BOOL IsWindow(HWND window);
-BOOL IsWindowVisible(HWND window);
 BOOL IsWindowEnabled(HWND window);
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 HWND GetParent(HWND window);
-HWND GetActiveWindow();
-HWND SetActiveWindow(HWND window);
 HWND SetFocus(HWND window);
 HWND GetFocus();
 HWND SetCapture(HWND window);
@@ -473,10 +439,7 @@ void ReleaseCapture();
 HWND GetCapture();
 void SetWindowText(HWND window, LPCSTR text);
 int GetWindowText(HWND window, LPSTR buffer, int size);
-LONG GetWindowLong(HWND window, int index);  // GWL_STYLE or GWL_ID
-constexpr int GWL_STYLE = -16, GWL_ID = -12, GWL_EXSTYLE = -20;
 int GetSystemMetrics(int index);
-DWORD GetSysColor(int index);
 int GetKeyState(int virtualKey);
 
 // USER: messages. LPARAM is 32 bits as it was, so messages that carried a far pointer to a
@@ -486,11 +449,9 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL GetMessage(MSG* msg, HWND window, UINT first, UINT last);  // FALSE on WM_QUIT
-BOOL PeekMessage(MSG* msg, HWND window, UINT first, UINT last, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LONG DispatchMessage(const MSG* msg);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void MessageBeep(UINT type);
 
 // USER: scroll bars (the window's own bars; SB_CTL for a scroll-bar control)
@@ -498,17 +459,13 @@ int SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND window, int bar);
 void SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw);
 void GetScrollRange(HWND window, int bar, int* minPos, int* maxPos);
-void ShowScrollBar(HWND window, int bar, BOOL show);
-void ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 // USER: menus (templates come from the program's resources, see resource.h)
 HMENU LoadMenu(HINSTANCE instance, LPCSTR name);
-HMENU CreateMenu();
 HMENU CreatePopupMenu();
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text);
 BOOL DestroyMenu(HMENU menu);
 HMENU GetMenu(HWND window);
-BOOL SetMenu(HWND window, HMENU menu);
 void DrawMenuBar(HWND window);
 HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuItemCount(HMENU menu);
@@ -516,10 +473,8 @@ UINT GetMenuItemID(HMENU menu, int position);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // (UINT)-1 when there is no such item
 int GetMenuString(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
 BOOL EnableMenuItem(HMENU menu, UINT item, UINT enable);  // previous state, -1 when missing
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
 
 // USER: dialogs and message boxes
-int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc);
 int DialogBoxParam(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc,
                    LPARAM param);
 HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC proc);
@@ -529,21 +484,16 @@ int GetDlgCtrlID(HWND control);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);
 int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int size);
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL IsDialogMessage(HWND dialog, MSG* msg);
 // List boxes (what LB_ADDSTRING, LB_GETTEXT and LB_DIR did with string pointers).
 int ListBoxAddString(HWND listBox, LPCSTR text);
 int ListBoxGetText(HWND listBox, int index, LPSTR buffer, int size);
-void MapDialogRect(HWND dialog, RECT* rect);
-DWORD GetDialogBaseUnits();  // horizontal low word, vertical high word
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // USER: cursors, icons, bitmaps from resources
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
-HCURSOR GetCursor();
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
-BOOL DestroyIcon(HICON icon);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // ---------------------------------------------------------------------------------------------

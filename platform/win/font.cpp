@@ -84,7 +84,10 @@ struct FontCache {
         Glyph g;
         if (Ready(bold)) {
 #if PCXKIT_HAVE_FREETYPE
-            FT_Face face = faces[bold ? 1 : 0] ? faces[bold ? 1 : 0] : faces[0];
+            FT_Face face = faces[bold ? 1 : 0];
+            if (!face) {
+                face = faces[0];  // no bold face: the regular one
+            }
             if (FT_Load_Char(face, ch, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
                 FT_GlyphSlot s = face->glyph;
                 g.advance = static_cast<int>((s->advance.x + 32) >> 6);

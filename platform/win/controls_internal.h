@@ -1,0 +1,28 @@
+// What the control units share: the messages every control answers alike, the look they share
+// (the parent's background, the dotted focus rectangle) and each class's painter. Programs
+// never include this.
+#pragma once
+
+#include "platform/win/internal.h"
+
+namespace win::detail {
+
+// The low bits of a control's style name its kind (BS_DEFPUSHBUTTON, SS_ICON, SS_CENTER, ...).
+constexpr DWORD kControlKindMask = 0x0F;
+inline DWORD ControlKind(const Window& w) { return w.style & kControlKindMask; }
+
+bool IsButtonClass(const Window& w);  // BUTTON and BorBtn
+bool IsStaticClass(const Window& w);  // STATIC and BorStatic
+
+// The colour a control paints around itself: its dialog's gray (white on a plain dialog).
+Pixel ParentBackground(const Window& w);
+// The dotted rectangle around the focused button's label or list item.
+void FocusRect(Canvas& c, Box b);
+
+// Each class's face, painted into its client box b.
+void PaintButton(Window& w, Canvas& c, Box b);
+void PaintStatic(Window& w, Canvas& c, Box b);
+void PaintEdit(Window& w, Canvas& c, Box b);
+void PaintListBox(Window& w, Canvas& c, Box b);
+
+}  // namespace win::detail

@@ -1,0 +1,33 @@
+// The desktop's state as the units that share it see it: the screen, the presenter it is shown
+// through, the message queue, and what the input of the real computer (or the key script) has
+// left behind (the mouse, the modifier keys, the left button). Programs never include this.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/host/presenter.h"
+#include "platform/win/internal.h"
+
+namespace win::detail {
+
+struct Desktop {
+    bool ready = false;
+    Surface screen;
+    std::unique_ptr<host::Presenter> presenter;
+    bool haveScript = false;
+    std::deque<MSG> queue;
+    bool quit = false;
+    bool ending = false;
+    int idleWaits = 0;
+    InputHook* hook = nullptr;
+    POINT mouse;
+    bool mouseSeen = false;
+    bool lbutton = false;
+    uint8_t mods = 0;
+    DWORD virtualTicks = 0;
+    std::vector<uint8_t> rgb;
+};
+
+}  // namespace win::detail
