@@ -97,7 +97,9 @@ private:
     // (a program, or the person beside it, may look at the file while it is being written) and
     // drop what was read ahead, here and in every other open File of this program on the same
     // host file, so each of them reads what was written.
-    void Opened(int fd, uint64_t device, uint64_t inode);  // joins the open files
+    // Joins the open files when fd is a regular file; else closes it (and removes it when this
+    // call created it) and sets the access-denied result.
+    bool Opened(int fd, const std::string& path, bool created);
     bool CloseHandle();   // false when the host reported an error on closing
     bool EnsureBuffer();  // false when no buffer could be had: reads then go to the host
     uint32_t ReadAt(uint8_t* to, uint32_t count, int64_t at, bool* failed);

@@ -162,13 +162,26 @@ uint32_t File::WriteAt(const uint8_t* from, uint32_t count, int64_t at) {
     return WriteAll(fd_, from, count, at);
 }
 
-void File::Opened(int fd, uint64_t device, uint64_t inode) {
+bool File::Opened(int fd, const std::string& path, bool created) {
+    // Only a regular file is a DOS file; a name that turned out to be something else is let go,
+    // and one this call created is taken away again.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (created) {
+            ::unlink(path.c_str());
+        }
+        SetResult(kAccessDenied);
+        return false;
+    }
     fd_ = fd;
-    device_ = device;
-    inode_ = inode;
+    device_ = static_cast<uint64_t>(st.st_dev);
+    inode_ = static_cast<uint64_t>(st.st_ino);
     pos_ = 0;
     bufLen_ = 0;
     OpenFiles().push_back(this);
+    SetResult(kOk);
+    return true;
 }
 
 bool File::CloseHandle() {
@@ -203,14 +216,7 @@ void File::Reset() {
         SetResult(OpenErrorCode(errno, path));
         return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetResult(kAccessDenied);
-        return;
-    }
-    Opened(fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
-    SetResult(kOk);
+    Opened(fd, path, false);
 }
 
 void File::Rewrite() {
@@ -223,14 +229,7 @@ void File::Rewrite() {
         SetResult(errno == ELOOP ? kAccessDenied : OpenErrorCode(errno, path));
         return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetResult(kAccessDenied);
-        return;
-    }
-    Opened(fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
-    SetResult(kOk);
+    Opened(fd, path, false);
 }
 
 void File::CreateNew() {
@@ -243,15 +242,7 @@ void File::CreateNew() {
         SetResult(errno == EEXIST ? kFileExists : OpenErrorCode(errno, path));
         return;
     }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        SetResult(kAccessDenied);
-        return;
-    }
-    Opened(fd, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
-    SetResult(kOk);
+    Opened(fd, path, true);
 }
 
 void File::BlockRead(void* buffer, uint32_t count, uint32_t* got) {
