@@ -5,7 +5,7 @@ SANITIZE ?= OFF
 SECONDS  ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all build configure deps test demo fuzz bench clean
+.PHONY: all build configure deps test demo web web-build web-check fuzz bench clean
 
 all: build
 
@@ -23,6 +23,16 @@ test: deps build
 
 demo: deps build
 	@scripts/demo.sh $(BUILD)
+
+# The browser edition in build/web/; `make web` also serves it at http://127.0.0.1:8000/.
+web-build: deps
+	@scripts/web.sh build
+
+web: deps
+	@scripts/web.sh serve 8000
+
+web-check: deps
+	@scripts/web_check.sh
 
 fuzz: deps
 	@scripts/fuzz.sh $(SECONDS)
