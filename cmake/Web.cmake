@@ -11,6 +11,7 @@ add_link_options(
   -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web
   -lidbfs.js
+  "--post-js=${CMAKE_SOURCE_DIR}/web/asyncify_exit.js"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','IDBFS','addRunDependency','removeRunDependency']")
 
 add_subdirectory(codec)

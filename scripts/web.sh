@@ -32,7 +32,7 @@ fi
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
 test -f "$native/CMakeCache.txt" || cmake -S . -B "$native"
-cmake --build "$native" -j "$jobs" --target mksamples samples "${programs[@]}"
+cmake --build "$native" -j "$jobs" --target mksamples samples pcx "${programs[@]}"
 test -f "$wasm/CMakeCache.txt" || emcmake cmake -S . -B "$wasm" -DPCXKIT_WEB=ON >/dev/null
 cmake --build "$wasm" -j "$jobs"
 

@@ -14,8 +14,8 @@ EM_JS(int, pcxkit_web_write_png, (const char* path, const uint8_t* rgb, int widt
         return 0;
     }
     try {
-        const bytes = Module.pcxkitEncodePng(HEAPU8.subarray(rgb, rgb + width * height * 3),
-                                             width, height);
+        const bytes =
+            Module.pcxkitEncodePng(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
         const name = UTF8ToString(path);
         FS.writeFile(name, bytes);
         if (Module.pcxkitShot) {
@@ -43,7 +43,8 @@ static void SetError(std::string* error, const std::string& text) {
 
 bool WritePng(const std::string& path, const Frame& frame, std::string* error) {
     if (frame.width <= 0 || frame.height <= 0 ||
-        frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3) {
+        frame.rgb.size() !=
+            static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 3) {
         SetError(error, "The picture to write has no pixels or a pixel buffer of the wrong size.");
         return false;
     }

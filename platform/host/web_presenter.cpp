@@ -47,17 +47,18 @@ EM_ASYNC_JS(void, pcxkit_web_wait, (int millis), {
     if (Module.pcxkitWait) {
         await Module.pcxkitWait(millis);
     } else {
-        await new Promise(resolve => setTimeout(resolve, millis));
+        await new Promise(resolve = > setTimeout(resolve, millis));
     }
 });
 
-// Gives the browser a turn (painting, events) without the four-millisecond floor of timers.
+// Gives the browser a turn (painting, events); the page does it without the four-millisecond
+// floor of nested timers.
 EM_ASYNC_JS(void, pcxkit_web_yield, (), {
-    await new Promise(resolve => {
-        const channel = new MessageChannel();
-        channel.port1.onmessage = () => resolve();
-        channel.port2.postMessage(0);
-    });
+    if (Module.pcxkitYield) {
+        await Module.pcxkitYield();
+    } else {
+        await new Promise(resolve = > setTimeout(resolve, 0));
+    }
 });
 
 namespace host {
@@ -81,15 +82,32 @@ struct KeyName {
 };
 
 constexpr KeyName kSpecialKeys[] = {
-    {"Enter", Key::Enter, '\r'},  {"Escape", Key::Esc, 0x1b},    {"Tab", Key::Tab, '\t'},
-    {" ", Key::Space, ' '},       {"Backspace", Key::Backspace, '\b'},
-    {"ArrowUp", Key::Up, 0},      {"ArrowDown", Key::Down, 0},   {"ArrowLeft", Key::Left, 0},
-    {"ArrowRight", Key::Right, 0}, {"Home", Key::Home, 0},       {"End", Key::End, 0},
-    {"PageUp", Key::PgUp, 0},     {"PageDown", Key::PgDn, 0},    {"Insert", Key::Insert, 0},
-    {"Delete", Key::Delete, 0},   {"F1", Key::F1, 0},            {"F2", Key::F2, 0},
-    {"F3", Key::F3, 0},           {"F4", Key::F4, 0},            {"F5", Key::F5, 0},
-    {"F6", Key::F6, 0},           {"F7", Key::F7, 0},            {"F8", Key::F8, 0},
-    {"F9", Key::F9, 0},           {"F10", Key::F10, 0},          {"F11", Key::F11, 0},
+    {"Enter", Key::Enter, '\r'},
+    {"Escape", Key::Esc, 0x1b},
+    {"Tab", Key::Tab, '\t'},
+    {" ", Key::Space, ' '},
+    {"Backspace", Key::Backspace, '\b'},
+    {"ArrowUp", Key::Up, 0},
+    {"ArrowDown", Key::Down, 0},
+    {"ArrowLeft", Key::Left, 0},
+    {"ArrowRight", Key::Right, 0},
+    {"Home", Key::Home, 0},
+    {"End", Key::End, 0},
+    {"PageUp", Key::PgUp, 0},
+    {"PageDown", Key::PgDn, 0},
+    {"Insert", Key::Insert, 0},
+    {"Delete", Key::Delete, 0},
+    {"F1", Key::F1, 0},
+    {"F2", Key::F2, 0},
+    {"F3", Key::F3, 0},
+    {"F4", Key::F4, 0},
+    {"F5", Key::F5, 0},
+    {"F6", Key::F6, 0},
+    {"F7", Key::F7, 0},
+    {"F8", Key::F8, 0},
+    {"F9", Key::F9, 0},
+    {"F10", Key::F10, 0},
+    {"F11", Key::F11, 0},
     {"F12", Key::F12, 0},
 };
 

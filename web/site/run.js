@@ -25,6 +25,7 @@
   window.pcxkit = {
     shots: state.shots,
     exitCode: null,
+    running: false,
     drive: () => (state.module ? PcxkitDrive.snapshot(state.module.FS) : {}),
   };
 
@@ -137,6 +138,23 @@
         wake = null;
         resolve();
       };
+    });
+  }
+
+  // A turn for the browser without the floor nested timers have. One channel serves every
+  // yield, so no port is left to the garbage collector with a message in flight.
+  const channel = new MessageChannel();
+  const yielded = [];
+  channel.port1.onmessage = () => {
+    const resolve = yielded.shift();
+    if (resolve) {
+      resolve();
+    }
+  };
+  function yieldTurn() {
+    return new Promise((resolve) => {
+      yielded.push(resolve);
+      channel.port2.postMessage(0);
     });
   }
 
@@ -304,6 +322,7 @@
 
   async function finish(code) {
     state.running = false;
+    window.pcxkit.running = false;
     state.exitCode = code;
     window.pcxkit.exitCode = code;
     try {
@@ -336,6 +355,7 @@
       pcxkitShot: shot,
       pcxkitEvents: events,
       pcxkitWait: wait,
+      pcxkitYield: yieldTurn,
       preRun: [() => {
         Module.addRunDependency("drive");
         PcxkitDrive.mount(Module.FS, Module.IDBFS, query.get("reset") === "1")
@@ -350,6 +370,7 @@
       }],
       onRuntimeInitialized: () => {
         state.running = true;
+        window.pcxkit.running = true;
         say(query.has("keys") ? "Running the key script…" : "Running: type at the screen.");
         canvas.focus();
         showDrive();
