@@ -26,13 +26,13 @@ demo: deps build
 
 # The browser edition in build/web/; `make web` also serves it at http://127.0.0.1:8000/.
 web-build: deps
-	@scripts/web.sh build
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web.sh build
 
 web: deps
-	@scripts/web.sh serve 8000
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web.sh serve 8000
 
 web-check: deps
-	@scripts/web_check.sh
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web_check.sh
 
 fuzz: deps
 	@scripts/fuzz.sh $(SECONDS)

@@ -9,6 +9,7 @@
 #include "platform/host/presenter.h"
 
 // Returns 1 when the picture was encoded and stored at path, 0 when the page could not.
+// clang-format off
 EM_JS(int, pcxkit_web_write_png, (const char* path, const uint8_t* rgb, int width, int height), {
     if (!Module.pcxkitEncodePng) {
         return 0;
@@ -26,6 +27,7 @@ EM_JS(int, pcxkit_web_write_png, (const char* path, const uint8_t* rgb, int widt
         return 0;
     }
 });
+// clang-format on
 
 namespace host {
 namespace {

@@ -18,15 +18,18 @@
 #include "platform/host/window_presenter.h"
 
 // The canvas takes the frame only when it differs from the one shown.
+// clang-format off
 EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height), {
     if (Module.pcxkitPresent) {
         Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
     }
 });
+// clang-format on
 
 // Takes the page's next input event: returns 0 when there is none, else its kind (1 key down,
 // 2 key up, 3 move, 4 button down, 5 button up) with the rest in out[] (char, modifiers, x, y,
 // button) and the key's DOM name in name.
+// clang-format off
 EM_JS(int, pcxkit_web_next_event, (int* out, char* name, int nameSize), {
     const queue = Module.pcxkitEvents;
     if (!queue || queue.length == 0) {
@@ -41,36 +44,43 @@ EM_JS(int, pcxkit_web_next_event, (int* out, char* name, int nameSize), {
     stringToUTF8(e.key || "", name, nameSize);
     return e.kind;
 });
+// clang-format on
 
 // Sleeps until the page has an input event or the time is up.
+// clang-format off
 EM_ASYNC_JS(void, pcxkit_web_wait, (int millis), {
     if (Module.pcxkitWait) {
         await Module.pcxkitWait(millis);
     } else {
-        await new Promise(resolve = > setTimeout(resolve, millis));
+        await new Promise(resolve => setTimeout(resolve, millis));
     }
 });
+// clang-format on
 
 // Gives the browser a turn (painting, events); the page does it without the four-millisecond
 // floor of nested timers.
+// clang-format off
 EM_ASYNC_JS(void, pcxkit_web_yield, (), {
     if (Module.pcxkitYield) {
         await Module.pcxkitYield();
     } else {
-        await new Promise(resolve = > setTimeout(resolve, 0));
+        await new Promise(resolve => setTimeout(resolve, 0));
     }
 });
+// clang-format on
 
 namespace host {
 namespace {
 
 // A frame is shown at most this often while the program computes or polls the retrace.
 constexpr uint64_t kFrameMicros = 16000;
-// How long waits for input sleep: short while the program is busy between them (it may animate
-// while it polls the keyboard), long once it has been waiting a while with nothing happening.
+// How long a wait for input sleeps when no event comes: short while the program changes the
+// screen between its waits (it may animate while it polls the keyboard), then doubling every
+// few unchanged waits up to a long nap. An event ends any wait at once, and a program can only
+// change the screen between waits, which the next one shows, so the naps delay nothing.
 constexpr int kBusyWaitMillis = 20;
-constexpr int kIdleWaitMillis = 500;
-constexpr int kWaitsBeforeIdle = 25;
+constexpr int kIdleWaitMillis = 2000;
+constexpr int kWaitsPerDoubling = 4;
 constexpr int kEventNameSize = 32;
 
 enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMove = 3, kButtonDown = 4, kButtonUp = 5 };
@@ -116,7 +126,6 @@ public:
     bool Headless() const override { return false; }
 
     void Refresh(const RenderFn& render) override {
-        idleWaits_ = 0;
         uint64_t now = MonotonicMicros();
         if (now - lastPresent_ < kFrameMicros) {
             return;
@@ -139,17 +148,19 @@ public:
     }
 
     void WaitForInput(const RenderFn& render) override {
-        Present(render);
+        if (Present(render)) {
+            unchangedWaits_ = 0;
+        }
         Drain();
         if (!events_.empty()) {
-            idleWaits_ = 0;
+            unchangedWaits_ = 0;
             return;
         }
-        const bool idle = ++idleWaits_ > kWaitsBeforeIdle;
-        pcxkit_web_wait(idle ? kIdleWaitMillis : kBusyWaitMillis);
+        pcxkit_web_wait(WaitMillis());
+        ++unchangedWaits_;
         Drain();
         if (!events_.empty()) {
-            idleWaits_ = 0;
+            unchangedWaits_ = 0;
         }
     }
 
@@ -158,20 +169,27 @@ public:
     bool QuitRequested() const override { return false; }
 
 private:
-    void Present(const RenderFn& render) {
+    int WaitMillis() const {
+        const int doublings = std::min(unchangedWaits_ / kWaitsPerDoubling, 8);
+        return std::min(kBusyWaitMillis << doublings, kIdleWaitMillis);
+    }
+
+    // Shows the current screen; true when it differs from the one shown before.
+    bool Present(const RenderFn& render) {
         lastPresent_ = MonotonicMicros();
         if (render) {
             render(frame_);
         }
         if (frame_.width <= 0 || frame_.height <= 0) {
-            return;
+            return false;
         }
         if (frame_.width == shown_.width && frame_.height == shown_.height &&
             frame_.rgb == shown_.rgb) {
-            return;
+            return false;
         }
         shown_ = frame_;
         pcxkit_web_present(frame_.rgb.data(), frame_.width, frame_.height);
+        return true;
     }
 
     void Drain() {
@@ -221,7 +239,7 @@ private:
     }
 
     uint64_t lastPresent_ = 0;
-    int idleWaits_ = 0;
+    int unchangedWaits_ = 0;
     Frame frame_;
     Frame shown_;
     std::deque<InputEvent> events_;

@@ -168,6 +168,7 @@ SEQUENCES = [
     ("vgacopy on an EGA", [("vgacopy", {"adapter": "ega"}, "enter")]),
     ("paldemo", [("paldemo", {"adapter": "vga", "display": "headless"}, None)]),
     ("a key script used up", [("vgacopy", {}, "")]),
+    ("a bad setting", [("vgacopy", {"adapter": "cga"}, "enter")]),
     ("lookit opens and zooms", [("lookit", {}, LOOKIT_KEYS)]),
     ("lookit on a small desktop", [("lookit", {"screen": "800x600"}, LOOKIT_KEYS)]),
 ]
