@@ -22,7 +22,7 @@ declare -A keys=(
   [lookit]='enter alt+f o "thecover.pcx" enter alt+v i alt+f x')
 declare -A pick=(
   [vesacopy]=001 [vesashow]=001 [vgacopy]=001 [vgashow]=001 [egacopy]=001 [egashow]=001
-  [vesainfo]=002 [paldemo]=001 [lookit]=003)
+  [vesainfo]=002 [paldemo]=001 [lookit]=007)
 
 if ! command -v emcc >/dev/null 2>&1; then
   echo "emscripten is missing: make deps installs it (Debian's emscripten package)." >&2
@@ -64,6 +64,9 @@ picture.save(sys.argv[2], optimize=True)
 PY
   fi
 done
+# VGACOPY waits only at its prompt, before its picture; VGASHOW shows that screen as VGACOPY
+# wrote it.
+cp "$site/shots/vgashow.png" "$site/shots/vgacopy.png"
 echo "The site is in $site/ ($(du -sh "$site" | cut -f1))."
 
 if [[ $action == serve ]]; then
