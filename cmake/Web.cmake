@@ -24,3 +24,9 @@ add_subdirectory(toolkit)
 add_subdirectory(programs/dos)
 add_subdirectory(programs/viewer)
 add_subdirectory(web)
+
+# A change to the script linked after each program's JavaScript relinks the programs.
+foreach(_program ${PCXKIT_DOS_PROGRAMS} lookit)
+  set_property(TARGET ${_program} APPEND PROPERTY LINK_DEPENDS
+    ${CMAKE_SOURCE_DIR}/web/asyncify_exit.js)
+endforeach()

@@ -27,6 +27,9 @@ SKIP = 77
 RUN_TIMEOUT = 60
 SAMPLES = ("COLOR256.PCX", "COLOR16.PCX", "THECOVER.PCX")
 LOOKIT_KEYS = 'enter alt+f o "thecover.pcx" enter alt+v i alt+f x'
+# Where Lookit's File menu and its Exit item are on the default 1024 x 768 desktop.
+LOOKIT_FILE_MENU = (215, 176)
+LOOKIT_EXIT_ITEM = (225, 222)
 
 try:
     from PIL import Image
@@ -311,6 +314,33 @@ def check_typing(page):
     assert title == "exit 0", f"lookit worked from the keyboard: {title}"
 
 
+def click_screen(page, x, y):
+    """Clicks the emulated screen's pixel x, y wherever the canvas is shown and however large."""
+    screen = page.browser.find_element(By.ID, "screen")
+    box = page.browser.execute_script(
+        "const r = arguments[0].getBoundingClientRect();"
+        "return [r.width, r.height, arguments[0].width, arguments[0].height];", screen)
+    css_x = (x + 0.5) * box[0] / box[2] - box[0] / 2
+    css_y = (y + 0.5) * box[1] / box[3] - box[1] / 2
+    ActionChains(page.browser).move_to_element_with_offset(screen, css_x, css_y).click().perform()
+
+
+def check_mouse(page):
+    """Lookit's menus answer the mouse: File, then Exit, ends it."""
+    page.open("run.html", {"program": "lookit", "reset": "1"})
+    page.wait_for("return window.pcxkit.running", "lookit to start")
+    screen = page.browser.find_element(By.ID, "screen")
+    time.sleep(0.5)
+    screen.send_keys(Keys.ENTER)  # the About box
+    time.sleep(0.5)
+    click_screen(page, *LOOKIT_FILE_MENU)
+    time.sleep(0.5)
+    click_screen(page, *LOOKIT_EXIT_ITEM)
+    title = page.wait_for("return document.title.startsWith('exit') && document.title",
+                          "lookit to end after File, Exit clicked")
+    assert title == "exit 0", f"lookit worked with the mouse: {title}"
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -327,7 +357,8 @@ def main():
             page, native_bin, lookit_bin, samples, scratch, n, r)) for name, runs in SEQUENCES]
         checks += [("converter", lambda: check_converter(page, native_bin, samples, scratch)),
                    ("drive upload, download and reset", lambda: check_drive(page, samples, scratch)),
-                   ("typing at a program", lambda: check_typing(page))]
+                   ("typing at a program", lambda: check_typing(page)),
+                   ("the mouse in lookit", lambda: check_mouse(page))]
         for name, check in checks:
             try:
                 check()
