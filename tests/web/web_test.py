@@ -172,6 +172,7 @@ SEQUENCES = [
     ("paldemo", [("paldemo", {"adapter": "vga", "display": "headless"}, None)]),
     ("a key script used up", [("vgacopy", {}, "")]),
     ("a bad setting", [("vgacopy", {"adapter": "cga"}, "enter")]),
+    ("vgacopy in real time", [("vgacopy", {"speed": "real"}, "enter")]),
     ("lookit opens and zooms", [("lookit", {}, LOOKIT_KEYS)]),
     ("lookit on a small desktop", [("lookit", {"screen": "800x600"}, LOOKIT_KEYS)]),
 ]
@@ -260,13 +261,18 @@ def check_converter(page, native_bin, samples, scratch):
     assert error and "256" in error, f"converter on a 300-colour PNG: {error!r}"
 
 
+def drive_listing(page):
+    return page.browser.execute_script("return Object.keys(window.pcxkit.drive()).sort()")
+
+
 def check_drive(page, samples, scratch):
-    """A visitor's file goes onto the drive, survives a reload, downloads intact; reset empties."""
-    page.run("vgashow", {}, "enter", reset=True)
+    """A visitor's file goes onto their drive, downloads intact and survives a reload; a scripted
+    run has a drive of its own that a link may reset; the reset button empties the visitor's."""
     mine = os.path.join(scratch, "MINE.PCX")
     shutil.copy(os.path.join(samples, "COLOR16.PCX"), mine)
+    running = "return window.pcxkit && window.pcxkit.running"
     page.open("run.html", {"program": "lookit"})
-    page.wait_for("return window.pcxkit.running", "lookit to start")
+    page.wait_for(running, "lookit to start")
     chooser = page.browser.find_element(By.ID, "drive-add")
     page.browser.execute_script("arguments[0].hidden = false;", chooser)
     chooser.send_keys(mine)
@@ -279,19 +285,30 @@ def check_drive(page, samples, scratch):
         "fetch(a.href).then(r => r.arrayBuffer()).then(b => {"
         " let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done(btoa(s)); });")
     assert base64.b64decode(downloaded) == open(mine, "rb").read(), "download differs from upload"
-    _, _, files, _ = page.run("vgashow", {}, "enter", reset=False)
-    assert "MINE.PCX" in files, "the uploaded file is gone after a reload"
-    assert files["MINE.PCX"] == open(mine, "rb").read(), "the uploaded file changed on the drive"
+    page.open("run.html", {"program": "lookit"})
+    page.wait_for(running, "lookit to start again")
+    assert "MINE.PCX" in drive_listing(page), "the uploaded file is gone after a reload"
+    _, _, files, _ = page.run("vgashow", {}, "enter", reset=True)
+    assert "MINE.PCX" not in files, "a scripted run sees the visitor's drive"
+    page.open("run.html", {"program": "lookit", "reset": "1"})
+    page.wait_for(running, "lookit to start with reset=1 in the address")
+    assert "MINE.PCX" in drive_listing(page), "reset=1 in an address emptied the visitor's drive"
     page.browser.find_element(By.ID, "drive-reset").click()
-    page.wait_for("return document.title.startsWith('exit') && window.pcxkit.drive()"
-                  " && !('MINE.PCX' in window.pcxkit.drive())", "the reset drive")
-    files = page.browser.execute_script("return Object.keys(window.pcxkit.drive()).sort()")
-    assert files == sorted(SAMPLES), f"after a reset the drive holds {files}"
+    page.wait_for(running + " && !('MINE.PCX' in window.pcxkit.drive())", "the reset drive")
+    assert drive_listing(page) == sorted(SAMPLES), f"after a reset the drive holds {drive_listing(page)}"
+
+
+def check_unknown_name(page):
+    """Only the machine's settings reach the program's environment from the address."""
+    code, _, _, log = page.run("vgacopy", {"path": "/", "keys_file": "x"}, "enter", reset=True)
+    assert code == 0, f"vgacopy with unknown names in the address: exit {code}"
+    assert "'path' is not a setting" in log and "'keys_file' is not a setting" in log, \
+        f"the page does not say what it left out: {log!r}"
 
 
 def check_typing(page):
     """Without a key script the program waits for the visitor's keys in real time."""
-    page.open("run.html", {"program": "vgacopy", "reset": "1"})
+    page.open("run.html", {"program": "vgacopy"})
     page.wait_for("return window.pcxkit.running", "vgacopy to start")
     time.sleep(0.5)
     page.browser.find_element(By.ID, "screen").send_keys(Keys.ENTER)
@@ -327,7 +344,7 @@ def click_screen(page, x, y):
 
 def check_mouse(page):
     """Lookit's menus answer the mouse: File, then Exit, ends it."""
-    page.open("run.html", {"program": "lookit", "reset": "1"})
+    page.open("run.html", {"program": "lookit"})
     page.wait_for("return window.pcxkit.running", "lookit to start")
     screen = page.browser.find_element(By.ID, "screen")
     time.sleep(0.5)
@@ -357,6 +374,7 @@ def main():
             page, native_bin, lookit_bin, samples, scratch, n, r)) for name, runs in SEQUENCES]
         checks += [("converter", lambda: check_converter(page, native_bin, samples, scratch)),
                    ("drive upload, download and reset", lambda: check_drive(page, samples, scratch)),
+                   ("unknown names in the address", lambda: check_unknown_name(page)),
                    ("typing at a program", lambda: check_typing(page)),
                    ("the mouse in lookit", lambda: check_mouse(page))]
         for name, check in checks:

@@ -1,11 +1,24 @@
 // Drive C: of the browser edition: a folder in the page's file system kept in the browser's
 // IndexedDB, so what a program writes is still there after a reload. It starts with the three
 // sample pictures and can be reset to them.
+//
+// Runs driven by a key script in the address (keys=...) get a drive of their own: a link can
+// then neither read nor overwrite nor reset the files a visitor keeps on theirs.
 "use strict";
 
 const PcxkitDrive = (() => {
-  const MOUNT = "/c";
-  const READY_KEY = "pcxkit-drive-ready";
+  const DRIVES = {
+    visitor: { root: "/c", readyKey: "pcxkit-drive-ready" },
+    script: { root: "/script", readyKey: "pcxkit-script-drive-ready" },
+  };
+  let MOUNT = DRIVES.visitor.root;
+  let READY_KEY = DRIVES.visitor.readyKey;
+
+  // Which drive this page works on: "visitor" or "script". Chosen before mount.
+  function choose(kind) {
+    MOUNT = DRIVES[kind].root;
+    READY_KEY = DRIVES[kind].readyKey;
+  }
   const SAMPLES = ["COLOR256.PCX", "COLOR16.PCX", "THECOVER.PCX"];
 
   let samples = null;
@@ -57,7 +70,7 @@ const PcxkitDrive = (() => {
   // Mounts the drive and fills it from the browser's storage; a first visit, or a reset, gets
   // the sample pictures. Leaves the program's current directory at the drive's root.
   async function mount(FS, IDBFS, reset) {
-    FS.mkdir(MOUNT);
+    FS.mkdirTree(MOUNT);
     FS.mount(IDBFS, {}, MOUNT);
     await sync(FS, true);
     if (reset || localStorage.getItem(READY_KEY) !== "1") {
@@ -117,10 +130,10 @@ const PcxkitDrive = (() => {
     return base;
   }
 
-  // The next mount starts again from the sample pictures.
+  // The chosen drive starts again from the sample pictures at its next mount.
   function forget() {
     localStorage.removeItem(READY_KEY);
   }
 
-  return { MOUNT, forget, fetchSamples, mount, sync, files, snapshot, put, toBase64, removeTree };
+  return { choose, forget, fetchSamples, mount, sync, files, snapshot, put, toBase64, removeTree };
 })();

@@ -13,6 +13,10 @@
   const SHOTS_DIR = "/shots";
   // Query names that steer the page rather than the machine.
   const PAGE_PARAMS = new Set(["program", "keys", "shots", "reset"]);
+  // The machine's settings a query may give, by their names without PCXKIT_. Anything else in
+  // the address is refused rather than passed on to the program's environment.
+  const SETTINGS = new Set(["display", "adapter", "vram_kb", "vesa_modes", "heap", "disk_free",
+                            "speed", "screen"]);
 
   const query = new URLSearchParams(location.search);
   const program = query.get("program") || "";
@@ -304,8 +308,10 @@
   function environment() {
     const env = {};
     for (const [name, value] of query) {
-      if (!PAGE_PARAMS.has(name)) {
+      if (SETTINGS.has(name)) {
         env["PCXKIT_" + name.toUpperCase()] = value;
+      } else if (!PAGE_PARAMS.has(name)) {
+        appendLog(`'${name}' is not a setting of the machine; it is left out.`);
       }
     }
     if (query.has("keys")) {
@@ -343,6 +349,11 @@
     }
     document.getElementById("name").textContent = program.toUpperCase();
     say("Loading " + program.toUpperCase() + "…");
+    const scripted = query.has("keys");
+    PcxkitDrive.choose(scripted ? "script" : "visitor");
+    if (query.get("reset") === "1" && !scripted) {
+      appendLog("reset=1 applies to runs with a key script; your drive is reset by its button.");
+    }
     await PcxkitDrive.fetchSamples();
     const Module = {
       noInitialRun: false,
@@ -358,7 +369,7 @@
       pcxkitYield: yieldTurn,
       preRun: [() => {
         Module.addRunDependency("drive");
-        PcxkitDrive.mount(Module.FS, Module.IDBFS, query.get("reset") === "1")
+        PcxkitDrive.mount(Module.FS, Module.IDBFS, scripted && query.get("reset") === "1")
           .then(() => {
             Object.assign(Module.ENV, environment());
             Module.removeRunDependency("drive");
