@@ -254,10 +254,27 @@
 
   const driveList = document.getElementById("drive-files");
 
+  // What the drive holds, by name, size and time of change: the list and the saves follow it.
+  function driveSignature() {
+    return PcxkitDrive.files(state.module.FS).map((f) => {
+      const st = state.module.FS.stat(f.path);
+      return `${f.name}:${st.size}:${+st.mtime}`;
+    }).join("|");
+  }
+
+  let shownSignature = null;
+  let links = [];
   function showDrive() {
     if (!state.module) {
       return;
     }
+    const signature = driveSignature();
+    if (signature === shownSignature) {
+      return;
+    }
+    shownSignature = signature;
+    links.forEach((url) => URL.revokeObjectURL(url));
+    links = [];
     driveList.textContent = "";
     for (const f of PcxkitDrive.files(state.module.FS)) {
       const bytes = state.module.FS.readFile(f.path);
@@ -266,10 +283,45 @@
       link.textContent = f.name;
       link.download = f.name;
       link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+      links.push(link.href);
       item.append(link, " " + bytes.length.toLocaleString("en") + " bytes");
       driveList.append(item);
     }
   }
+
+  // What a program writes while it runs is saved every few seconds and when the page is hidden,
+  // one save at a time; the list follows.
+  const SAVE_EVERY_MS = 3000;
+  let saving = null;
+  let savedSignature = null;
+  function save() {
+    if (!state.module || saving) {
+      return saving || Promise.resolve();
+    }
+    const signature = driveSignature();
+    if (signature === savedSignature) {
+      return Promise.resolve();
+    }
+    saving = PcxkitDrive.sync(state.module.FS, false)
+      .then(() => {
+        savedSignature = signature;
+      })
+      .catch((error) => appendLog("the drive could not be saved: " + error))
+      .finally(() => {
+        saving = null;
+      });
+    return saving;
+  }
+  setInterval(() => {
+    if (state.running) {
+      save().then(showDrive);
+    }
+  }, SAVE_EVERY_MS);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden" && state.running) {
+      save();
+    }
+  });
 
   async function addFiles(list) {
     if (!state.module) {
@@ -284,7 +336,7 @@
         appendLog(String(error.message || error));
       }
     }
-    await PcxkitDrive.sync(state.module.FS, false);
+    await save();
     showDrive();
   }
 
@@ -331,11 +383,8 @@
     window.pcxkit.running = false;
     state.exitCode = code;
     window.pcxkit.exitCode = code;
-    try {
-      await PcxkitDrive.sync(state.module.FS, false);
-    } catch (error) {
-      appendLog("the drive could not be saved: " + error);
-    }
+    await saving;
+    await save();
     showDrive();
     say(program.toUpperCase() + " ended with status " + code + ".");
     document.title = "exit " + code;
