@@ -69,17 +69,29 @@ const PcxkitDrive = (() => {
 
   // Mounts the drive and fills it from the browser's storage; a first visit, or a reset, gets
   // the sample pictures. Leaves the program's current directory at the drive's root.
+  // Without the browser's storage (it is switched off, or full) the drive lives in memory for
+  // this visit: the program still finds the samples, and the returned message says what is lost.
   async function mount(FS, IDBFS, reset) {
     FS.mkdirTree(MOUNT);
     FS.mount(IDBFS, {}, MOUNT);
-    await sync(FS, true);
-    if (reset || localStorage.getItem(READY_KEY) !== "1") {
+    let ready = true;
+    try {
+      ready = localStorage.getItem(READY_KEY) === "1";
+      await sync(FS, true);
+    } catch (error) {
+      FS.unmount(MOUNT);
+      writeSamples(FS);
+      FS.chdir(MOUNT);
+      return "the browser keeps no files for this page (" + error + "); drive C: lasts until it is closed";
+    }
+    if (reset || !ready) {
       removeTree(FS, MOUNT);
       writeSamples(FS);
       await sync(FS, false);
       localStorage.setItem(READY_KEY, "1");
     }
     FS.chdir(MOUNT);
+    return null;
   }
 
   // Every file on the drive, by its path below the root ("SUB/FILE.PCX").

@@ -419,7 +419,10 @@
       preRun: [() => {
         Module.addRunDependency("drive");
         PcxkitDrive.mount(Module.FS, Module.IDBFS, scripted && query.get("reset") === "1")
-          .then(() => {
+          .then((warning) => {
+            if (warning) {
+              appendLog(warning);
+            }
             Object.assign(Module.ENV, environment());
             Module.removeRunDependency("drive");
           })
