@@ -6,7 +6,7 @@ SECONDS  ?= 60
 CMAKE_FLAGS ?=
 PREFIX   ?= /usr/local
 
-.PHONY: all build configure deps test demo fuzz bench install package clean
+.PHONY: all build configure deps test demo web web-build web-check fuzz bench install package clean
 
 all: build
 
@@ -24,6 +24,16 @@ test: deps build
 
 demo: deps build
 	@scripts/demo.sh $(BUILD)
+
+# The browser edition in build/web/; `make web` also serves it at http://127.0.0.1:8000/.
+web-build: deps
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web.sh build
+
+web: deps
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web.sh serve 8000
+
+web-check: deps
+	@PCXKIT_NATIVE_BUILD=$(BUILD) scripts/web_check.sh
 
 fuzz: deps
 	@scripts/fuzz.sh $(SECONDS)

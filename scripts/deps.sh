@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps
   dpkg-dev file groff-base
+  emscripten chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${packages[@]}"; do

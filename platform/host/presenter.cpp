@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/host/window_presenter.h"
 
 namespace host {
@@ -86,7 +90,12 @@ uint64_t MonotonicMicros() {
 }
 
 void SleepMicros(uint64_t micros) {
+#ifdef __EMSCRIPTEN__
+    // The page has one thread: a sleep hands the browser its turn and comes back on a timer.
+    emscripten_sleep(static_cast<unsigned int>((micros + 999) / 1000));
+#else
     std::this_thread::sleep_for(std::chrono::microseconds(micros));
+#endif
 }
 
 }  // namespace host

@@ -16,9 +16,11 @@
 namespace win::detail {
 namespace {
 
-constexpr const char* kRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr int kPixelSize = 11;
+[[maybe_unused]] constexpr const char* kRegularFont =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+[[maybe_unused]] constexpr const char* kBoldFont =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+[[maybe_unused]] constexpr int kPixelSize = 11;
 constexpr int kBaseline = 10;  // from the top of a line
 constexpr int kBitmapGlyphTop = 3;
 
