@@ -101,8 +101,11 @@ void Bevel(Canvas& c, Box b, Pixel light, Pixel dark, int depth);
 void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p);
 
 // ---------------------------------------------------------------------------------------------
-// Text (font.cpp).
-constexpr int kFontHeight = 13;  // one line of the dialog and menu font
+// Text (font.cpp): the system font, one face for frames, menus, dialogs and controls.
+constexpr int kFontHeight = 16;  // the cell: one line of text
+// The rows at the top of the cell above the capitals. A control shorter than a cell (a dialog
+// template's 8-unit line) lifts its text by them so the letters and descenders fit.
+constexpr int kFontLeading = 2;
 int TextWidth(const std::string& text, bool bold = false);
 // Draws text with its top at y; returns the width drawn. '&' marks a mnemonic that is
 // underlined when mnemonics is true ("&&" a plain '&').

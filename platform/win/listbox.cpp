@@ -13,7 +13,7 @@ namespace detail {
 
 namespace {
 
-constexpr int kListItemHeight = kFontHeight + 2;
+constexpr int kListItemHeight = kFontHeight;
 constexpr DWORD kDoubleClickTicks = 500;
 
 int VisibleRows(const Window& w) {
