@@ -21,11 +21,6 @@ install(DIRECTORY ${PCXKIT_GENERATED_DIR}/
 
 set(_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/pcxkit)
 install(EXPORT pcxkitTargets NAMESPACE pcxkit:: DESTINATION ${_cmake_dir})
-if(Freetype_FOUND)
-  set(PCXKIT_WITH_FREETYPE TRUE)
-else()
-  set(PCXKIT_WITH_FREETYPE FALSE)
-endif()
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/pcxkitConfig.cmake.in
   ${CMAKE_BINARY_DIR}/pcxkitConfig.cmake INSTALL_DESTINATION ${_cmake_dir})
 # Before 1.0 a new minor version may change what the headers offer.
@@ -38,7 +33,6 @@ install(FILES ${CMAKE_BINARY_DIR}/pcxkitConfig.cmake ${CMAKE_BINARY_DIR}/pcxkitC
 # order the folders were added in, turned round), and the pkg-config modules of what lies outside.
 set(_pc_module_PkgConfig__SDL2 sdl2)
 set(_pc_module_PNG__PNG libpng)
-set(_pc_module_Freetype__Freetype freetype2)
 function(pcxkit_pkg_config target file name description)
   set(_todo ${target})
   set(_closure)
@@ -109,9 +103,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Lookit draws its text in DejaVu Sans, read from the font package at run time.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
 # What a program built on the installed libraries needs besides.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libpng-dev, libfreetype-dev, pkg-config")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libpng-dev, pkg-config")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 include(CPack)

@@ -5,7 +5,6 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   libpng-dev libsdl2-dev
-  libfreetype-dev fonts-dejavu-core
   netpbm imagemagick python3-pil time
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format-16

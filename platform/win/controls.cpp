@@ -30,14 +30,14 @@ Pixel ParentBackground(const Window& w) {
     return hollow ? colors::kLightGray : px;
 }
 
-void FocusRect(Canvas& c, Box b) {
+void FocusRect(Canvas& c, Box b, Pixel p) {
     for (int x = b.l; x < b.r; x += 2) {
-        PutPixel(c, x, b.t, colors::kBlack);
-        PutPixel(c, x, b.b - 1, colors::kBlack);
+        PutPixel(c, x, b.t, p);
+        PutPixel(c, x, b.b - 1, p);
     }
     for (int y = b.t; y < b.b; y += 2) {
-        PutPixel(c, b.l, y, colors::kBlack);
-        PutPixel(c, b.r - 1, y, colors::kBlack);
+        PutPixel(c, b.l, y, p);
+        PutPixel(c, b.r - 1, y, p);
     }
 }
 

@@ -17,7 +17,7 @@ bool IsStaticClass(const Window& w);  // STATIC and BorStatic
 // The colour a control paints around itself: its dialog's gray (white on a plain dialog).
 Pixel ParentBackground(const Window& w);
 // The dotted rectangle around the focused button's label or list item.
-void FocusRect(Canvas& c, Box b);
+void FocusRect(Canvas& c, Box b, Pixel p = colors::kBlack);
 
 // Each class's face, painted into its client box b.
 void PaintButton(Window& w, Canvas& c, Box b);

@@ -101,8 +101,11 @@ void Bevel(Canvas& c, Box b, Pixel light, Pixel dark, int depth);
 void Line(Canvas& c, int x1, int y1, int x2, int y2, Pixel p);
 
 // ---------------------------------------------------------------------------------------------
-// Text (font.cpp).
-constexpr int kFontHeight = 13;  // one line of the dialog and menu font
+// Text (font.cpp): the system font, one face for frames, menus, dialogs and controls.
+constexpr int kFontHeight = 16;  // the cell: one line of text
+// The rows at the top of the cell above the capitals. A control shorter than a cell (a dialog
+// template's 8-unit line) lifts its text by them so the letters and descenders fit.
+constexpr int kFontLeading = 2;
 int TextWidth(const std::string& text, bool bold = false);
 // Draws text with its top at y; returns the width drawn. '&' marks a mnemonic that is
 // underlined when mnemonics is true ("&&" a plain '&').
@@ -229,8 +232,8 @@ struct Window {
     HWND lastFocus = 0;
     // Controls.
     std::string editText;
-    size_t caret = 0;  // insertion point in editText
-    bool selectAll = false;
+    size_t caret = 0;   // insertion point in editText
+    size_t anchor = 0;  // the selection's other end: selected is what lies between it and caret
     std::vector<std::string> items;
     int sel = -1, top = 0;
     DWORD lastClickTick = 0;  // list boxes: the last click, for telling a double click
@@ -354,6 +357,16 @@ void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void PurgeMessagesFor(HWND hwnd);
 
 // Host files and global blocks (kernel_files.cpp, kernel_memory.cpp).
+// The program's names: drive C: is the directory the program was started in. A DOS name ("C:\\A",
+// "\\A" or "a\\b", either slash) splits into its components below the root, "." and ".." done
+// with; each component matches the entry spelled exactly so, else one equal without regard to
+// case; the DOS path of components is "C:\\A\\B" ("C:\\" for none).
+std::vector<std::string> DosComponents(const std::string& name);
+std::vector<std::string> MatchDosComponents(const std::vector<std::string>& parts);
+std::string DosPath(const std::vector<std::string>& parts);
+std::string HostPathOfDos(const std::vector<std::string>& parts);
+// The host path of a name the program gave: a DOS name as above, or a host path when it starts
+// with '/' (the layer's host side and its tests name host files so).
 std::string ResolveHostPath(const std::string& path);
 int64_t GlobalBytesFrom(const void* p);
 // Device bitmaps live in global memory as they did: their bytes count against the limit.

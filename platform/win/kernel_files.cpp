@@ -1,5 +1,9 @@
-// KERNEL's file calls over the host file system. DOS programs spelled names in any case, so a
-// path is resolved one component at a time against the directory as it really is.
+// KERNEL's file calls over the host file system. The program sees its files as Windows showed
+// them, on drive C: whose root is the directory it was started in, so "C:\\PICS\\A.PCX" and
+// "pics\\a.pcx" are the same file however deep that directory lies, and nothing above the root
+// can be named. Names are resolved one component at a time against the directory as it really
+// is: the exact spelling first, a case-blind match only when there is none.
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -20,42 +24,46 @@ std::map<HFILE, std::FILE*>& OpenFiles() {
     return files;
 }
 
-std::string Normalise(std::string path) {
-    for (char& c : path) {
-        if (c == '\\') {
-            c = '/';
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool SameNoCase(const std::string& a, const std::string& b) { return detail::EqualNoCase(a, b); }
+
+// The entry of dir a DOS program means by name: the one spelled exactly so when it exists, else
+// the one equal to it without regard to case (the lowest in byte order when several are, so the
+// choice does not hang on the order the host lists them in), else name itself.
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+    std::error_code ec;
+    if (name == "." || name == ".." || fs::exists(fs::symlink_status(fs::path(dir) / name, ec))) {
+        return name;
+    }
+    std::string found;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        std::string candidate = entry.path().filename().string();
+        if (SameNoCase(candidate, name) && (found.empty() || candidate < found)) {
+            found = candidate;
         }
     }
-    return path;
+    return found.empty() ? name : found;
 }
 
-// The existing host path that matches `path` without regard to case, or `path` itself.
-std::string ResolveNoCase(const std::string& path) {
+std::string Join(const std::string& dir, const std::string& name) {
+    return (dir == "/" ? "" : dir) + "/" + name;
+}
+
+std::string StartDirectory() {
     std::error_code ec;
-    if (fs::exists(path, ec)) {
-        return path;
+    std::string dir = fs::current_path(ec).string();
+    return dir.empty() ? "." : dir;
+}
+
+// A host path given as such (from the layer's host side, never from a dialog): each component
+// that does not exist as spelled is looked up without regard to case.
+std::string ResolveHost(const std::string& path) {
+    std::string built = "/";
+    for (const auto& part : fs::path(path).relative_path()) {
+        built = Join(built, MatchEntry(built, part.string()));
     }
-    fs::path p(path);
-    fs::path built = p.is_absolute() ? p.root_path() : fs::path(".");
-    bool relative = !p.is_absolute();
-    for (const auto& part : p.relative_path()) {
-        std::string name = part.string();
-        fs::path candidate = built / part;
-        if (!fs::exists(candidate, ec) && name != "." && name != "..") {
-            for (const auto& entry : fs::directory_iterator(built, ec)) {
-                if (detail::EqualNoCase(entry.path().filename().string(), name)) {
-                    candidate = entry.path();
-                    break;
-                }
-            }
-        }
-        built = candidate;
-    }
-    std::string result = built.string();
-    if (relative && result.rfind("./", 0) == 0) {
-        result = result.substr(2);
-    }
-    return result;
+    return built;
 }
 
 HFILE Register(std::FILE* f) {
@@ -81,7 +89,7 @@ HFILE _lopen(LPCSTR path, int mode) {
     if (!path || !*path) {
         return HFILE_ERROR;
     }
-    std::string resolved = ResolveNoCase(Normalise(path));
+    std::string resolved = detail::ResolveHostPath(path);
     std::error_code ec;
     if (!fs::is_regular_file(resolved, ec)) {
         return HFILE_ERROR;
@@ -140,7 +148,68 @@ HFILE _lclose(HFILE file) {
 }
 
 namespace detail {
-std::string ResolveHostPath(const std::string& path) { return ResolveNoCase(Normalise(path)); }
+
+std::vector<std::string> DosComponents(const std::string& name) {
+    std::string rest = name;
+    if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
+        rest = rest.substr(2);
+    }
+    std::vector<std::string> parts;
+    std::string part;
+    auto take = [&parts, &part]() {
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();  // at the root ".." stays at the root, as in DOS
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    };
+    for (char c : rest) {
+        if (IsSeparator(c)) {
+            take();
+        } else {
+            part += c;
+        }
+    }
+    take();
+    return parts;
+}
+
+std::vector<std::string> MatchDosComponents(const std::vector<std::string>& parts) {
+    std::vector<std::string> matched;
+    std::string dir = StartDirectory();
+    for (const std::string& part : parts) {
+        matched.push_back(MatchEntry(dir, part));
+        dir = Join(dir, matched.back());
+    }
+    return matched;
+}
+
+std::string DosPath(const std::vector<std::string>& parts) {
+    std::string out = "C:";
+    for (const std::string& part : parts) {
+        out += "\\" + part;
+    }
+    return parts.empty() ? out + "\\" : out;
+}
+
+std::string HostPathOfDos(const std::vector<std::string>& parts) {
+    std::string path = StartDirectory();
+    for (const std::string& part : MatchDosComponents(parts)) {
+        path = Join(path, part);
+    }
+    return path;
+}
+
+std::string ResolveHostPath(const std::string& path) {
+    if (!path.empty() && path[0] == '/') {
+        return ResolveHost(path);
+    }
+    return HostPathOfDos(DosComponents(path));
+}
+
 }  // namespace detail
 
 }  // namespace win

@@ -13,7 +13,7 @@ namespace detail {
 
 namespace {
 
-constexpr int kListItemHeight = kFontHeight + 2;
+constexpr int kListItemHeight = kFontHeight;
 constexpr DWORD kDoubleClickTicks = 500;
 
 int VisibleRows(const Window& w) {
@@ -181,20 +181,27 @@ void PaintListBox(Window& w, Canvas& c, Box b) {
     FillBox(c, b, colors::kWhite);
     bool focus = GetFocus() == w.hwnd;
     int rows = VisibleRows(w);
+    // The focus sits on the selected row, or on the first one shown while nothing is selected,
+    // so a list tabbed into shows it has the keyboard (an empty list on its first row).
+    const int current = w.sel >= 0 ? w.sel : w.top;
     for (int r = 0; r < rows; ++r) {
         int i = w.top + r;
+        Box item{b.l, b.t + r * kListItemHeight, b.r, b.t + (r + 1) * kListItemHeight};
         if (i >= static_cast<int>(w.items.size())) {
+            if (focus && i == current) {
+                FocusRect(c, item);
+            }
             break;
         }
-        Box item{b.l, b.t + r * kListItemHeight, b.r, b.t + (r + 1) * kListItemHeight};
         bool sel = i == w.sel;
         if (sel) {
             FillBox(c, item, colors::kNavy);
         }
-        DrawString(c, item.l + 2, item.t + 1, w.items[static_cast<size_t>(i)],
+        DrawString(c, item.l + 2, item.t, w.items[static_cast<size_t>(i)],
                    sel ? colors::kWhite : colors::kBlack);
-        if (sel && focus) {
-            FocusRect(c, item);
+        if (focus && i == current) {
+            // Drawn inverted, as Windows drew it: light dots on the selection's navy.
+            FocusRect(c, item, sel ? colors::kNavy ^ colors::kWhite : colors::kBlack);
         }
     }
 }

@@ -291,7 +291,7 @@ public:
     TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath, TModule* module = nullptr);
 
     LPSTR FilePath;
-    std::string PathName;   // the directory being listed (absolute)
+    std::string PathName;   // the directory being listed, as a DOS path ("C:\\PICTURES")
     std::string Extension;  // the pattern's extension with its dot, e.g. ".pcx"
     std::string FileSpec;   // the pattern, e.g. "*.pcx"
 
@@ -299,14 +299,17 @@ public:
     void SetupWindow() override;
     void WMCommand(TMessage& msg) override;
 
-    // Where the next file dialog starts (the directory the last one ended in); the process's
-    // working directory is never changed.
+    // Where the next file dialog starts (the DOS path of the directory the last one ended in);
+    // the process's working directory, drive C:'s root, is never changed.
     static std::string& LastDirectory();
 
 protected:
     void UpdateListBoxes();
     bool EnterDirectory(const std::string& dir);
     void SelectFromList(int listId, bool activate);
+
+    // The real names behind the lists' rows (the lists show them in lower case), in row order.
+    std::vector<std::string> FileNames, DirNames;
 };
 
 class TModule {

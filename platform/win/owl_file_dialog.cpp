@@ -1,6 +1,10 @@
 // The framework's file-open (and save-as) dialog: an edit line for a name or a pattern, the
-// current directory, the files that match and the directories to go into. DOS wildcards match
-// without regard to case; the directory the dialog was left in is where the next one starts.
+// current directory, the files that match and the directories to go into. It works on the
+// program's drive C: (the directory it was started in), so the path it gives back and the
+// 79-character limit are the DOS path the program sees. Names are listed in lower case as
+// Windows listed them, but the dialog keeps and gives back each entry's real name; typed names
+// find the entry spelled exactly so first. DOS wildcards match without regard to case; the
+// directory the dialog was left in is where the next one starts.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -16,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kParentEntry[] = "[..]";
+constexpr int kButtonGap = 4;  // pixels between the directory line and the buttons
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -52,17 +57,61 @@ std::string ExtensionOf(const std::string& pattern) {
     return HasWildcard(ext) ? std::string() : ext;
 }
 
-std::string Normal(const fs::path& p) {
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/') {
-        s.pop_back();
-    }
-    return s.empty() ? "/" : s;
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A typed name, absolute ("C:\\A", "\\A") or relative to the directory shown.
+std::vector<std::string> PartsOf(const std::string& dir, const std::string& typed) {
+    const bool absolute =
+        (!typed.empty() && IsSeparator(typed[0])) || (typed.size() >= 2 && typed[1] == ':');
+    return detail::MatchDosComponents(detail::DosComponents(absolute ? typed : dir + "\\" + typed));
 }
 
-std::string Slashes(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
+bool IsDirectory(const std::vector<std::string>& parts) {
+    std::error_code ec;
+    return fs::is_directory(detail::HostPathOfDos(parts), ec);
+}
+
+// The directory line as Windows wrote a long one: the drive, an ellipsis and as many of the last
+// directories as fit ("c:\\...\\pictures\\new").
+std::string ShortenedPath(const std::string& path, int width) {
+    if (detail::TextWidth(path) <= width) {
+        return path;
+    }
+    const std::vector<std::string> parts = detail::DosComponents(path);
+    std::string shortest;
+    for (size_t keep = parts.size() > 1 ? parts.size() - 1 : 1; keep >= 1; --keep) {
+        std::string s = path.substr(0, 2) + "\\...";
+        for (size_t i = parts.size() - std::min(keep, parts.size()); i < parts.size(); ++i) {
+            s += "\\" + parts[i];
+        }
+        shortest = s;
+        if (detail::TextWidth(s) <= width) {
+            break;
+        }
+    }
+    return shortest;
+}
+
+// The names as the lists show them: in lower case, unless two entries differ only in case, when
+// their real names tell them apart.
+std::vector<std::string> Shown(const std::vector<std::string>& names) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool twin = false;
+        for (size_t j = 0; j < names.size(); ++j) {
+            twin = twin || (i != j && detail::EqualNoCase(names[i], names[j]));
+        }
+        out.push_back(twin ? names[i] : detail::LowerCase(names[i]));
+    }
+    return out;
+}
+
+// Sorts as the lists show the names, the real spelling breaking ties.
+void SortNames(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = detail::LowerCase(a), lb = detail::LowerCase(b);
+        return la != lb ? la < lb : a < b;
+    });
 }
 
 }  // namespace
@@ -79,17 +128,13 @@ TFileDialog::TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath,
                   : resourceId,
               module),
       FilePath(filePath) {
-    std::string initial =
-        filePath ? Slashes(std::string(filePath, strnlen(filePath, MAXPATH - 1))) : "";
-    std::error_code ec;
-    PathName = LastDirectory().empty() ? Normal(fs::current_path(ec)) : LastDirectory();
-    auto slash = initial.rfind('/');
+    std::string initial = filePath ? std::string(filePath, strnlen(filePath, MAXPATH - 1)) : "";
+    PathName = LastDirectory().empty() ? detail::DosPath({}) : LastDirectory();
+    auto slash = initial.find_last_of("\\/:");
     if (slash != std::string::npos) {
-        std::string dir = initial.substr(0, slash + 1);
-        fs::path d = fs::path(dir).is_absolute() ? fs::path(dir) : fs::path(PathName) / dir;
-        std::string resolved = detail::ResolveHostPath(Normal(d));
-        if (fs::is_directory(resolved, ec)) {
-            PathName = Normal(fs::absolute(resolved, ec));
+        std::vector<std::string> dir = PartsOf(PathName, initial.substr(0, slash + 1));
+        if (IsDirectory(dir)) {
+            PathName = detail::DosPath(dir);
         }
         initial = initial.substr(slash + 1);
     }
@@ -113,42 +158,55 @@ void TFileDialog::UpdateListBoxes() {
     HWND files = GetItemHandle(ID_FLIST), dirs = GetItemHandle(ID_DLIST);
     SendMessage(files, LB_RESETCONTENT, 0, 0);
     SendMessage(dirs, LB_RESETCONTENT, 0, 0);
-    std::vector<std::string> fileNames, dirNames;
+    FileNames.clear();
+    DirNames.clear();
+    const std::vector<std::string> here = detail::DosComponents(PathName);
     std::error_code ec;
-    for (const auto& entry :
-         fs::directory_iterator(PathName, fs::directory_options::skip_permission_denied, ec)) {
+    for (const auto& entry : fs::directory_iterator(
+             detail::HostPathOfDos(here), fs::directory_options::skip_permission_denied, ec)) {
         std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.') {
             continue;
         }
         std::error_code e2;
         if (entry.is_directory(e2)) {
-            dirNames.push_back(detail::LowerCase(name));
+            DirNames.push_back(name);
         } else if (entry.is_regular_file(e2) && Matches(FileSpec.c_str(), name.c_str())) {
-            fileNames.push_back(detail::LowerCase(name));
+            FileNames.push_back(name);
         }
     }
-    std::sort(fileNames.begin(), fileNames.end());
-    std::sort(dirNames.begin(), dirNames.end());
-    for (const auto& f : fileNames) {
+    SortNames(FileNames);
+    SortNames(DirNames);
+    for (const auto& f : Shown(FileNames)) {
         ListBoxAddString(files, f.c_str());
     }
-    if (PathName != "/") {
+    if (!here.empty()) {
         ListBoxAddString(dirs, kParentEntry);
+        DirNames.insert(DirNames.begin(), "..");
     }
-    for (const auto& d : dirNames) {
-        ListBoxAddString(dirs, ("[" + d + "]").c_str());
+    const std::vector<std::string> shownDirs = Shown(DirNames);
+    for (size_t i = here.empty() ? 0 : 1; i < shownDirs.size(); ++i) {
+        ListBoxAddString(dirs, ("[" + shownDirs[i] + "]").c_str());
     }
-    SetDlgItemText(HWindow, ID_FPATH, detail::LowerCase(PathName).c_str());
+    // The line ends where the buttons begin, however wide the template made it.
+    RECT line{}, ok{};
+    GetWindowRect(GetItemHandle(ID_FPATH), &line);
+    int width = line.right - line.left;
+    if (HWND button = GetItemHandle(IDOK)) {
+        GetWindowRect(button, &ok);
+        if (ok.left > line.left && ok.left < line.right) {
+            width = ok.left - line.left - kButtonGap;
+        }
+    }
+    SetDlgItemText(HWindow, ID_FPATH, ShortenedPath(detail::LowerCase(PathName), width).c_str());
 }
 
 bool TFileDialog::EnterDirectory(const std::string& dir) {
-    std::error_code ec;
-    std::string resolved = detail::ResolveHostPath(dir);
-    if (!fs::is_directory(resolved, ec)) {
+    std::vector<std::string> parts = PartsOf(PathName, dir);
+    if (!IsDirectory(parts)) {
         return false;
     }
-    PathName = Normal(fs::absolute(resolved, ec));
+    PathName = detail::DosPath(parts);
     return true;
 }
 
@@ -158,14 +216,13 @@ void TFileDialog::SelectFromList(int listId, bool activate) {
     if (sel < 0) {
         return;
     }
-    char buf[MAXPATH * 4];
-    if (ListBoxGetText(list, sel, buf, sizeof buf) < 0) {
+    const std::vector<std::string>& names = listId == ID_DLIST ? DirNames : FileNames;
+    if (sel >= static_cast<int>(names.size())) {
         return;
     }
-    std::string text = buf;
+    std::string text = names[static_cast<size_t>(sel)];
     if (listId == ID_DLIST) {
-        std::string name = text.size() >= 2 ? text.substr(1, text.size() - 2) : text;
-        text = name + "/" + FileSpec;
+        text += "\\" + FileSpec;
     }
     SetDlgItemText(HWindow, ID_FNAME, text.c_str());
     if (activate) {
@@ -192,7 +249,7 @@ void TFileDialog::WMCommand(TMessage& msg) {
 BOOL TFileDialog::CanClose() {
     char buf[MAXPATH * 4] = {};
     GetDlgItemText(HWindow, ID_FNAME, buf, sizeof buf);
-    std::string text = Slashes(buf);
+    std::string text = buf;
     while (!text.empty() && text.front() == ' ') {
         text.erase(text.begin());
     }
@@ -211,14 +268,12 @@ BOOL TFileDialog::CanClose() {
         }
         return FALSE;
     };
-    auto slash = text.rfind('/');
+    auto slash = text.find_last_of("\\/:");
     std::string dirPart = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
-    fs::path base =
-        fs::path(dirPart).is_absolute() ? fs::path(dirPart) : fs::path(PathName) / dirPart;
     if (HasWildcard(namePart)) {
         // A pattern: list with it (in the directory given with it).
-        if (!dirPart.empty() && !EnterDirectory(Normal(base))) {
+        if (!dirPart.empty() && !EnterDirectory(dirPart)) {
             MessageBeep(0);
             return FALSE;
         }
@@ -226,19 +281,16 @@ BOOL TFileDialog::CanClose() {
         Extension = ExtensionOf(FileSpec);
         return showAgain();
     }
-    std::string full = Normal(base / namePart);
-    std::error_code ec;
-    if (fs::is_directory(detail::ResolveHostPath(full), ec)) {
-        EnterDirectory(full);
-        return showAgain();
-    }
-    if (namePart == "." || namePart == "..") {
+    std::vector<std::string> parts = PartsOf(PathName, text);
+    if (IsDirectory(parts)) {
+        PathName = detail::DosPath(parts);
         return showAgain();
     }
     if (namePart.find('.') == std::string::npos) {
-        full += Extension;
+        parts = PartsOf(PathName, text + Extension);
     }
-    std::string result = detail::LowerCase(full);
+    // The chosen file's DOS path with its real spelling: the program opens just that file.
+    std::string result = detail::DosPath(parts);
     if (result.size() >= static_cast<size_t>(MAXPATH)) {
         FrameworkMessageBox(HWindow, "The path of the chosen file is longer than 79 characters.",
                             Title.empty() ? "File Open" : Title.c_str(),
@@ -248,12 +300,10 @@ BOOL TFileDialog::CanClose() {
     if (FilePath) {
         std::memcpy(FilePath, result.c_str(), result.size() + 1);
     }
-    auto cut = full.rfind('/');
-    LastDirectory() =
-        cut == std::string::npos ? PathName : Normal(fs::path(full.substr(0, cut + 1)));
-    if (LastDirectory().empty()) {
-        LastDirectory() = "/";
+    if (!parts.empty()) {
+        parts.pop_back();
     }
+    LastDirectory() = detail::DosPath(parts);
     return TRUE;
 }
 

@@ -19,7 +19,7 @@ void PaintStatic(Window& w, Canvas& c, Box b) {
     // Word-wrapped lines, aligned as the style says.
     const std::vector<std::string> lines = WrapText(w.text, b.W(), true);
     bool prefix = !(w.style & SS_NOPREFIX);
-    int y = b.t;
+    int y = b.H() < kFontHeight ? b.t - kFontLeading : b.t;
     for (const std::string& l : lines) {
         int lw = TextWidth(prefix ? StripMnemonic(l) : l);
         int x = b.l;

@@ -468,9 +468,13 @@ void SetWindowText(HWND window, LPCSTR text) {
     if (!wnd) {
         return;
     }
+    // An edit whose text was all selected has all of its new text selected.
+    const bool allSelected = std::min(wnd->anchor, wnd->caret) == 0 &&
+                             std::max(wnd->anchor, wnd->caret) >= wnd->editText.size();
     wnd->text = text ? text : "";
     wnd->editText = wnd->text;
     wnd->caret = wnd->editText.size();
+    wnd->anchor = allSelected ? 0 : wnd->caret;
     wnd->frameDirty = true;
     InvalidateRect(window, nullptr, TRUE);
 }

@@ -22,9 +22,10 @@ const Rgb kYellow{255, 255, 0};
 constexpr int kMargin = 10;  // between the client area's edge and the picture window
 constexpr int kBorder = 1;   // the picture window's border
 
-// Keys that leave the About box, then open a file through the file dialog.
+// Keys that open a file through the file dialog. The program starts in the file's directory,
+// the root of its drive C:, so the name alone finds it.
 std::vector<std::string> OpenKeys(const fs::path& file) {
-    return {"alt+f", "o", Typed(file), "enter"};
+    return {"alt+f", "o", Typed(file.filename()), "enter"};
 }
 const std::vector<std::string> kExitKeys = {"alt+f", "x"};
 
@@ -140,7 +141,6 @@ Image RenderedText(const char* text, Rgb face) {
 class LookitRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The file dialog takes paths of at most 79 characters: a short directory per run.
         dir = fs::temp_directory_path() / ("lk" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -156,7 +156,7 @@ protected:
         }
     }
     RunResult Run(const std::vector<std::string>& keys, const std::string& screen = "1024x768") {
-        RunResult r = RunLookit(keys, shots, screen);
+        RunResult r = RunLookit(keys, shots, screen, dir);
         EXPECT_EQ(r.status, 0) << r.errors;
         return r;
     }

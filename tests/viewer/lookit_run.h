@@ -33,9 +33,12 @@ struct RunResult {
 // A step that types a whole text, such as a path.
 inline std::string Typed(const std::filesystem::path& text) { return "\"" + text.string() + "\""; }
 
-// Runs lookit with the key steps; screenshots go to shots. Gives up after a minute.
+// Runs lookit with the key steps in the directory start (shots when none is given); screenshots
+// go to shots. Gives up after a minute.
 inline RunResult RunLookit(const std::vector<std::string>& keys, const std::filesystem::path& shots,
-                           const std::string& screen = "1024x768") {
+                           const std::string& screen = "1024x768",
+                           const std::filesystem::path& start = {}) {
+    const std::string startDir = (start.empty() ? shots : start).string();
     std::filesystem::create_directories(shots);
     std::string script;
     for (const std::string& k : keys) {
@@ -68,7 +71,7 @@ inline RunResult RunLookit(const std::vector<std::string>& keys, const std::file
             dup2(fd, 1);
             close(fd);
         }
-        if (chdir(shots.c_str()) != 0) {
+        if (chdir(startDir.c_str()) != 0) {
             _exit(126);
         }
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};

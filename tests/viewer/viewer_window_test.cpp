@@ -156,15 +156,20 @@ protected:
         win::BWCCStartup();
         gdiBeforeRun = win::LiveGdiObjects();
         std::vector<Observation> seen;
+        std::error_code ec;
+        const fs::path before = fs::current_path(ec);
+        fs::current_path(dir);
         {
             ProbeApp app(&seen, &hooks);
             app.Run();
         }
+        fs::current_path(before, ec);
         gdiAfterRun = win::LiveGdiObjects();
         return seen;
     }
+    // The viewer runs in dir, its drive C:, where the name alone finds a file.
     static std::vector<std::string> Open(const fs::path& p) {
-        return {"alt+f", "o", "\"" + p.string() + "\"", "enter"};
+        return {"alt+f", "o", "\"" + p.filename().string() + "\"", "enter"};
     }
     static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
         std::vector<std::string> out;

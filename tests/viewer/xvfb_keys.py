@@ -144,7 +144,7 @@ def main():
         keys.press("f", "Alt_L")
         keys.press("o")
         time.sleep(0.5)
-        keys.type(picture)
+        keys.type(os.path.basename(picture))  # the program starts in its directory, drive C:
         keys.press("Return")
         time.sleep(3)
         subprocess.run(["import", "-window", "root", shot], check=True)

@@ -160,6 +160,23 @@ TEST(App, DialogLooksChiselledAndBitmapButtonShowsItsFace) {
 
 namespace {
 
+// What the program reads through KERNEL at a DOS path, started in dir; "" when it cannot open it.
+std::string ContentsIn(const std::filesystem::path& dir, const std::string& dosPath) {
+    std::error_code ec;
+    const std::filesystem::path before = std::filesystem::current_path(ec);
+    std::filesystem::current_path(dir);
+    std::string got;
+    win::HFILE f = win::_lopen(dosPath.c_str(), win::OF_READ);
+    if (f != win::HFILE_ERROR) {
+        char buf[64] = {};
+        win::LONG n = win::_lread(f, buf, sizeof buf - 1);
+        got.assign(buf, n > 0 ? static_cast<size_t>(n) : 0);
+        win::_lclose(f);
+    }
+    std::filesystem::current_path(before, ec);
+    return got;
+}
+
 // A directory with pictures in a subdirectory whose names are in capitals, as DOS left them.
 class FileDialogTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -180,14 +197,9 @@ TEST_P(FileDialogTest, ChoosesAFileInASubdirectory) {
     testapp::Record r =
         RunApp(std::string("alt+f o ") + GetParam() + " alt+f x", "", root.string());
     EXPECT_EQ(r.fileResult, win::IDOK);
-    std::string expected = root.string() + "/sub/pic.pcx";
-    std::transform(expected.begin(), expected.end(), expected.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    EXPECT_EQ(r.filePath, expected);
-    // The returned path opens although the file's real name is in capitals.
-    win::HFILE f = win::_lopen(r.filePath.c_str(), win::OF_READ);
-    EXPECT_NE(f, win::HFILE_ERROR);
-    win::_lclose(f);
+    // The DOS path on drive C:, the start directory, with the entries' real names.
+    EXPECT_EQ(r.filePath, "C:\\Sub\\PIC.PCX");
+    EXPECT_EQ(ContentsIn(root, r.filePath), "x");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,6 +231,57 @@ TEST_F(FileDialogTest, PathTooLongForTheCallersBufferIsRefused) {
     EXPECT_EQ(r.fileResult, win::IDCANCEL);
     EXPECT_EQ(r.filePath, "*.pcx");
 }
+
+// A start directory deeper than the 79 characters allow a DOS path, holding names that differ
+// only in case. Each file holds its own name, so what the program reads shows which one it got.
+struct TwinCase {
+    const char* keys;
+    const char* path;  // what the dialog gives back
+};
+
+class TwinNamesTest : public ::testing::TestWithParam<TwinCase> {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("pcxkit_win_twins_" + std::to_string(getpid())) / std::string(40, 'd') /
+               std::string(40, 'e');
+        std::filesystem::remove_all(root.parent_path().parent_path());
+        std::filesystem::create_directories(root / "Pics");
+        std::filesystem::create_directories(root / "pics");
+        for (const char* name : {"Photo.PCX", "photo.pcx", "Pics/ONE.PCX", "pics/two.pcx"}) {
+            std::ofstream(root / name) << name;
+        }
+    }
+    void TearDown() override { std::filesystem::remove_all(root.parent_path().parent_path()); }
+    std::filesystem::path root;
+};
+
+TEST_P(TwinNamesTest, TheExactSpellingFindsItsOwnFile) {
+    ASSERT_GT(root.string().size(), 79u);
+    testapp::Record r =
+        RunApp(std::string("alt+f o ") + GetParam().keys + " alt+f x", "", root.string());
+    ASSERT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, GetParam().path);
+    std::string name = std::string(GetParam().path).substr(3);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    EXPECT_EQ(ContentsIn(root, r.filePath), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeepStartDirectory, TwinNamesTest,
+    ::testing::Values(
+        TwinCase{"\"Photo.PCX\" enter", "C:\\Photo.PCX"},
+        TwinCase{"\"photo.pcx\" enter", "C:\\photo.pcx"},
+        // No entry spelled so: the case-blind match lowest in byte order.
+        TwinCase{"\"PHOTO\" enter", "C:\\Photo.PCX"},
+        // Chosen in the list, where the twins show their real names.
+        TwinCase{"tab down enter", "C:\\Photo.PCX"},
+        TwinCase{"tab down down enter", "C:\\photo.pcx"},
+        // Either folder entered, typed or chosen; a DOS path with drive and backslashes.
+        TwinCase{"\"Pics\" enter \"one\" enter", "C:\\Pics\\ONE.PCX"},
+        TwinCase{"\"pics\" enter \"two\" enter", "C:\\pics\\two.pcx"},
+        TwinCase{"tab tab down down enter tab down enter", "C:\\pics\\two.pcx"},
+        TwinCase{"\"c:\\\\Pics\\\\..\\\\pics\\\\two.pcx\" enter", "C:\\pics\\two.pcx"}));
 
 TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
     std::string dir = ShotsDir("scroll");

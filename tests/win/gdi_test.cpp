@@ -285,3 +285,37 @@ TEST_F(Gdi, DeviceBitmapsCountAgainstGlobalMemory) {
 }
 
 }  // namespace
+
+// The system font as a bitmap font drew it: every pixel of the text is the text colour or the
+// background, never a blend, and letters take widths of their own.
+TEST_F(Gdi, TextIsCrispAndProportional) {
+    HDC screen = GetDC(0);
+    RECT area{0, 0, 320, 40};
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    FillRect(screen, &area, white);
+    DeleteObject(white);
+    SetBkMode(screen, TRANSPARENT);
+    SetTextColor(screen, RGB(0, 0, 0));
+    const char* sample = "Zoom &In gjpqy (tm) 0123456789 @#%";
+    DrawText(screen, sample, -1, &area, DT_SINGLELINE);
+    int ink = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            COLORREF p = ScreenPixel(x, y);
+            ASSERT_TRUE(p == RGB(0, 0, 0) || p == RGB(255, 255, 255))
+                << "a blended pixel at " << x << ", " << y;
+            ink += p == RGB(0, 0, 0);
+        }
+    }
+    EXPECT_GT(ink, 200);
+    auto width = [screen](const char* text) {
+        RECT r{0, 0, 0, 0};
+        DrawText(screen, text, -1, &r, DT_CALCRECT | DT_SINGLELINE);
+        return r.right - r.left;
+    };
+    EXPECT_LT(width("iiii"), width("MMMM"));
+    EXPECT_EQ(width("&File"), width("File"));  // the mnemonic marker takes no room
+    RECT cell{0, 0, 0, 0};
+    EXPECT_EQ(DrawText(screen, "Ag", -1, &cell, DT_CALCRECT | DT_SINGLELINE), 16);
+    ReleaseDC(0, screen);
+}

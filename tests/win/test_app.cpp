@@ -1,6 +1,7 @@
 #include "tests/win/test_app.h"
 
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "platform/host/presenter.h"
@@ -213,8 +214,11 @@ Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript,
     win::ResetDesktop();
     win::UsePresenter(std::move(presenter), haveScript);
     win::InstallResources(Resources());
+    // The program's drive C: is the directory it starts in.
+    std::error_code ec;
+    const std::filesystem::path before = std::filesystem::current_path(ec);
     if (!startDir.empty()) {
-        win::TFileDialog::LastDirectory() = startDir;
+        std::filesystem::current_path(startDir);
     }
     win::BWCCStartup();
     Record record;
@@ -224,6 +228,9 @@ Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript,
         app.Run();
     }
     g_record = nullptr;
+    if (!startDir.empty()) {
+        std::filesystem::current_path(before, ec);
+    }
     return record;
 }
 

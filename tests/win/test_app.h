@@ -46,7 +46,7 @@ win::COLORREF PicturePixel(int x, int y);
 
 // Sets a 640 x 480 headless desktop, installs the resources and runs the application with the
 // script (a PCXKIT_KEYS-style text); screenshots go to shotsDir when it is not empty, and the
-// file dialog starts in startDir when that is given.
+// program starts in startDir (its drive C:) when that is given.
 Record RunApp(const std::string& keys, const std::string& shotsDir = "",
               const std::string& startDir = "");
 
