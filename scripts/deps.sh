@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   libpng-dev libsdl2-dev
   libfreetype-dev fonts-dejavu-core
-  netpbm imagemagick python3-pil time
+  netpbm imagemagick graphicsmagick python3-pil time
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps
