@@ -57,10 +57,10 @@ bool ReadDcxPages(std::span<const uint8_t> file, std::vector<DcxPage>& pages, st
     for (std::size_t i = 0; i < offsets.size(); ++i) {
         const std::size_t offset = offsets[i];
         if (offset < tableEnd || offset >= file.size()) {
-            return Fail(error, "page " + std::to_string(i + 1) + " of the DCX file starts at byte " +
-                                   std::to_string(offset) + ", outside the pages (bytes " +
-                                   std::to_string(tableEnd) + " to " +
-                                   std::to_string(file.size()) + ")");
+            return Fail(error, "page " + std::to_string(i + 1) +
+                                   " of the DCX file starts at byte " + std::to_string(offset) +
+                                   ", outside the pages (bytes " + std::to_string(tableEnd) +
+                                   " to " + std::to_string(file.size()) + ")");
         }
         const auto next = std::upper_bound(starts.begin(), starts.end(), offset);
         const std::size_t end = next == starts.end() ? file.size() : *next;

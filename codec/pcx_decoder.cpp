@@ -13,8 +13,8 @@ struct ScreenSize {
     int x, y;
 };
 constexpr ScreenSize kScreenSizes[] = {
-    {320, 200}, {640, 200},  {640, 350},   {640, 400},   {640, 480},   {720, 348},
-    {800, 600}, {1024, 768}, {1152, 864},  {1280, 1024}, {1600, 1200},
+    {320, 200}, {640, 200},  {640, 350},  {640, 400},   {640, 480},   {720, 348},
+    {800, 600}, {1024, 768}, {1152, 864}, {1280, 1024}, {1600, 1200},
 };
 
 std::string Hex(unsigned value) {
@@ -34,15 +34,13 @@ std::string Plural(uint64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-int Le16At(std::span<const uint8_t> file, std::size_t at) {
-    return file[at] | (file[at + 1] << 8);
-}
+int Le16At(std::span<const uint8_t> file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
 
 std::string KindList() {
     std::string list;
     for (const PcxKind& k : kPcxKinds) {
-        list += (list.empty() ? "" : ", ") + std::to_string(k.bits) + "x" +
-                std::to_string(k.planes);
+        list +=
+            (list.empty() ? "" : ", ") + std::to_string(k.bits) + "x" + std::to_string(k.planes);
     }
     return list;
 }
@@ -235,18 +233,19 @@ std::string MissingText(const PcxPicture& p) {
                  " pixels of row " + std::to_string(wholeRows + 1);
     }
     return "the picture data end in row " + std::to_string(row + 1) + " of " +
-           std::to_string(p.height) + ": " + there + (known == 1 ? " is" : " are") +
-           " there, " + Plural(p.Pixels() - known, "pixel is", "pixels are") + " missing";
+           std::to_string(p.height) + ": " + there +
+           (partial == 0 && wholeRows == 1 ? " is" : " are") + " there, " +
+           Plural(p.Pixels() - known, "pixel is", "pixels are") + " missing";
 }
 
 PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& picture)
     : picture_(picture),
       source_(file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin)),
       line_(picture.RowBytes()),
-      pixels_(std::max<std::size_t>(
-          std::size_t(picture.width) * BytesPerPixel(picture.kind->format),
-          // the plane conversion writes whole groups of eight pixels
-          std::size_t(picture.bytesPerLine) * kBitsPerByte)) {}
+      pixels_(
+          std::max<std::size_t>(std::size_t(picture.width) * BytesPerPixel(picture.kind->format),
+                                // the plane conversion writes whole groups of eight pixels
+                                std::size_t(picture.bytesPerLine) * kBitsPerByte)) {}
 
 const uint8_t* PcxRowReader::Next() {
     std::size_t got;
@@ -298,8 +297,8 @@ void PcxRowReader::ToPixels() {
     }
 }
 
-void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width,
-               int known, uint8_t* rgba) {
+void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width, int known,
+               uint8_t* rgba) {
     constexpr uint8_t kOpaque = 0xFF;
     for (int x = 0; x < width; ++x, rgba += kRgbaBytes) {
         if (x >= known) {

@@ -33,10 +33,10 @@ struct PcxPicture {
     int bytesPerLine = 0;
     bool compressed = true;
     std::size_t dataBegin = kPcxFileHeaderSize;
-    std::size_t dataLimit = 0;    // the picture data can reach this far (a trailer starts here)
-    std::size_t dataEnd = 0;      // where the picture data end
-    uint64_t positions = 0;       // decoded bytes the picture has: rows x planes x BytesPerLine
-    uint64_t covered = 0;         // decoded bytes its data hold
+    std::size_t dataLimit = 0;  // the picture data can reach this far (a trailer starts here)
+    std::size_t dataEnd = 0;    // where the picture data end
+    uint64_t positions = 0;     // decoded bytes the picture has: rows x planes x BytesPerLine
+    uint64_t covered = 0;       // decoded bytes its data hold
     std::size_t trailerAt = kNoTrailer;
     Palette palette;
     // Dots per inch from the header, 0 when its fields hold something else (see the reader).
@@ -86,8 +86,8 @@ private:
 
 // The pixels of a row as red, green, blue, alpha: indices through the palette, pixels from
 // `known` on transparent.
-void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width,
-               int known, uint8_t* rgba);
+void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width, int known,
+               uint8_t* rgba);
 
 // A whole picture in memory, for callers that want one rather than rows.
 struct Image {

@@ -27,8 +27,8 @@ enum class PcxLayout {
 };
 
 struct PcxKind {
-    int bits;     // BitsPerPixel
-    int planes;   // NPlanes
+    int bits;    // BitsPerPixel
+    int planes;  // NPlanes
     PcxLayout layout;
     PixelFormat format;
     int colours;  // palette entries an indexed kind can use; 0 for true colour

@@ -20,9 +20,9 @@ constexpr std::size_t kCgaBackgroundByte = 0;
 constexpr int kCgaBackgroundShift = 4;
 constexpr uint8_t kCgaBackgroundUnused = 0x0F;
 constexpr std::size_t kCgaSelectByte = 3;
-constexpr uint8_t kCgaBurstOff = 0x80;    // colour burst off: the third set, cyan, red, gray
-constexpr uint8_t kCgaSecondSet = 0x40;   // cyan, magenta, gray instead of green, red, brown
-constexpr uint8_t kCgaBright = 0x20;      // the bright half of the standard colours
+constexpr uint8_t kCgaBurstOff = 0x80;   // colour burst off: the third set, cyan, red, gray
+constexpr uint8_t kCgaSecondSet = 0x40;  // cyan, magenta, gray instead of green, red, brown
+constexpr uint8_t kCgaBright = 0x20;     // the bright half of the standard colours
 constexpr uint8_t kCgaSelectUnused = 0x1F;
 constexpr int kBrightOffset = 8;
 

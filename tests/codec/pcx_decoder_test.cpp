@@ -81,12 +81,12 @@ Bytes Ramp(int entries) {
     return b;
 }
 
-const Bytes kStandard = Rgb({0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500,
-                             0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF,
-                             0xFFFF55, 0xFFFFFF});
-const Bytes kOwn16 = Rgb({0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333,
-                          0x444444, 0x555555, 0x666666, 0x777777, 0x888888, 0x999999, 0xAAAAAA,
-                          0xBBBBBB, 0xCCCCCC});
+const Bytes kStandard =
+    Rgb({0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA, 0x555555,
+         0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF});
+const Bytes kOwn16 =
+    Rgb({0x102030, 0x405060, 0x708090, 0xA0B0C0, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555,
+         0x666666, 0x777777, 0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC});
 
 Bytes First(const Bytes& b, size_t entries) { return Bytes(b.begin(), b.begin() + entries * 3); }
 
@@ -112,108 +112,206 @@ const Bytes kTrailer256 = [] {
 std::vector<KindCase> Cases() {
     std::vector<KindCase> c;
     // 10 pixels of 1 bit: 1010 0101 10, padding bits after.
-    c.push_back({"mono_zero_palette", File({.bits = 1, .width = 10, .bytesPerLine = 2},
-                                           {0xA5, 0xBF}),
-                 PixelFormat::Indexed, 10, 1, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0},
-                 Rgb({0x000000, 0xFFFFFF}), PaletteSource::BlackWhite});
-    c.push_back({"mono_own_palette",
-                 File({.bits = 1, .width = 2, .bytesPerLine = 1, .colorMap = Rgb({0x0000FF,
-                                                                                   0xFFFF00})},
-                      {0x40}),
-                 PixelFormat::Indexed, 2, 1, {0, 1}, Rgb({0x0000FF, 0xFFFF00}),
-                 PaletteSource::Header});
+    c.push_back({"mono_zero_palette",
+                 File({.bits = 1, .width = 10, .bytesPerLine = 2}, {0xA5, 0xBF}),
+                 PixelFormat::Indexed,
+                 10,
+                 1,
+                 {1, 0, 1, 0, 0, 1, 0, 1, 1, 0},
+                 Rgb({0x000000, 0xFFFFFF}),
+                 PaletteSource::BlackWhite});
+    c.push_back(
+        {"mono_own_palette",
+         File({.bits = 1, .width = 2, .bytesPerLine = 1, .colorMap = Rgb({0x0000FF, 0xFFFF00})},
+              {0x40}),
+         PixelFormat::Indexed,
+         2,
+         1,
+         {0, 1},
+         Rgb({0x0000FF, 0xFFFF00}),
+         PaletteSource::Header});
     // CGA: blue background (1 in the top nibble of byte 16), second set bright in byte 19.
-    c.push_back({"cga_second_set_bright",
-                 File({.bits = 2, .width = 4, .bytesPerLine = 1,
-                       .colorMap = {0x10, 0, 0, 0x60}},
-                      {0x1B}),
-                 PixelFormat::Indexed, 4, 1, {0, 1, 2, 3},
-                 Rgb({0x0000AA, 0x55FFFF, 0xFF55FF, 0xFFFFFF}), PaletteSource::Cga});
-    c.push_back({"cga_zero_header", File({.bits = 2, .width = 4, .bytesPerLine = 1}, {0x1B}),
-                 PixelFormat::Indexed, 4, 1, {0, 1, 2, 3},
-                 Rgb({0x000000, 0x00AA00, 0xAA0000, 0xAA5500}), PaletteSource::Cga});
-    c.push_back({"cga_burst_off", File({.bits = 2, .width = 4, .bytesPerLine = 1,
-                                        .colorMap = {0x00, 0, 0, 0x80}},
-                                       {0x1B}),
-                 PixelFormat::Indexed, 4, 1, {0, 1, 2, 3},
-                 Rgb({0x000000, 0x00AAAA, 0xAA0000, 0xAAAAAA}), PaletteSource::Cga});
+    c.push_back(
+        {"cga_second_set_bright",
+         File({.bits = 2, .width = 4, .bytesPerLine = 1, .colorMap = {0x10, 0, 0, 0x60}}, {0x1B}),
+         PixelFormat::Indexed,
+         4,
+         1,
+         {0, 1, 2, 3},
+         Rgb({0x0000AA, 0x55FFFF, 0xFF55FF, 0xFFFFFF}),
+         PaletteSource::Cga});
+    c.push_back({"cga_zero_header",
+                 File({.bits = 2, .width = 4, .bytesPerLine = 1}, {0x1B}),
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {0, 1, 2, 3},
+                 Rgb({0x000000, 0x00AA00, 0xAA0000, 0xAA5500}),
+                 PaletteSource::Cga});
+    c.push_back(
+        {"cga_burst_off",
+         File({.bits = 2, .width = 4, .bytesPerLine = 1, .colorMap = {0x00, 0, 0, 0x80}}, {0x1B}),
+         PixelFormat::Indexed,
+         4,
+         1,
+         {0, 1, 2, 3},
+         Rgb({0x000000, 0x00AAAA, 0xAA0000, 0xAAAAAA}),
+         PaletteSource::Cga});
     c.push_back({"two_bits_own_palette",
-                 File({.bits = 2, .width = 4, .bytesPerLine = 1,
+                 File({.bits = 2,
+                       .width = 4,
+                       .bytesPerLine = 1,
                        .colorMap = Rgb({0x112233, 0x445566, 0x778899, 0xAABBCC})},
                       {0xC1, 0xE4}),
-                 PixelFormat::Indexed, 4, 1, {3, 2, 1, 0},
-                 Rgb({0x112233, 0x445566, 0x778899, 0xAABBCC}), PaletteSource::Header});
-    c.push_back({"four_bits_packed", File({.bits = 4, .width = 3, .bytesPerLine = 2,
-                                           .colorMap = kOwn16},
-                                          {0x12, 0x3F}),
-                 PixelFormat::Indexed, 3, 1, {1, 2, 3}, kOwn16, PaletteSource::Header});
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {3, 2, 1, 0},
+                 Rgb({0x112233, 0x445566, 0x778899, 0xAABBCC}),
+                 PaletteSource::Header});
+    c.push_back({"four_bits_packed",
+                 File({.bits = 4, .width = 3, .bytesPerLine = 2, .colorMap = kOwn16}, {0x12, 0x3F}),
+                 PixelFormat::Indexed,
+                 3,
+                 1,
+                 {1, 2, 3},
+                 kOwn16,
+                 PaletteSource::Header});
     c.push_back({"two_planes_version_3",
-                 File({.bits = 1, .planes = 2, .width = 8, .bytesPerLine = 1, .version = 3,
+                 File({.bits = 1,
+                       .planes = 2,
+                       .width = 8,
+                       .bytesPerLine = 1,
+                       .version = 3,
                        .colorMap = kOwn16},
                       {0x0F, 0x33}),
-                 PixelFormat::Indexed, 8, 1, {0, 0, 2, 2, 1, 1, 3, 3}, First(kStandard, 4),
+                 PixelFormat::Indexed,
+                 8,
+                 1,
+                 {0, 0, 2, 2, 1, 1, 3, 3},
+                 First(kStandard, 4),
                  PaletteSource::StandardColours});
     c.push_back({"three_planes_zero_palette",
-                 File({.bits = 1, .planes = 3, .width = 8, .bytesPerLine = 1},
-                      {0x0F, 0x33, 0x55}),
-                 PixelFormat::Indexed, 8, 1, {0, 4, 2, 6, 1, 5, 3, 7}, First(kStandard, 8),
+                 File({.bits = 1, .planes = 3, .width = 8, .bytesPerLine = 1}, {0x0F, 0x33, 0x55}),
+                 PixelFormat::Indexed,
+                 8,
+                 1,
+                 {0, 4, 2, 6, 1, 5, 3, 7},
+                 First(kStandard, 8),
                  PaletteSource::StandardColours});
     c.push_back({"four_planes_brown_at_6",
                  File({.bits = 1, .planes = 4, .width = 4, .bytesPerLine = 1, .version = 3},
                       {0x00, 0xC1, 0xF0, 0xC1, 0xF0, 0x00}),
-                 PixelFormat::Indexed, 4, 1, {6, 6, 6, 6}, kStandard,
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {6, 6, 6, 6},
+                 kStandard,
                  PaletteSource::StandardColours});
     c.push_back({"four_planes_own_palette",
                  File({.bits = 1, .planes = 4, .width = 4, .bytesPerLine = 1, .colorMap = kOwn16},
                       {0x50, 0x30, 0x50, 0x30}),
-                 PixelFormat::Indexed, 4, 1, {0, 5, 10, 15}, kOwn16, PaletteSource::Header});
-    c.push_back({"eight_bits_trailer_at_end", File({}, {0x01, 0xC1, 0xC8, 0x03, 0x04},
-                                                   Trailer(kTrailer256)),
-                 PixelFormat::Indexed, 4, 1, {1, 200, 3, 4}, kTrailer256,
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {0, 5, 10, 15},
+                 kOwn16,
+                 PaletteSource::Header});
+    c.push_back({"eight_bits_trailer_at_end",
+                 File({}, {0x01, 0xC1, 0xC8, 0x03, 0x04}, Trailer(kTrailer256)),
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {1, 200, 3, 4},
+                 kTrailer256,
                  PaletteSource::Trailer});
     {
         Bytes after = Trailer(kTrailer256);
         after.insert(after.end(), 100, 0);  // padding after the trailer
-        c.push_back({"eight_bits_trailer_then_padding", File({}, {0x01, 0x02, 0x03, 0x04}, after),
-                     PixelFormat::Indexed, 4, 1, {1, 2, 3, 4}, kTrailer256,
+        c.push_back({"eight_bits_trailer_then_padding",
+                     File({}, {0x01, 0x02, 0x03, 0x04}, after),
+                     PixelFormat::Indexed,
+                     4,
+                     1,
+                     {1, 2, 3, 4},
+                     kTrailer256,
                      PaletteSource::Trailer});
     }
     c.push_back({"eight_bits_gray_without_trailer",
                  File({.colorMap = kOwn16, .paletteInfo = 2}, {0x01, 0x02, 0x03, 0x04}),
-                 PixelFormat::Indexed, 4, 1, {1, 2, 3, 4}, Ramp(256), PaletteSource::Gray});
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {1, 2, 3, 4},
+                 Ramp(256),
+                 PaletteSource::Gray});
     c.push_back({"eight_bits_few_colours_without_trailer",
-                 File({.colorMap = kOwn16}, {0x01, 0x02, 0x03, 0x0F}), PixelFormat::Indexed, 4, 1,
-                 {1, 2, 3, 15}, kOwn16, PaletteSource::Header});
+                 File({.colorMap = kOwn16}, {0x01, 0x02, 0x03, 0x0F}),
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {1, 2, 3, 15},
+                 kOwn16,
+                 PaletteSource::Header});
     c.push_back({"eight_bits_many_colours_without_trailer",
-                 File({.colorMap = kOwn16}, {0x01, 0x02, 0x03, 0x40}), PixelFormat::Indexed, 4, 1,
-                 {1, 2, 3, 64}, Ramp(256), PaletteSource::Gray});
-    c.push_back({"eight_bits_uncompressed", File({.encoding = 0}, {0xC5, 0xFF, 0x00, 0x07},
-                                                 Trailer(kTrailer256)),
-                 PixelFormat::Indexed, 4, 1, {0xC5, 0xFF, 0x00, 0x07}, kTrailer256,
+                 File({.colorMap = kOwn16}, {0x01, 0x02, 0x03, 0x40}),
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {1, 2, 3, 64},
+                 Ramp(256),
+                 PaletteSource::Gray});
+    c.push_back({"eight_bits_uncompressed",
+                 File({.encoding = 0}, {0xC5, 0xFF, 0x00, 0x07}, Trailer(kTrailer256)),
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {0xC5, 0xFF, 0x00, 0x07},
+                 kTrailer256,
                  PaletteSource::Trailer});
-    c.push_back({"run_crossing_rows", File({.height = 2}, {0xC6, 0x07, 0x01, 0x02},
-                                           Trailer(kTrailer256)),
-                 PixelFormat::Indexed, 4, 2, {7, 7, 7, 7, 7, 7, 1, 2}, kTrailer256,
+    c.push_back({"run_crossing_rows",
+                 File({.height = 2}, {0xC6, 0x07, 0x01, 0x02}, Trailer(kTrailer256)),
+                 PixelFormat::Indexed,
+                 4,
+                 2,
+                 {7, 7, 7, 7, 7, 7, 1, 2},
+                 kTrailer256,
                  PaletteSource::Trailer});
-    c.push_back({"odd_padded_bytes_per_line",
-                 File({.width = 3, .height = 2, .bytesPerLine = 5},
-                      {0x01, 0x02, 0x03, 0x09, 0x09, 0x04, 0x05, 0x06, 0xC2, 0x09},
-                      Trailer(kTrailer256)),
-                 PixelFormat::Indexed, 3, 2, {1, 2, 3, 4, 5, 6}, kTrailer256,
-                 PaletteSource::Trailer});
+    c.push_back(
+        {"odd_padded_bytes_per_line",
+         File({.width = 3, .height = 2, .bytesPerLine = 5},
+              {0x01, 0x02, 0x03, 0x09, 0x09, 0x04, 0x05, 0x06, 0xC2, 0x09}, Trailer(kTrailer256)),
+         PixelFormat::Indexed,
+         3,
+         2,
+         {1, 2, 3, 4, 5, 6},
+         kTrailer256,
+         PaletteSource::Trailer});
     c.push_back({"window_away_from_origin",
                  File({.xMin = 10, .yMin = 5}, {0x01, 0x02, 0x03, 0x04}, Trailer(kTrailer256)),
-                 PixelFormat::Indexed, 4, 1, {1, 2, 3, 4}, kTrailer256, PaletteSource::Trailer});
+                 PixelFormat::Indexed,
+                 4,
+                 1,
+                 {1, 2, 3, 4},
+                 kTrailer256,
+                 PaletteSource::Trailer});
     c.push_back({"rgb_three_planes",
                  File({.planes = 3, .width = 2, .height = 2, .bytesPerLine = 2},
                       {0xC2, 0x10, 0x20, 0x30, 0x40, 0x50, 0xC4, 0x60, 0x70, 0x80}),
-                 PixelFormat::Rgb, 2, 2,
+                 PixelFormat::Rgb,
+                 2,
+                 2,
                  {0x10, 0x20, 0x40, 0x10, 0x30, 0x50, 0x60, 0x60, 0x70, 0x60, 0x60, 0x80},
-                 {}, PaletteSource::None});
+                 {},
+                 PaletteSource::None});
     c.push_back({"rgba_four_planes",
                  File({.planes = 4, .width = 2, .bytesPerLine = 2},
                       {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0xC1, 0xFF, 0x00}),
-                 PixelFormat::Rgba, 2, 1, {0x10, 0x30, 0x50, 0xFF, 0x20, 0x40, 0x60, 0x00}, {},
+                 PixelFormat::Rgba,
+                 2,
+                 1,
+                 {0x10, 0x30, 0x50, 0xFF, 0x20, 0x40, 0x60, 0x00},
+                 {},
                  PaletteSource::None});
     return c;
 }
@@ -231,9 +329,9 @@ TEST_P(PcxKinds, DecodeToTheirPixelsAndPalette) {
     EXPECT_EQ(image.pixels, c.pixels);
     EXPECT_EQ(image.palette.source, c.source);
     EXPECT_EQ(image.palette.entries * 3, static_cast<int>(c.palette.size()));
-    EXPECT_EQ(First(Bytes(image.palette.rgb.begin(), image.palette.rgb.end()),
-                    c.palette.size() / 3),
-              c.palette);
+    EXPECT_EQ(
+        First(Bytes(image.palette.rgb.begin(), image.palette.rgb.end()), c.palette.size() / 3),
+        c.palette);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PcxKinds, testing::ValuesIn(Cases()),
@@ -255,9 +353,9 @@ TEST(PcxDamage, IsRefusedSayingWhatIsThereAndWhatIsMissing) {
 }
 
 TEST(PcxDamage, SalvageKeepsWhatIsThereAndLeavesTheRestTransparent) {
-    Bytes file = File({.bits = 1, .planes = 4, .width = 4, .height = 2, .bytesPerLine = 1,
-                       .colorMap = kOwn16},
-                      {0x50, 0x30, 0x50, 0x30, 0xF0});
+    Bytes file = File(
+        {.bits = 1, .planes = 4, .width = 4, .height = 2, .bytesPerLine = 1, .colorMap = kOwn16},
+        {0x50, 0x30, 0x50, 0x30, 0xF0});
     Image image;
     std::string error;
     ASSERT_TRUE(DecodePcx(file, image, true, &error)) << error;
@@ -319,8 +417,11 @@ TEST(PcxResolution, IsTakenOnlyWhenTheFieldsHoldOne) {
     struct Case {
         int hDpi, vDpi;
         int wantX, wantY;
-    } cases[] = {{300, 300, 300, 300}, {204, 196, 204, 196}, {4, 1, 0, 0} /* picture size */,
-                 {640, 480, 0, 0} /* a screen */, {0, 0, 0, 0}};
+    } cases[] = {{300, 300, 300, 300},
+                 {204, 196, 204, 196},
+                 {4, 1, 0, 0} /* picture size */,
+                 {640, 480, 0, 0} /* a screen */,
+                 {0, 0, 0, 0}};
     for (const Case& c : cases) {
         PcxPicture p;
         ASSERT_TRUE(ReadPcx(File({.hDpi = c.hDpi, .vDpi = c.vDpi}, {1, 2, 3, 4}), p, nullptr));
@@ -332,8 +433,8 @@ TEST(PcxResolution, IsTakenOnlyWhenTheFieldsHoldOne) {
 // ---- DCX ---------------------------------------------------------------------------------------
 
 TEST(Dcx, PagesAreFoundThroughTheTable) {
-    Bytes one = File({}, {1, 2, 3, 4}), two = File({.bits = 1, .width = 8, .bytesPerLine = 1},
-                                                    {0xAA});
+    Bytes one = File({}, {1, 2, 3, 4}),
+          two = File({.bits = 1, .width = 8, .bytesPerLine = 1}, {0xAA});
     const size_t sizes[] = {one.size(), two.size()};
     Bytes dcx = DcxHeader(sizes);
     dcx.insert(dcx.end(), one.begin(), one.end());
@@ -346,8 +447,8 @@ TEST(Dcx, PagesAreFoundThroughTheTable) {
     EXPECT_EQ(Bytes(dcx.begin() + pages[1].offset, dcx.begin() + pages[1].offset + pages[1].size),
               two);
     Image image;
-    ASSERT_TRUE(DecodePcx(std::span(dcx).subspan(pages[0].offset, pages[0].size), image, false,
-                          &error));
+    ASSERT_TRUE(
+        DecodePcx(std::span(dcx).subspan(pages[0].offset, pages[0].size), image, false, &error));
     EXPECT_EQ(image.pixels, (Bytes{1, 2, 3, 4}));
 }
 
@@ -390,16 +491,16 @@ TEST(PcxWriting, EveryKindReadsBackToTheSamePixels) {
     for (const PcxKind& kind : kPcxKinds) {
         Image fitted;
         std::string error;
-        const Image& from =
-            kind.colours != 0 && kind.colours < 256
-                ? Indexed(70, 3, First(many, kind.colours), [&] {
-                      Bytes p = pixels16;
-                      for (uint8_t& v : p) {
-                          v = static_cast<uint8_t>(v % kind.colours);
-                      }
-                      return p;
-                  }())
-                : source;
+        const Image& from = kind.colours != 0 && kind.colours < 256
+                                ? Indexed(70, 3, First(many, kind.colours),
+                                          [&] {
+                                              Bytes p = pixels16;
+                                              for (uint8_t& v : p) {
+                                                  v = static_cast<uint8_t>(v % kind.colours);
+                                              }
+                                              return p;
+                                          }())
+                                : source;
         ASSERT_TRUE(FitToKind(from, kind, fitted, &error)) << kind.name << ": " << error;
         for (bool compressed : {true, false}) {
             Bytes file = EncodePcx(fitted, kind, compressed);

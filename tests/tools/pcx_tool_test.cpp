@@ -396,32 +396,32 @@ TEST_F(PcxTool, FrompngRefusesAPngTooShortForItsSize) {
     EXPECT_FALSE(fs::exists(Path("out.pcx")));
 }
 
-TEST_F(PcxTool, FrompngRefusesAPngWithoutPalette) {
+// An RGB PNG of one colour, black, is a monochrome PCX.
+TEST_F(PcxTool, FrompngTakesAnRgbPngToTheSmallestKind) {
     host::Frame rgb;
     rgb.Resize(4, 2);
     ASSERT_TRUE(host::WritePng(Path("rgb.png"), rgb));
-    Write("out.pcx", {1, 2, 3});
     Outcome r = Pcx({"frompng", Path("rgb.png"), Path("out.pcx")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "pcx: " + Path("rgb.png") +
-            ": it is an RGB PNG; frompng needs an indexed (palette) PNG of at most 256 colours\n");
-    EXPECT_EQ(Read(Path("out.pcx")), (Bytes{1, 2, 3}));  // the old file is untouched
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes pcx = Read(Path("out.pcx"));
+    ASSERT_GT(pcx.size(), 128u);
+    EXPECT_EQ(pcx[3], 1);   // bits per pixel
+    EXPECT_EQ(pcx[65], 1);  // planes
+    ASSERT_EQ(Pcx({"topnm", Path("out.pcx"), Path("back.pbm")}).status, 0);
+    const std::string pbm = "P4\n4 2\n\xF0\xF0";
+    EXPECT_EQ(Read(Path("back.pbm")), Bytes(pbm.begin(), pbm.end()));
 }
 
-// A run that reaches past its row is cut there, and the next row starts after its value byte.
-TEST_F(PcxTool, RunsCrossingRowsAreCutAsTheCodecCutsThem) {
+// The data are one byte sequence: a run that reaches past its row goes on in the next one.
+TEST_F(PcxTool, RunsCrossingRowsGoOnIntoTheNextRow) {
     std::string file = Write("x.pcx", Picture256({0xC6, 0x07, 0x01, 0x02, 0x03, 0x04}));
     Outcome r = Pcx({"topnm", file, Path("x.ppm")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const uint8_t pixels[8] = {7, 7, 7, 7, 1, 2, 3, 4};
+    const uint8_t pixels[8] = {7, 7, 7, 7, 7, 7, 1, 2};
     EXPECT_EQ(Read(Path("x.ppm")), Ppm(pixels, Palette256()));
     r = Pcx({"info", file});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.out.find("1 rows end inside a run that goes on into the next row, the first is row 1"),
-        std::string::npos)
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 bytes after the picture data are not part of it"), std::string::npos)
         << r.out;
 }
 
@@ -433,7 +433,10 @@ TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
         Write("out", {9});
         Outcome r = Pcx({command, file, Path("out")});
         EXPECT_EQ(r.status, 1) << command;
-        EXPECT_EQ(r.err, "pcx: " + file + ": the picture data end in row 2 of 2\n") << command;
+        EXPECT_EQ(r.err, "pcx: " + file +
+                             ": the picture data end in row 2 of 2: 1 whole row is there, 4 "
+                             "pixels are missing; --salvage converts what is there\n")
+            << command;
         EXPECT_EQ(Read(Path("out")), (Bytes{9})) << command;
         size_t leftovers = 0;
         for (const auto& e : fs::directory_iterator(dir_)) {
@@ -470,12 +473,19 @@ const BadFile kBadFiles[] = {
     {"not_pcx", [](Bytes& b) { b[0] = 'G'; }, "not a PCX file (its first byte is 47h, not 0Ah)"},
     {"short_header", [](Bytes& b) { b.resize(60); },
      "the file ends inside the 128-byte header, after 60 bytes"},
-    {"encoding_0", [](Bytes& b) { b[2] = 0; },
-     "its encoding is 0; only run-length encoded pictures (encoding 1) are read"},
-    {"eight_bits_three_planes", [](Bytes& b) { b[65] = 3; },
-     "8 bits per pixel in 3 planes is a kind the toolkit refuses"},
-    {"one_bit_one_plane", [](Bytes& b) { b[3] = 1; },
-     "1 bits per pixel in 1 planes is a kind the toolkit refuses"},
+    {"encoding_2", [](Bytes& b) { b[2] = 2; },
+     "its encoding is 2; PCX pictures are run-length encoded (1) or uncompressed (0)"},
+    {"eight_bits_two_planes", [](Bytes& b) { b[65] = 2; },
+     "8 bits per pixel in 2 planes is no kind of PCX picture"},
+    {"two_bits_two_planes",
+     [](Bytes& b) {
+         b[3] = 2;
+         b[65] = 2;
+     },
+     "2 bits per pixel in 2 planes is no kind of PCX picture"},
+    {"uncompressed_too_short", [](Bytes& b) { b[2] = 0; },
+     "the picture data end in row 2 of 2: 1 whole row and 2 of the 4 pixels of row 2 are "
+     "there, 2 pixels are missing"},
     {"empty_window", [](Bytes& b) { Put16(b, 8, -1); }, "its window 0,0 to -1,1 holds no pixels"},
     {"short_lines", [](Bytes& b) { Put16(b, 66, 3); },
      "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},

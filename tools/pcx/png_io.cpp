@@ -80,17 +80,26 @@ const char* ColourTypeName(int type) {
 }
 
 // Each returns false when libpng gave up (state->message says why).
-bool StartWriting(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int depth,
-                  const png_color* colours, int entries) {
+constexpr double kMetresPerInch = 0.0254;
+
+bool StartWriting(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
+                  const PngFormat& format, const png_color* colours, int entries) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
-    png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, format.bitDepth, format.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, entries);
+    if (format.colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, info, colours, entries);
+    }
+    if (format.dpiX > 0 && format.dpiY > 0) {
+        png_set_pHYs(png, info, static_cast<png_uint_32>(format.dpiX / kMetresPerInch + 0.5),
+                     static_cast<png_uint_32>(format.dpiY / kMetresPerInch + 0.5),
+                     PNG_RESOLUTION_METER);
+    }
     png_write_info(png, info);
     // One index a byte in memory; libpng packs them to the file's bit depth.
-    if (depth < 8) {
+    if (format.bitDepth < 8) {
         png_set_packing(png);
     }
     return true;
@@ -158,7 +167,7 @@ PngWriter::~PngWriter() {
     delete state_;
 }
 
-bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
+bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& format,
                       const std::vector<uint8_t>& palette) {
     state_ = new State;
     state_->file = file;
@@ -181,7 +190,7 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
                       palette[static_cast<size_t>(i) * 3 + 2]};
     }
     if (!StartWriting(png_, info_, static_cast<png_uint_32>(width),
-                      static_cast<png_uint_32>(height), bitDepth, colours, entries)) {
+                      static_cast<png_uint_32>(height), format, colours, entries)) {
         error_ = std::string("the PNG could not be made: ") + state_->message;
         return false;
     }
@@ -309,6 +318,166 @@ bool PngReader::ReadAll(std::vector<uint8_t>& indices) {
     if (!ReadImage(png_, rows.data())) {
         error_ = std::string("the PNG is damaged: ") + state_->message;
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
+bool PrepareImage(png_structp png, png_infop info, pcxkit::PixelFormat& format, int& grayDepth) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparent && type == PNG_COLOR_TYPE_PALETTE) {
+        png_bytep alpha = nullptr;
+        int count = 0;
+        png_get_tRNS(png, info, &alpha, &count, nullptr);
+        transparent = false;
+        for (int i = 0; i < count; ++i) {
+            transparent = transparent || alpha[i] != 0xFF;
+        }
+    }
+    grayDepth = 0;
+    if (depth == 16) {
+        png_set_strip_16(png);
+    }
+    if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
+        format = pcxkit::PixelFormat::Indexed;
+        if (depth < 8) {
+            png_set_packing(png);
+        }
+        if (type == PNG_COLOR_TYPE_GRAY) {
+            grayDepth = depth == 16 ? 8 : depth;
+        }
+    } else {
+        if (type == PNG_COLOR_TYPE_PALETTE) {
+            png_set_palette_to_rgb(png);
+        }
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            if (depth < 8) {
+                png_set_expand_gray_1_2_4_to_8(png);
+            }
+            png_set_gray_to_rgb(png);
+        }
+        if (transparent) {
+            png_set_tRNS_to_alpha(png);
+        }
+        const bool alpha = transparent || (type & PNG_COLOR_MASK_ALPHA) != 0;
+        format = alpha ? pcxkit::PixelFormat::Rgba : pcxkit::PixelFormat::Rgb;
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool FailWith(std::string* error, const std::string& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error) {
+    if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
+        return FailWith(error, "not a PNG file (its signature is missing)");
+    }
+    PngReader::State state;
+    state.data = bytes.data();
+    state.size = bytes.size();
+    state.pos = kSignatureBytes;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<PngReader::State>, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    struct Release {
+        png_structp& png;
+        png_infop& info;
+        ~Release() {
+            if (png) {
+                png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+            }
+        }
+    } release{png, info};
+    if (!png || !info) {
+        return FailWith(error, "there is not enough memory to read a PNG");
+    }
+    png_set_read_fn(png, &state, ReadFromMemory);
+    if (!ReadHeader(png, info)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width > kMaxSide || height > kMaxSide) {
+        return FailWith(error, "it is " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels; a PCX picture is at most 32767 x 32767");
+    }
+    const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1);
+    if (rawBytes > uint64_t{bytes.size()} * kMaxInflation) {
+        return FailWith(error, "the PNG is damaged: its data are far too short for " +
+                                   std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels");
+    }
+    image = pcxkit::Image{};
+    int grayDepth = 0;
+    if (!PrepareImage(png, info, image.format, grayDepth)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    if (image.format == pcxkit::PixelFormat::Indexed) {
+        pcxkit::Palette& p = image.palette;
+        p.source = pcxkit::PaletteSource::Header;
+        if (grayDepth > 0) {
+            p.entries = 1 << grayDepth;
+            for (int i = 0; i < p.entries; ++i) {
+                std::memset(&p.rgb[static_cast<size_t>(i) * 3], i * 255 / (p.entries - 1), 3);
+            }
+        } else {
+            png_colorp colours = nullptr;
+            int entries = 0;
+            png_get_PLTE(png, info, &colours, &entries);
+            p.entries = entries;
+            for (int i = 0; i < entries; ++i) {
+                p.rgb[static_cast<size_t>(i) * 3] = colours[i].red;
+                p.rgb[static_cast<size_t>(i) * 3 + 1] = colours[i].green;
+                p.rgb[static_cast<size_t>(i) * 3 + 2] = colours[i].blue;
+            }
+        }
+    }
+    png_uint_32 xRes = 0, yRes = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER) {
+        image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
+        image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
+    }
+    std::vector<png_bytep> rows;
+    try {
+        image.pixels.assign(image.RowBytes() * height, 0);
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        return FailWith(error, "there is not enough memory for a picture of this size");
+    }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = image.pixels.data() + y * image.RowBytes();
+    }
+    if (!ReadImage(png, rows.data())) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    if (image.format == pcxkit::PixelFormat::Indexed && grayDepth == 0) {
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            if (image.pixels[i] >= image.palette.entries) {
+                return FailWith(error, "a pixel in row " + std::to_string(i / width + 1) +
+                                           " uses colour " + std::to_string(image.pixels[i]) +
+                                           " but the palette has only " +
+                                           std::to_string(image.palette.entries) + " entries");
+            }
+        }
     }
     return true;
 }
