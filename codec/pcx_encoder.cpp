@@ -12,6 +12,7 @@ namespace {
 constexpr int kMonoEntries = 2;
 constexpr int kPlanarEntries = 16;
 constexpr uint8_t kOpaque = 0xFF;
+constexpr int kMaxCoordinate = 32767;
 
 struct NamedKind {
     const char* name;
@@ -142,6 +143,20 @@ std::string NoTransparency(const PcxKind& kind) {
            " cannot hold (kind rgba can)";
 }
 
+// Whether a reader shows the picture's colours from the header this kind writes: an empty
+// palette (all black) reads as the standard colours, a monochrome one of one colour as black
+// and white, and so on, so such pictures need a larger kind.
+bool HeaderReadsBack(const Image& indexed, const PcxKind& kind) {
+    if (kind.colours == kMaxPaletteEntries) {
+        return true;  // the trailer holds every colour as it is
+    }
+    const PcxEncoder encoder(kind, indexed.width, indexed.height, indexed.palette, true);
+    const Palette read = HeaderPalette(encoder.Header(), kind);
+    const int used = HighestIndex(indexed) + 1;
+    return std::equal(indexed.palette.rgb.begin(), indexed.palette.rgb.begin() + used * kRgbBytes,
+                      read.rgb.begin());
+}
+
 }  // namespace
 
 const PcxKind* KindByName(const std::string& name) {
@@ -196,7 +211,8 @@ const PcxKind& SmallestExactKind(const Image& reduced) {
     if (highest < kMonoEntries && firstTwo.BlackThenWhite()) {
         return kind(1, 1);
     }
-    return highest < kPlanarEntries ? kind(1, 4) : kind(8, 1);
+    return highest < kPlanarEntries && HeaderReadsBack(reduced, kind(1, 4)) ? kind(1, 4)
+                                                                            : kind(8, 1);
 }
 
 bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
@@ -214,6 +230,11 @@ bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::st
         return Fail(error, "the picture has more than 256 colours; " + ColourLimit(kind));
     }
     if (HighestIndex(reduced) < kind.colours) {
+        if (!HeaderReadsBack(reduced, kind)) {
+            return Fail(error, KindText(kind) +
+                                   " would not show these colours: readers take its header "
+                                   "palette for the adapter's own colours (kind 256 holds them)");
+        }
         fitted = reduced;
         return true;
     }
@@ -226,6 +247,11 @@ bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::st
                                ColourLimit(kind));
     }
     fitted = Compacted(reduced, colours, index);
+    if (!HeaderReadsBack(fitted, kind)) {
+        return Fail(error, KindText(kind) +
+                               " would not show these colours: readers take its header palette "
+                               "for the adapter's own colours (kind 256 holds them)");
+    }
     return true;
 }
 
@@ -237,10 +263,14 @@ PcxEncoder::PcxEncoder(const PcxKind& kind, int width, int height, const Palette
     h.Version = kPcxVersion;
     h.Encoding = compressed ? kPcxEncodingRle : kPcxEncodingNone;
     h.BitsPerPixel = static_cast<uint8_t>(kind.bits);
-    h.XMin = 0;
-    h.YMin = 0;
-    h.XMax = static_cast<int16_t>(width - 1);
-    h.YMax = static_cast<int16_t>(height - 1);
+    // The window starts at 0,0 unless a side is longer than the coordinates reach from there;
+    // such a side (up to 65536, as a read picture may have) starts below 0.
+    const int left = std::min(0, kMaxCoordinate - (width - 1));
+    const int top = std::min(0, kMaxCoordinate - (height - 1));
+    h.XMin = static_cast<int16_t>(left);
+    h.YMin = static_cast<int16_t>(top);
+    h.XMax = static_cast<int16_t>(left + width - 1);
+    h.YMax = static_cast<int16_t>(top + height - 1);
     h.HDpi = static_cast<int16_t>(dpiX > 0 ? dpiX : width);
     h.VDpi = static_cast<int16_t>(dpiY > 0 ? dpiY : height);
     if (kind.format == PixelFormat::Indexed) {

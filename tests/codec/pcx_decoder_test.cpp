@@ -549,4 +549,15 @@ TEST(PcxWriting, TheSmallestExactKindIsChosen) {
               "holds at most 16");
 }
 
+// A read picture may be up to 65536 pixels a side, more than a window from 0 reaches.
+TEST(PcxWriting, ASideLongerThanTheCoordinatesFromZeroStartsBelowZero) {
+    const Image tall = Indexed(1, 40000, Rgb({0x000000, 0xFFFFFF}), Bytes(40000, 1));
+    const Bytes file = EncodePcx(tall, *KindByName("256"), true);
+    PcxPicture p;
+    ASSERT_TRUE(ReadPcx(file, p, nullptr));
+    EXPECT_EQ(p.height, 40000);
+    EXPECT_EQ(static_cast<int>(p.header.YMin), 32767 - 39999);
+    EXPECT_TRUE(p.Complete());
+}
+
 }  // namespace

@@ -610,4 +610,94 @@ TEST_F(PcxTool, FilesFromNetpbmAreReadToTheSamePixels) {
     }
 }
 
+// ---- pages, batches, salvage ---------------------------------------------------------------
+
+Bytes Dcx(const std::vector<Bytes>& pages) {
+    Bytes d(4 + 4 * 1024, 0);
+    const uint8_t magic[4] = {0xB1, 0x68, 0xDE, 0x3A};
+    std::copy(magic, magic + 4, d.begin());
+    size_t offset = d.size();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            d[4 + i * 4 + b] = static_cast<uint8_t>(offset >> (8 * b));
+        }
+        offset += pages[i].size();
+    }
+    for (const Bytes& p : pages) {
+        d.insert(d.end(), p.begin(), p.end());
+    }
+    return d;
+}
+
+TEST_F(PcxTool, DcxPagesAreListedAndConvertedOneOrAll) {
+    std::string file = Write("two.dcx", Dcx({Picture256(), Picture16()}));
+    Outcome r = Pcx({"info", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DCX file of 2 pages"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("two.dcx page 2:\n"), std::string::npos) << r.out;
+    r = Pcx({"topnm", file, Path("x.ppm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + file +
+                         ": it is a DCX file of 2 pages; choose one with --page N or all of them "
+                         "with --all-pages\n");
+    ASSERT_EQ(Pcx({"topnm", "--page", "2", file, Path("x.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("x.ppm")), Ppm(kPixels16, Palette16()));
+    ASSERT_EQ(Pcx({"topnm", "--all-pages", file, Path("p.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("p-1.ppm")), Ppm(kPixels256, Palette256()));
+    EXPECT_EQ(Read(Path("p-2.ppm")), Ppm(kPixels16, Palette16()));
+    // frompng puts pictures together into a DCX file that reads back page by page.
+    ASSERT_EQ(Pcx({"frompng", "--dcx", Path("back.dcx"), Path("p-1.ppm"), Path("p-2.ppm")}).status,
+              0);
+    ASSERT_EQ(Pcx({"topnm", "--all-pages", Path("back.dcx"), Path("q.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("q-1.ppm")), Read(Path("p-1.ppm")));
+    EXPECT_EQ(Read(Path("q-2.ppm")), Read(Path("p-2.ppm")));
+}
+
+TEST_F(PcxTool, SalvageWritesWhatIsThereAndSaysSo) {
+    Bytes cut = Picture16();
+    cut.resize(128 + 4);  // the second row is missing
+    std::string file = Write("cut.pcx", cut);
+    Outcome r = Pcx({"topnm", "--salvage", file, Path("out.pam")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pcx: " + file +
+                         ": salvaged: the picture data end in row 2 of 2: 1 whole row is there, 4 "
+                         "pixels are missing; the missing pixels are transparent\n");
+    std::string head = "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes want(head.begin(), head.end());
+    Bytes pal = Palette16();
+    for (int i = 0; i < 4; ++i) {
+        want.insert(want.end(), pal.begin() + kPixels16[i] * 3, pal.begin() + kPixels16[i] * 3 + 3);
+        want.push_back(255);
+    }
+    want.resize(want.size() + 16, 0);
+    EXPECT_EQ(Read(Path("out.pam")), want);
+}
+
+TEST_F(PcxTool, ABatchConvertsEveryGoodFileAndNamesEachBadOne) {
+    fs::create_directories(Path("out"));
+    std::vector<std::string> args = {"topng", "-o", Path("out")};
+    for (int i = 0; i < 12; ++i) {
+        args.push_back(Write("p" + std::to_string(i) + ".pcx", i % 2 ? Picture16() : Picture256()));
+    }
+    args.push_back(Write("bad.pcx", {1, 2, 3}));
+    Outcome r = Pcx(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pcx: " + Path("bad.pcx") + ": not a PCX file (its first byte is 01h, not 0Ah)\n");
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(fs::exists(Path("out/p" + std::to_string(i) + ".png"))) << i;
+    }
+    EXPECT_FALSE(fs::exists(Path("out/bad.png")));
+}
+
+TEST_F(PcxTool, InfoAsJsonListsThePalette) {
+    Outcome r = Pcx({"info", "--json", "--palette", Write("b.pcx", Picture16())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* part : {"\"container\": \"pcx\"", "\"kind\": \"16\"", "\"width\": 4",
+                             "\"source\": \"header\", \"entries\": 16", "\"colours\": [\"#0000ff\"",
+                             "\"problem\": null"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
 }  // namespace
