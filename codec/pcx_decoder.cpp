@@ -242,10 +242,9 @@ PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& pict
     : picture_(picture),
       source_(file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin)),
       line_(picture.RowBytes()),
-      pixels_(
-          std::max<std::size_t>(std::size_t(picture.width) * BytesPerPixel(picture.kind->format),
-                                // the plane conversion writes whole groups of eight pixels
-                                std::size_t(picture.bytesPerLine) * kBitsPerByte)) {}
+      // Only the picture's own pixels: the plane conversion stops at the end of the row, however
+      // much padding its segments carry.
+      pixels_(std::size_t(picture.width) * BytesPerPixel(picture.kind->format)) {}
 
 const uint8_t* PcxRowReader::Next() {
     std::size_t got;

@@ -51,8 +51,9 @@ Bytes Ppm(int width, int height, int colours) {
         if (colours == 2) {
             out.insert(out.end(), 3, static_cast<uint8_t>(c ? 255 : 0));
         } else {
-            out.insert(out.end(), {static_cast<uint8_t>(c * 37), static_cast<uint8_t>(c / 256 * 90 + 3),
-                                   static_cast<uint8_t>(255 - c % 256)});
+            out.insert(out.end(),
+                       {static_cast<uint8_t>(c * 37), static_cast<uint8_t>(c / 256 * 90 + 3),
+                        static_cast<uint8_t>(255 - c % 256)});
         }
     }
     return out;
@@ -112,7 +113,8 @@ class Interop : public testing::TestWithParam<Peer> {
 protected:
     void SetUp() override {
         const Peer& peer = GetParam();
-        if (!Installed(peer.program) || (std::string(peer.name) == "Pillow" && !PillowInstalled())) {
+        if (!Installed(peer.program) ||
+            (std::string(peer.name) == "Pillow" && !PillowInstalled())) {
             GTEST_SKIP() << peer.name << " is not installed";
         }
         std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -132,7 +134,10 @@ struct Picture {
 };
 
 const Picture kPictures[] = {
-    {"mono", 19, 5, 2}, {"16", 9, 5, 13}, {"256", 17, 9, 150}, {"rgb", 25, 20, 400},
+    {"mono", 19, 5, 2},
+    {"16", 9, 5, 13},
+    {"256", 17, 9, 150},
+    {"rgb", 25, 20, 400},
 };
 
 TEST_P(Interop, PeersReadWhatTheToolWrites) {
@@ -158,8 +163,8 @@ TEST_P(Interop, PeersReadWhatTheToolWrites) {
                 continue;
             }
             ASSERT_TRUE(Shell(Fill(peer.read, Path("out.pcx"), Path("back.ppm"))))
-                << peer.name << " cannot read the " << pic.kind << " file: "
-                << Fill(peer.read, Path("out.pcx"), Path("back.ppm"));
+                << peer.name << " cannot read the " << pic.kind
+                << " file: " << Fill(peer.read, Path("out.pcx"), Path("back.ppm"));
             EXPECT_EQ(Read(Path("back.ppm")), source)
                 << peer.name << " reads the " << pic.kind << " file " << compression
                 << " to other pixels";
@@ -177,9 +182,8 @@ TEST_P(Interop, TheToolReadsWhatPeersWrite) {
         std::string cmd = Quote(PCX_TOOL_PATH) + " topnm --format ppm " +
                           Quote(Path("theirs.pcx")) + " " + Quote(Path("ours.ppm"));
         ASSERT_TRUE(Shell(cmd)) << cmd;
-        EXPECT_EQ(Read(Path("ours.ppm")), source)
-            << "the tool reads " << peer.name << "'s file of " << pic.colours
-            << " colours to other pixels";
+        EXPECT_EQ(Read(Path("ours.ppm")), source) << "the tool reads " << peer.name << "'s file of "
+                                                  << pic.colours << " colours to other pixels";
     }
 }
 
