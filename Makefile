@@ -4,8 +4,9 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= OFF
 SECONDS  ?= 60
 CMAKE_FLAGS ?=
+PREFIX   ?= /usr/local
 
-.PHONY: all build configure deps test demo fuzz bench clean
+.PHONY: all build configure deps test demo fuzz bench install package clean
 
 all: build
 
@@ -29,6 +30,13 @@ fuzz: deps
 
 bench: deps build
 	@scripts/bench.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/pcxkit_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

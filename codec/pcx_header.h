@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "common/little_endian.h"
+
 namespace pcxkit {
 
 // File layout.
@@ -30,16 +32,10 @@ constexpr std::size_t kPcxTrailerSize = 1 + kPcxPaletteSize;
 struct Le16 {
     uint8_t bytes[2];
 
-    constexpr operator int16_t() const {
-        return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
-    }
-    constexpr uint16_t Unsigned() const {
-        return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-    }
+    constexpr operator int16_t() const { return static_cast<int16_t>(Unsigned()); }
+    constexpr uint16_t Unsigned() const { return ReadLe16(bytes); }
     constexpr Le16& operator=(int16_t value) {
-        const auto raw = static_cast<uint16_t>(value);
-        bytes[0] = static_cast<uint8_t>(raw & 0xFF);
-        bytes[1] = static_cast<uint8_t>(raw >> 8);
+        WriteLe16(bytes, static_cast<uint16_t>(value));
         return *this;
     }
 };

@@ -10,6 +10,7 @@ packages=(
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps
+  dpkg-dev file groff-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks the DOS programs in a real SDL2 window on a virtual X server (Xvfb), as a person at the
-# window meets them: the picture on the screen, scaled with its shape kept (text mode too); keys
+# window meets them: the picture on the screen with the shape its monitor gave it (4:3 for the
+# 200-, 350- and 400-line modes, or square pixels when asked), at a whole multiple where one fits
+# and filtered down where none does, drawn again when the window is shown again; keys
 # typed reaching the program through the BIOS keyboard buffer; closing the window ending the
 # program cleanly; a palette fade seen while it happens. Without any display the programs fall
 # back to headless, or stop with status 2 when a window was asked for.
@@ -8,8 +10,9 @@
 # Usage: scripts/window_check.sh CASE     (CASE: nodisplay picture scaled textmode keys close
 #                                           destroyed fade, or all)
 # The build is found through PCXKIT_WINDOW_BIN (its bin/), PCXKIT_WINDOW_DEMO (its demo/ with the
-# sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe) and PCXKIT_WINDOW_CLOSE
-# (tests/send_close); without them, through build/ beside this script.
+# sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe), PCXKIT_WINDOW_SCALE
+# (tests/scale_shot) and PCXKIT_WINDOW_CLOSE (tests/send_close); without them, through build/
+# beside this script.
 # Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing).
 set -uo pipefail
 
@@ -31,6 +34,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BIN=${PCXKIT_WINDOW_BIN:-$here/../build/bin}
 DEMO=${PCXKIT_WINDOW_DEMO:-$here/../build/demo}
 PROBE=${PCXKIT_WINDOW_PROBE:-$here/../build/tests/key_probe}
+SCALER=${PCXKIT_WINDOW_SCALE:-$here/../build/tests/scale_shot}
 CLOSER=${PCXKIT_WINDOW_CLOSE:-$here/../build/tests/send_close}
 
 PID=""       # the program under test, while it runs
@@ -169,13 +173,6 @@ differing_pixels() {
     printf '%.0f\n' "$n"
 }
 
-# Root-mean-square difference of two pictures of the same size, 0 (same) to 1.
-rms_difference() {
-    local n
-    n=$(compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p')
-    echo "${n:-1}"
-}
-
 # Waits until the window shows exactly EXPECTED (a PNG of the window's size).
 expect_picture() {
     local expected=$1 what=$2 shot="$WORK/shot.png" i n=""
@@ -188,22 +185,31 @@ expect_picture() {
     fail "$what: the window does not show the expected picture ($n pixels differ)"
 }
 
-# The same, for a picture scaled by a fraction, where SDL and ImageMagick may round sample
-# positions differently: nearly the same instead of exactly.
-expect_picture_near() {
-    local expected=$1 what=$2 shot="$WORK/shot.png" i d=1
-    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
-        capture "$shot"
-        d=$(rms_difference "$shot" "$expected")
-        awk -v d="$d" 'BEGIN { exit !(d < 0.01) }' && return 0
-        sleep 0.1
-    done
-    fail "$what: the window does not show the expected picture (RMS difference $d)"
-}
-
 # A headless screenshot scaled by a whole factor, pixels repeated.
 scaled() {
     convert "$1" -scale "$(($2 * 100))%" "$3" || fail "cannot scale $1"
+}
+
+# A headless screenshot as the window shows it at W x H: resampled by the project's own scaler
+# (whose filtering the unit tests check), so the window must match it to the pixel.
+shown() {
+    "$SCALER" "$1" "$4" "$2" "$3" || fail "cannot scale $1 to $2x$3"
+}
+
+# A picture placed on a black window of W x H at X, Y.
+framed() {
+    convert -size "$2x$3" xc:black "$1" -geometry "+$4+$5" -composite "$6" || fail "cannot frame $1"
+}
+
+# The height a picture of W x H has on its monitor: 4:3 for the 200-, 350- and 400-line modes,
+# unless square pixels were asked for (SQUARE=1).
+display_height() {
+    local w=$1 h=$2
+    if [[ -z "${SQUARE:-}" ]] && [[ "$h" == 200 || "$h" == 350 || "$h" == 400 ]]; then
+        echo $(((w * 3 + 2) / 4))
+    else
+        echo "$h"
+    fi
 }
 
 # The window's scale for a picture of W x H: the largest whole multiple that fits.
@@ -249,31 +255,33 @@ case_nodisplay() {
 }
 
 # Each copy program in a window shows what its headless screenshot shows at its first wait, at
-# the window's whole scale; a key lets it go on, and the file it writes is the headless run's to
+# the window's whole scale of its monitor's shape (EGACOPY's 640 x 350 and VGACOPY's text screen
+# as 640 x 480); a key lets it go on, and the file it writes is the headless run's to
 # the byte. (VGACOPY waits only at its notice in text mode; VGASHOW shows mode 13h.)
 case_picture() {
     local row program picture written
     for row in "vesacopy COLOR256.PCX TESTVESA.PCX" "egacopy COLOR16.PCX TEST16.PCX" \
                "vgacopy COLOR256.PCX TEST256.PCX"; do
         read -r program picture written <<<"$row"
-        need_build "$BIN/$program"
-        local ref win w h s
+        need_build "$BIN/$program" "$SCALER"
+        local ref win w h dh s
         ref=$(fresh_dir "$program-headless" "$picture") || exit 1
         run_headless "$ref" "$BIN/$program" enter || fail "$program headless: exit status $?"
         read -r w h <<<"$(picture_size "$ref/shots/001.png")"
-        s=$(fit_scale "$w" "$h")
-        scaled "$ref/shots/001.png" "$s" "$WORK/$program-expected.png"
+        dh=$(display_height "$w" "$h")
+        s=$(fit_scale "$w" "$dh")
+        shown "$ref/shots/001.png" $((w * s)) $((dh * s)) "$WORK/$program-expected.png"
 
         win=$(fresh_dir "$program-window" "$picture") || exit 1
         start_window "$win" "$BIN/$program"
-        expect_size $((w * s)) $((h * s)) "$program"
+        expect_size $((w * s)) $((dh * s)) "$program"
         expect_picture "$WORK/$program-expected.png" "$program"
         press Return
         wait_end "$program after a key"
         expect_status 0 "$program after a key" "$win"
         cmp -s "$ref/$written" "$win/$written" ||
             fail "$program: $written written in the window differs from the headless run's"
-        say "picture: $program shows its ${w}x${h} screen at ${s}x and writes $written"
+        say "picture: $program shows its ${w}x${h} screen as $((w * s))x$((dh * s)) and writes $written"
     done
 }
 
@@ -286,10 +294,12 @@ vgashow_dirs() {
     cp "$ref/TEST256.PCX" "$win/" || fail "vgacopy wrote no TEST256.PCX"
 }
 
-# Mode 13h in a window: three times its size on this screen; made wider or taller, the window
-# shows the picture as large as fits with its shape kept, centred between black bars.
+# Mode 13h in a window: 320 x 200 shown 4:3, as 320 x 240 three times over on this screen. Made
+# wider or taller, the window holds the largest whole multiple that fits, centred between black
+# bars; made smaller than the picture, the picture is filtered down as large as fits. With
+# square pixels asked for, it is 320 x 200 three times over with every pixel repeated.
 case_scaled() {
-    need_build "$BIN/vgacopy" "$BIN/vgashow"
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$SCALER"
     local ref win
     ref=$(fresh_dir scaled-headless COLOR256.PCX) || exit 1
     win=$(fresh_dir scaled-window) || exit 1
@@ -297,53 +307,75 @@ case_scaled() {
     local shot="$ref/shots/001.png"
     read -r w h <<<"$(picture_size "$shot")"
     [[ "$w x $h" == "320 x 200" ]] || fail "vgashow headless: the screen is ${w}x${h}, expected 320x200"
-    scaled "$shot" 3 "$WORK/vgashow-expected.png"
+    shown "$shot" 960 720 "$WORK/vgashow-expected.png"
 
     start_window "$win" "$BIN/vgashow"
-    expect_size 960 600 "vgashow"
+    expect_size 960 720 "vgashow"
     expect_picture "$WORK/vgashow-expected.png" "vgashow"
-    # Wide: 800 x 400 holds the 320 x 200 screen twice over, 80 columns of black either side.
-    xdotool windowsize "$WID" 800 400
-    convert -size 800x400 xc:black \( "$shot" -scale 200% \) -geometry +80+0 -composite \
-        "$WORK/wide.png"
-    expect_size 800 400 "vgashow made wide"
+    # Wide: 1000 x 480 holds 320 x 240 twice, 180 columns of black either side.
+    xdotool windowsize "$WID" 1000 480
+    shown "$shot" 640 480 "$WORK/wide-picture.png"
+    framed "$WORK/wide-picture.png" 1000 480 180 0 "$WORK/wide.png"
+    expect_size 1000 480 "vgashow made wide"
     expect_picture "$WORK/wide.png" "vgashow-wide"
-    # Tall: 400 x 600 holds it 1.25 times, 400 x 250 with 175 rows of black above and below.
+    # Tall: 400 x 600 holds it once whole, 40 columns of black beside it and 180 rows above.
     xdotool windowsize "$WID" 400 600
-    convert -size 400x600 xc:black \( "$shot" -filter point -resize 400x250\! \) -geometry +0+175 \
-        -composite "$WORK/tall.png"
+    shown "$shot" 320 240 "$WORK/tall-picture.png"
+    framed "$WORK/tall-picture.png" 400 600 40 180 "$WORK/tall.png"
     expect_size 400 600 "vgashow made tall"
-    expect_picture_near "$WORK/tall.png" "vgashow-tall"
+    expect_picture "$WORK/tall.png" "vgashow-tall"
+    # Small: 240 x 300 cannot hold it once; it is filtered down to 240 x 180, 60 rows above.
+    xdotool windowsize "$WID" 240 300
+    shown "$shot" 240 180 "$WORK/small-picture.png"
+    framed "$WORK/small-picture.png" 240 300 0 60 "$WORK/small.png"
+    expect_size 240 300 "vgashow made small"
+    expect_picture "$WORK/small.png" "vgashow-small"
     press Return
     wait_end "vgashow after a key"
     expect_status 0 "vgashow after a key" "$win"
-    say "scaled: mode 13h fills the window three times over and keeps its shape in a wide and a tall window"
+
+    win=$(fresh_dir square-window) || exit 1
+    cp "$ref/TEST256.PCX" "$win/"
+    scaled "$shot" 3 "$WORK/square.png"
+    start_window "$win" "$BIN/vgashow" PCXKIT_ASPECT=square
+    expect_size 960 600 "vgashow with square pixels"
+    expect_picture "$WORK/square.png" "vgashow-square"
+    press Return
+    wait_end "vgashow with square pixels after a key"
+    expect_status 0 "vgashow with square pixels after a key" "$win"
+    say "scaled: mode 13h is shown 4:3 at whole multiples, filtered down in a small window, square when asked"
 }
 
-# Text mode in a window: VESAINFO without VESA says so in text mode (640 x 400), then shows its
-# picture in mode 13h in the same window, twice as large.
+# Text mode in a window: VESAINFO without VESA says so in text mode (640 x 400, shown 640 x 480),
+# then shows its picture in mode 13h in the same window, twice 320 x 240. Hidden and shown again
+# while it waits, the window is drawn again though the screen did not change.
 case_textmode() {
-    need_build "$BIN/vesainfo"
+    need_build "$BIN/vesainfo" "$SCALER"
     local ref win
     ref=$(fresh_dir text-headless COLOR256.PCX) || exit 1
     run_headless "$ref" "$BIN/vesainfo" "enter enter" PCXKIT_ADAPTER=vga ||
         fail "vesainfo headless: exit status $?"
     read -r w h <<<"$(picture_size "$ref/shots/001.png")"
     [[ "$w x $h" == "640 x 400" ]] || fail "vesainfo headless: the text screen is ${w}x${h}, expected 640x400"
-    scaled "$ref/shots/002.png" 2 "$WORK/text-mode13.png"
+    shown "$ref/shots/001.png" 640 480 "$WORK/text-screen.png"
+    shown "$ref/shots/002.png" 640 480 "$WORK/text-mode13.png"
 
     win=$(fresh_dir text-window COLOR256.PCX) || exit 1
     start_window "$win" "$BIN/vesainfo" PCXKIT_ADAPTER=vga
-    expect_size 640 400 "vesainfo's text screen"
-    expect_picture "$ref/shots/001.png" "vesainfo-text"
+    expect_size 640 480 "vesainfo's text screen"
+    expect_picture "$WORK/text-screen.png" "vesainfo-text"
     press Return
     expect_picture "$WORK/text-mode13.png" "vesainfo-mode13"
+    xdotool windowunmap --sync "$WID" >/dev/null 2>&1
+    sleep 0.3
+    xdotool windowmap --sync "$WID" >/dev/null 2>&1
+    expect_picture "$WORK/text-mode13.png" "vesainfo-mode13 shown again"
     press Return
     wait_end "vesainfo after two keys"
     expect_status 0 "vesainfo after two keys" "$win"
     cmp -s "$ref/stdout.txt" "$win/stdout.txt" ||
         fail "vesainfo: the console text in a window differs from the headless run's"
-    say "textmode: the text screen and mode 13h both fill the window"
+    say "textmode: the text screen and mode 13h both fill the window 4:3, and it is drawn again once shown"
 }
 
 # Keys typed at the window reach the BIOS keyboard buffer as the BIOS stores them: scan code and

@@ -54,12 +54,14 @@ struct HeapObject {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Files of record size 1 (Assign, Reset, Rewrite, BlockRead, BlockWrite, Seek, FilePos,
-// FileSize, Eof, Close, Erase). After Reset or Rewrite the caller tests IOResult; later reads
-// and writes set it too but are not required to be tested.
+// Files of record size 1 (Assign, Reset, Rewrite, CreateNew, BlockRead, BlockWrite, Seek, FilePos,
+// FileSize, Eof, Close, Erase). Every operation sets IOResult, and a write that did not store
+// every byte (a full disk, a failing device) is an error the caller sees there: callers test it
+// after each write, not only after opening.
 //
-// Names are DOS names relative to the current directory of the host process; an existing file
-// is found case-insensitively (as DOS would see it), a new one is created as spelled.
+// Names are DOS names relative to the current directory of the host process. A name spelled
+// exactly as an existing file finds that file; only when there is none is an existing file found
+// case-insensitively (as DOS would see it). A new file is created as spelled.
 
 class File {
 public:
@@ -71,6 +73,9 @@ public:
     void Assign(std::string_view name);
     void Reset();    // open existing, read and write (read only when writing is refused)
     void Rewrite();  // create, replacing; never follows a symbolic link planted under the name
+    // Creates a file that must not exist yet, open for reading and writing (DOS "create new
+    // file"): when the name is taken, by anything, IOResult is 80 and what is there is untouched.
+    void CreateNew();
     // Reads up to count bytes; *got (when given) receives how many were read.
     void BlockRead(void* buffer, uint32_t count, uint32_t* got = nullptr);
     void BlockWrite(const void* buffer, uint32_t count, uint32_t* written = nullptr);
@@ -78,7 +83,11 @@ public:
     int32_t FilePos();
     int32_t FileSize();
     bool Eof();
-    void Close();
+    void Close();  // a write the host reports only on closing is a write error here
+    // Closes the file (when open) and deletes it, but only while its name still leads to the file
+    // this File last had open: a file put under the name since (by another program) is left
+    // alone (IOResult 5).
+    void CloseAndErase();
     bool IsOpen() const;
     const std::string& Name() const;
 
@@ -89,7 +98,7 @@ private:
     // drop what was read ahead, here and in every other open File of this program on the same
     // host file, so each of them reads what was written.
     void Opened(int fd, uint64_t device, uint64_t inode);  // joins the open files
-    void CloseHandle();
+    bool CloseHandle();   // false when the host reported an error on closing
     bool EnsureBuffer();  // false when no buffer could be had: reads then go to the host
     uint32_t ReadAt(uint8_t* to, uint32_t count, int64_t at, bool* failed);
     uint32_t WriteAt(const uint8_t* from, uint32_t count, int64_t at);
@@ -105,12 +114,25 @@ private:
 };
 
 // The result of the last file operation: 0 on success, a DOS error code otherwise (2 file not
-// found, 3 path not found, 5 access denied, 100 read error, 101 write error, 103 not open).
-// Reading it resets it to 0.
+// found, 3 path not found, 5 access denied, 80 file exists, 100 read error, 101 write error, 103
+// not open). Reading it resets it to 0.
 int16_t IOResult();
 
 // Deletes the file; errors only set IOResult.
 void Erase(std::string_view name);
+
+// Whether a finished file could be put under `name` by ReplaceFile: 0 when the name is free or
+// holds a regular file that may be written, 3 when its directory is missing, 5 when it is a
+// directory, a device, a read-only file or anything else that must not be replaced.
+int16_t CheckReplace(std::string_view name);
+// Puts the closed file `from` in place of `to` in one step, so that `to` is at every moment
+// either the old file whole or the new one whole. A `to` that CheckReplace refuses is left as it
+// is (IOResult 5 or 3); an existing one passes its permission bits on to the new file.
+void ReplaceFile(std::string_view from, std::string_view to);
+
+// Tests: from now on writes store at most this many more bytes, all files together, and then
+// fail as on a full disk (IOResult 101); a negative figure lifts the limit.
+void FailWritesAfter(int64_t bytes);
 
 // The name as a full DOS path: the current drive (C:) and directory added to a relative name,
 // "." and ".." resolved, upper case, backslashes. The program's current host directory is the
@@ -118,8 +140,8 @@ void Erase(std::string_view name);
 // short enough for the 79 characters the toolkit keeps.
 std::string FExpand(std::string_view name);
 // The host path for a DOS name (relative or as FExpand made it), for the file operations: each
-// component is matched case-insensitively against the existing entries; a new name keeps its
-// spelling.
+// component finds the entry spelled exactly so, else one equal to it ignoring case; a new name
+// keeps its spelling.
 std::string HostPath(std::string_view dosName);
 
 // ---------------------------------------------------------------------------------------------

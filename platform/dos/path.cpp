@@ -1,9 +1,9 @@
 // DOS names and host paths. The program's current host directory is the root of drive C:, so
 // COLOR256.PCX expands to C:\COLOR256.PCX however deep the host directory lies: full names stay
 // within the 79 characters the toolkit keeps, and a program never reaches above its directory
-// (".." at the root stays at the root, as in DOS). DOS names are case-blind: each component of a
-// host path is matched case-insensitively against the entries that exist, and a new name keeps
-// its spelling.
+// (".." at the root stays at the root, as in DOS). DOS names are case-blind, the host's are not:
+// a component spelled exactly as an existing entry is that entry, and only when none is spelled
+// so is it matched case-insensitively; a new name keeps its spelling.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +90,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The entry of dir that DOS would see under name: the exact spelling when it exists, else the
-// first entry equal to it ignoring case, else name itself.
+// entry equal to it ignoring case (the lowest in byte order when several are, so the choice does
+// not depend on the order the host lists them in), else name itself.
 std::string MatchEntry(const std::string& dir, const std::string& name) {
     struct stat st {};
     const std::string exact = (dir == "/" ? "" : dir) + "/" + name;
@@ -101,15 +102,14 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
     if (d == nullptr) {
         return name;
     }
-    std::string found = name;
+    std::string found;
     while (const dirent* entry = readdir(d)) {
-        if (SameIgnoringCase(entry->d_name, name)) {
+        if (SameIgnoringCase(entry->d_name, name) && (found.empty() || entry->d_name < found)) {
             found = entry->d_name;
-            break;
         }
     }
     closedir(d);
-    return found;
+    return found.empty() ? name : found;
 }
 
 // The normalised components of a DOS name below the root of drive C:. The current directory is

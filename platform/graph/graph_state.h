@@ -8,6 +8,7 @@
 #include "platform/graph/driver_image.h"
 #include "platform/graph/font_image.h"
 #include "platform/graph/graph.h"
+#include "platform/pc/vga_ports.h"
 
 namespace graph::detail {
 
@@ -30,12 +31,12 @@ struct Screen {
     image::DriverKind kind = image::DriverKind::Packed256;
     int width = 0;
     int height = 0;
-    uint32_t pitch = 0;         // bytes from one row to the next
-    bool banked = false;        // VBE: through a window positioned with 4F05h
-    uint8_t writeWindow = 0;    // 0 = A, 1 = B
-    uint16_t segment = 0xA000;  // of the write window
-    uint32_t granularity = 0;   // bytes per bank step
-    uint32_t windowSize = 0;    // bytes visible through the window
+    uint32_t pitch = 0;                            // bytes from one row to the next
+    bool banked = false;                           // VBE: through a window positioned with 4F05h
+    uint8_t writeWindow = 0;                       // 0 = A, 1 = B
+    uint16_t segment = pc::vga::kGraphicsSegment;  // of the write window
+    uint32_t granularity = 0;                      // bytes per bank step
+    uint32_t windowSize = 0;                       // bytes visible through the window
 };
 
 struct TextSettings {

@@ -16,6 +16,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/little_endian.h"
+
 namespace graph::image {
 
 constexpr size_t kMagicOffset = 0;
@@ -32,24 +34,21 @@ constexpr std::string_view kDriverMagic = "PKDV";
 constexpr std::string_view kFontMagic = "PKFN";
 
 constexpr uint16_t ReadWord(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    return pcxkit::ReadLe16(bytes.data() + at);
 }
 
 constexpr uint32_t ReadLong(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint32_t>(ReadWord(bytes, at)) |
-           (static_cast<uint32_t>(ReadWord(bytes, at + 2)) << 16);
+    return pcxkit::ReadLe32(bytes.data() + at);
 }
 
 template <size_t N>
 constexpr void WriteWord(std::array<uint8_t, N>& bytes, size_t at, uint16_t value) {
-    bytes[at] = static_cast<uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+    pcxkit::WriteLe16(bytes.data() + at, value);
 }
 
 template <size_t N>
 constexpr void WriteLong(std::array<uint8_t, N>& bytes, size_t at, uint32_t value) {
-    WriteWord(bytes, at, static_cast<uint16_t>(value & 0xFFFF));
-    WriteWord(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+    pcxkit::WriteLe32(bytes.data() + at, value);
 }
 
 constexpr uint16_t BodyChecksum(std::span<const uint8_t> image) {

@@ -6,6 +6,7 @@
 #include "platform/graph/graph_state.h"
 #include "platform/graph/surface.h"
 #include "platform/graph/video_bios.h"
+#include "platform/pc/vga_ports.h"
 
 namespace graph {
 
@@ -13,7 +14,6 @@ namespace {
 
 using detail::S;
 
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr uint32_t kMaxWindow = 64 * 1024;
 constexpr uint8_t kWindowUsable = 0x05;  // exists and writeable
 constexpr uint8_t kPackedPixel = 4;
@@ -54,10 +54,10 @@ bool EnterVbeMode(const image::ModeEntry& entry, detail::Screen& screen) {
         screen.segment = info.winBSegment;
     } else {
         screen.writeWindow = 0;
-        screen.segment = kVideoSegment;
+        screen.segment = pc::vga::kGraphicsSegment;
     }
     if (screen.segment == 0) {
-        screen.segment = kVideoSegment;
+        screen.segment = pc::vga::kGraphicsSegment;
     }
     screen.windowSize = WindowBytes(info.winSizeKb);
     screen.granularity = std::min(WindowBytes(info.granularityKb), screen.windowSize);
@@ -73,7 +73,7 @@ bool EnterBiosMode(const image::ModeEntry& entry, image::DriverKind kind, detail
     screen.height = entry.height;
     screen.pitch =
         kind == image::DriverKind::Planar16 ? static_cast<uint32_t>(entry.width) / 8 : entry.width;
-    screen.segment = kVideoSegment;
+    screen.segment = pc::vga::kGraphicsSegment;
     return true;
 }
 

@@ -7,23 +7,13 @@
 #include "platform/graph/graph_state.h"
 #include "platform/graph/surface.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vga_ports.h"
 
 namespace graph::detail::planar {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kGcData = 0x3CF;
-constexpr uint8_t kSeqMapMask = 0x02;
-constexpr uint8_t kGcEnableSetReset = 0x01;
-constexpr uint8_t kGcDataRotate = 0x03;
-constexpr uint8_t kGcMode = 0x05;
-constexpr uint8_t kGcBitMask = 0x08;
-constexpr uint8_t kAllPlanes = 0x0F;
 constexpr uint8_t kAllBits = 0xFF;
-constexpr uint16_t kVideoSegment = 0xA000;
 constexpr int kMaxRowBytes = 512;
 constexpr int kRegisterUnknown = -1;
 
@@ -32,23 +22,23 @@ int gBitMask = kRegisterUnknown;
 
 void SetMapMask(uint8_t planes) {
     if (gMapMask != planes) {
-        pc::TheMachine().Out(kSeqIndex, kSeqMapMask);
-        pc::TheMachine().Out(kSeqData, planes);
+        pc::TheMachine().Out(pc::vga::kSeqIndexPort, pc::vga::kSeqMapMask);
+        pc::TheMachine().Out(pc::vga::kSeqDataPort, planes);
         gMapMask = planes;
     }
 }
 
 void SetBitMask(uint8_t bits) {
     if (gBitMask != bits) {
-        pc::TheMachine().Out(kGcIndex, kGcBitMask);
-        pc::TheMachine().Out(kGcData, bits);
+        pc::TheMachine().Out(pc::vga::kGcIndexPort, pc::vga::kGcBitMask);
+        pc::TheMachine().Out(pc::vga::kGcDataPort, bits);
         gBitMask = bits;
     }
 }
 
 void SetGc(uint8_t index, uint8_t value) {
-    pc::TheMachine().Out(kGcIndex, index);
-    pc::TheMachine().Out(kGcData, value);
+    pc::TheMachine().Out(pc::vga::kGcIndexPort, index);
+    pc::TheMachine().Out(pc::vga::kGcDataPort, value);
 }
 
 // The picked bits of one byte take the colour; the others keep theirs through the latches.
@@ -58,12 +48,12 @@ void SetBits(uint16_t offset, uint8_t bits, uint8_t color) {
     }
     auto& machine = pc::TheMachine();
     SetBitMask(bits);
-    machine.Peek(kVideoSegment, offset);
-    SetMapMask(kAllPlanes);
-    machine.Poke(kVideoSegment, offset, 0x00);
+    machine.Peek(pc::vga::kGraphicsSegment, offset);
+    SetMapMask(pc::vga::kAllPlanes);
+    machine.Poke(pc::vga::kGraphicsSegment, offset, 0x00);
     if (color != 0) {
         SetMapMask(color);
-        machine.Poke(kVideoSegment, offset, 0xFF);
+        machine.Poke(pc::vga::kGraphicsSegment, offset, 0xFF);
     }
 }
 
@@ -76,11 +66,13 @@ void FillWholeBytes(uint16_t offset, int count, uint8_t color) {
     }();
     auto& machine = pc::TheMachine();
     SetBitMask(kAllBits);
-    SetMapMask(kAllPlanes);
-    machine.WriteBlock(kVideoSegment, offset, kZeros.data(), static_cast<size_t>(count));
+    SetMapMask(pc::vga::kAllPlanes);
+    machine.WriteBlock(pc::vga::kGraphicsSegment, offset, kZeros.data(),
+                       static_cast<size_t>(count));
     if (color != 0) {
         SetMapMask(color);
-        machine.WriteBlock(kVideoSegment, offset, kOnes.data(), static_cast<size_t>(count));
+        machine.WriteBlock(pc::vga::kGraphicsSegment, offset, kOnes.data(),
+                           static_cast<size_t>(count));
     }
 }
 
@@ -101,21 +93,21 @@ void Begin() {
     gMapMask = kRegisterUnknown;
     gBitMask = kRegisterUnknown;
     // Plain writes: no set/reset, no rotation or logical function, write mode 0.
-    SetGc(kGcEnableSetReset, 0x00);
-    SetGc(kGcDataRotate, 0x00);
-    SetGc(kGcMode, 0x00);
+    SetGc(pc::vga::kGcEnableSetReset, 0x00);
+    SetGc(pc::vga::kGcDataRotate, 0x00);
+    SetGc(pc::vga::kGcMode, 0x00);
 }
 
 void End() {
     // Leave the registers as a mode set does, for whoever writes video memory next.
-    SetMapMask(kAllPlanes);
+    SetMapMask(pc::vga::kAllPlanes);
     SetBitMask(kAllBits);
 }
 
 void FillSpan(int x1, int x2, int y, uint8_t fg, uint8_t bg, uint8_t pattern) {
     const Screen& screen = S().screen;
-    fg &= kAllPlanes;
-    bg &= kAllPlanes;
+    fg &= pc::vga::kAllPlanes;
+    bg &= pc::vga::kAllPlanes;
     if (fg == bg) {
         pattern = kAllBits;
     }

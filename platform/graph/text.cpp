@@ -6,7 +6,7 @@
 #include "platform/graph/draw.h"
 #include "platform/graph/graph_state.h"
 #include "platform/graph/surface.h"
-#include "platform/host/bitmap_font.h"
+#include "platform/pc/video_rom.h"
 
 namespace graph {
 
@@ -92,7 +92,7 @@ void DrawBitmapText(const Placement& at, int u0, int v0, std::string_view text, 
     const int size = S().text.size;
     int base = u0;
     for (char ch : text) {
-        const uint8_t* rows = host::Glyph8x8(static_cast<uint8_t>(ch));
+        const uint8_t* rows = pc::rom::Font8x8(static_cast<uint8_t>(ch));
         for (int r = 0; r < kCell; ++r) {
             int c = 0;
             while (c < kCell) {

@@ -2,57 +2,30 @@
 
 #include <array>
 
+#include "common/little_endian.h"
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vbe.h"
 
 namespace graph::detail {
 
 namespace {
 
-constexpr uint8_t kBiosSetMode = 0x00;
-constexpr uint8_t kBiosGetMode = 0x0F;
-constexpr uint8_t kBiosEgaInfo = 0x12;
-constexpr uint8_t kEgaInfoSubfunction = 0x10;
-constexpr uint16_t kBiosFunctionalityState = 0x1B00;
-constexpr uint8_t kFunctionalityAnswer = 0x1B;
-constexpr uint16_t kVbeControllerInfo = 0x4F00;
-constexpr uint16_t kVbeModeInfo = 0x4F01;
-constexpr uint16_t kVbeSetMode = 0x4F02;
-constexpr uint16_t kVbeWindow = 0x4F05;
-constexpr uint16_t kVbeOk = 0x004F;
-constexpr uint16_t kModeListEnd = 0xFFFF;
-constexpr size_t kVbeBlockSize = 256;
-constexpr size_t kStateBlockSize = 64;
 // Where the driver's own VBE blocks notionally live, so a BIOS that points its mode list into
 // the block handed to it can be told from one that points into its own memory.
 constexpr uint16_t kBlockSegment = 0x9000;
 constexpr uint16_t kBlockOffset = 0x0000;
-// A mode list longer than this has lost its terminator; reading stops rather than wander.
-constexpr size_t kMaxListedModes = 512;
 
-constexpr size_t kVideoModePtr = 0x0E;
-constexpr size_t kModeAttributes = 0x00;
-constexpr size_t kWinAAttributes = 0x02;
-constexpr size_t kWinBAttributes = 0x03;
-constexpr size_t kWinGranularity = 0x04;
-constexpr size_t kWinSize = 0x06;
-constexpr size_t kWinASegment = 0x08;
-constexpr size_t kWinBSegment = 0x0A;
-constexpr size_t kBytesPerScanLine = 0x10;
-constexpr size_t kXResolution = 0x12;
-constexpr size_t kYResolution = 0x14;
-constexpr size_t kMemoryModel = 0x1B;
+using VbeBlock = std::array<uint8_t, pc::vbe::kBlockSize>;
 
-uint16_t Word(const std::array<uint8_t, kVbeBlockSize>& block, size_t at) {
-    return static_cast<uint16_t>(block[at] | (block[at + 1] << 8));
-}
+uint16_t Word(const VbeBlock& block, size_t at) { return pcxkit::ReadLe16(&block[at]); }
 
 // One entry of the mode list at segment:offset, read from the block when the pointer lies in
 // it and from the machine's memory otherwise.
-uint16_t ListEntry(const std::array<uint8_t, kVbeBlockSize>& block, uint16_t segment,
-                   uint32_t offset) {
+uint16_t ListEntry(const VbeBlock& block, uint16_t segment, uint16_t offset) {
     const uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
     const uint32_t blockLinear = (static_cast<uint32_t>(kBlockSegment) << 4) + kBlockOffset;
-    if (linear >= blockLinear && linear + 1 < blockLinear + kVbeBlockSize) {
+    if (linear >= blockLinear && linear + 1 < blockLinear + pc::vbe::kBlockSize) {
         return Word(block, linear - blockLinear);
     }
     return pc::TheMachine().PeekWord(static_cast<uint16_t>(linear >> 4),
@@ -76,42 +49,44 @@ pc::Regs CallWithBlock(uint16_t ax, uint8_t* block, size_t size, uint16_t cx = 0
 
 uint8_t CurrentBiosMode() {
     pc::Regs regs;
-    regs.ax = static_cast<uint16_t>(kBiosGetMode << 8);
+    regs.ax = pc::int10::Function(pc::int10::kGetMode);
     pc::TheMachine().Int10(regs);
-    return static_cast<uint8_t>(regs.al() & 0x7F);
+    return static_cast<uint8_t>(regs.al() & pc::int10::kModeMask);
 }
 
 bool SetBiosMode(uint8_t mode) {
     pc::Regs regs;
-    regs.ax = static_cast<uint16_t>((kBiosSetMode << 8) | mode);
+    regs.ax = pc::int10::Function(pc::int10::kSetMode, mode);
     pc::TheMachine().Int10(regs);
     return CurrentBiosMode() == mode;
 }
 
 AdapterClass DetectAdapter() {
     pc::Regs ega;
-    ega.ax = static_cast<uint16_t>(kBiosEgaInfo << 8);
-    ega.bx = static_cast<uint16_t>(0xFF00 | kEgaInfoSubfunction);
+    ega.ax = pc::int10::Function(pc::int10::kAlternateSelect);
+    ega.bx = static_cast<uint16_t>(0xFF00 | pc::int10::kEgaInformation);
     pc::TheMachine().Int10(ega);
     // Without an EGA-class BIOS the call returns BH and BL as they went in.
-    if (ega.bl() == kEgaInfoSubfunction && ega.bh() == 0xFF) {
+    if (ega.bl() == pc::int10::kEgaInformation && ega.bh() == 0xFF) {
         return AdapterClass::None;
     }
-    std::array<uint8_t, kStateBlockSize> state{};
-    const pc::Regs vga = CallWithBlock(kBiosFunctionalityState, state.data(), state.size());
-    return vga.al() == kFunctionalityAnswer ? AdapterClass::Vga : AdapterClass::Ega;
+    std::array<uint8_t, pc::int10::kStateBlockSize> state{};
+    const pc::Regs vga =
+        CallWithBlock(pc::int10::kFunctionalityStateAx, state.data(), state.size());
+    return vga.al() == pc::int10::kStateAnswered ? AdapterClass::Vga : AdapterClass::Ega;
 }
 
 bool VbeListsMode(uint16_t mode) {
-    std::array<uint8_t, kVbeBlockSize> block{};
-    if (CallWithBlock(kVbeControllerInfo, block.data(), block.size()).ax != kVbeOk) {
+    VbeBlock block{};
+    if (CallWithBlock(pc::vbe::kControllerInfoAx, block.data(), block.size()).ax !=
+        pc::vbe::kSuccess) {
         return false;
     }
-    const uint16_t offset = Word(block, kVideoModePtr);
-    const uint16_t segment = Word(block, kVideoModePtr + 2);
-    for (size_t i = 0; i < kMaxListedModes; ++i) {
-        const uint16_t listed = ListEntry(block, segment, offset + 2 * static_cast<uint32_t>(i));
-        if (listed == kModeListEnd) {
+    const uint16_t offset = Word(block, pc::vbe::kCiVideoModePtr);
+    const uint16_t segment = Word(block, pc::vbe::kCiVideoModePtr + 2);
+    for (size_t i = 0; i < pc::vbe::kMaxListedModes; ++i) {
+        const uint16_t listed = ListEntry(block, segment, static_cast<uint16_t>(offset + 2 * i));
+        if (listed == pc::vbe::kModeListEnd) {
             return false;
         }
         if (listed == mode) {
@@ -122,36 +97,38 @@ bool VbeListsMode(uint16_t mode) {
 }
 
 bool GetVbeModeInfo(uint16_t mode, VbeModeInfo& info) {
-    std::array<uint8_t, kVbeBlockSize> block{};
-    if (CallWithBlock(kVbeModeInfo, block.data(), block.size(), mode).ax != kVbeOk) {
+    VbeBlock block{};
+    if (CallWithBlock(pc::vbe::kModeInfoAx, block.data(), block.size(), mode).ax !=
+        pc::vbe::kSuccess) {
         return false;
     }
-    info.attributes = Word(block, kModeAttributes);
-    info.winAAttributes = block[kWinAAttributes];
-    info.winBAttributes = block[kWinBAttributes];
-    info.granularityKb = Word(block, kWinGranularity);
-    info.winSizeKb = Word(block, kWinSize);
-    info.winASegment = Word(block, kWinASegment);
-    info.winBSegment = Word(block, kWinBSegment);
-    info.bytesPerScanLine = Word(block, kBytesPerScanLine);
-    info.xResolution = Word(block, kXResolution);
-    info.yResolution = Word(block, kYResolution);
-    info.memoryModel = block[kMemoryModel];
+    info.attributes = Word(block, pc::vbe::kMiModeAttributes);
+    info.winAAttributes = block[pc::vbe::kMiWinAAttributes];
+    info.winBAttributes = block[pc::vbe::kMiWinBAttributes];
+    info.granularityKb = Word(block, pc::vbe::kMiWinGranularity);
+    info.winSizeKb = Word(block, pc::vbe::kMiWinSize);
+    info.winASegment = Word(block, pc::vbe::kMiWinASegment);
+    info.winBSegment = Word(block, pc::vbe::kMiWinBSegment);
+    info.bytesPerScanLine = Word(block, pc::vbe::kMiBytesPerScanLine);
+    info.xResolution = Word(block, pc::vbe::kMiXResolution);
+    info.yResolution = Word(block, pc::vbe::kMiYResolution);
+    info.memoryModel = block[pc::vbe::kMiMemoryModel];
     return true;
 }
 
 bool SetVbeMode(uint16_t mode) {
     pc::Regs regs;
-    regs.ax = kVbeSetMode;
+    regs.ax = pc::vbe::kSetModeAx;
     regs.bx = mode;
     pc::TheMachine().Int10(regs);
-    return regs.ax == kVbeOk;
+    return regs.ax == pc::vbe::kSuccess;
 }
 
 void SetVbeBank(uint8_t window, uint16_t bank) {
     pc::Regs regs;
-    regs.ax = kVbeWindow;
-    regs.bx = window;  // BH = 0: set the window's position
+    regs.ax = pc::vbe::kWindowControlAx;
+    regs.set_bh(pc::vbe::kSetWindow);
+    regs.set_bl(window);
     regs.dx = bank;
     pc::TheMachine().Int10(regs);
 }

@@ -1,6 +1,7 @@
 // Choosing the presenter and the kind of time for a run.
 #include "platform/host/presenter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@ namespace host {
 namespace {
 
 constexpr int kExitNoWindow = 2;
+// How long a presenter that knows no better sleeps at a time while the program waits for time.
+constexpr uint64_t kTimeSliceMicros = 10000;
 
 static std::unique_ptr<Presenter> HeadlessFromSettings(const Settings& settings) {
     std::vector<ScriptStep> script;
@@ -32,12 +35,30 @@ static std::unique_ptr<Presenter> HeadlessFromSettings(const Settings& settings)
 
 }  // namespace
 
+void Presenter::Show(const RenderFn& render, uint64_t /*generation*/) { Refresh(render); }
+
+void Presenter::AwaitInput(const RenderFn& render, uint64_t /*generation*/,
+                           uint64_t /*deadlineMicros*/) {
+    WaitForInput(render);
+}
+
+void Presenter::AwaitTime(const RenderFn& render, uint64_t /*generation*/,
+                          uint64_t deadlineMicros) {
+    Refresh(render);
+    const uint64_t now = MonotonicMicros();
+    if (deadlineMicros > now) {
+        SleepMicros(std::min(deadlineMicros - now, kTimeSliceMicros));
+    }
+}
+
+void Presenter::SetOwnPointer(bool /*own*/) {}
+
 std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::string& title) {
     if (settings.display == Display::Headless) {
         return HeadlessFromSettings(settings);
     }
     std::string error;
-    std::unique_ptr<Presenter> window = CreateWindowPresenter(title, &error);
+    std::unique_ptr<Presenter> window = CreateWindowPresenter(title, settings, &error);
     if (window) {
         return window;
     }

@@ -23,6 +23,11 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;
+    // The shape a monitor gave the picture, as width : height (4 : 3 for the 200-, 350- and
+    // 400-line modes, whose pixels were taller than wide); 0 : 0 means square pixels. A window
+    // honours it; screenshots stay one pixel per pixel.
+    int aspectX = 0;
+    int aspectY = 0;
 
     void Resize(int w, int h) {
         width = w;
@@ -51,6 +56,11 @@ bool ReadPng(const std::string& path, Frame& frame, std::string* error = nullptr
 bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error = nullptr);
 bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error = nullptr);
 
+// The change count of a screen: a caller that tracks its changes passes a number that moves
+// whenever what the screen shows moves (pixels, palette, mode, pointer). kUntracked says the
+// caller cannot tell; the presenter then renders and looks for itself.
+constexpr uint64_t kUntracked = 0;
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
@@ -71,6 +81,22 @@ public:
     // status 3. Without a script every wait is answered at once with an Enter press. Window:
     // shows the screen and blocks until input arrives or a short while has passed.
     virtual void WaitForInput(const RenderFn& render) = 0;
+
+    // The same three for a caller that tracks its changes (see kUntracked): a window renders and
+    // draws only when the generation moved or the window itself needs it, and a wait sleeps on
+    // the host's events until input or a window event arrives or the deadline (MonotonicMicros)
+    // passes, whichever is first. Input gathered is then taken with PollEvent.
+    //
+    // Show: as Refresh. AwaitInput: the program waits for input (headless: as WaitForInput).
+    // AwaitTime: the program waits for a moment (a retrace, the end of a Delay) and any input
+    // that arrives meanwhile is gathered; headless it sleeps towards the deadline.
+    virtual void Show(const RenderFn& render, uint64_t generation);
+    virtual void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros);
+    virtual void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros);
+
+    // The emulated desktop draws a pointer of its own: a window hides the host's pointer while
+    // it is over the picture, and shows it over the bars around it and once the window is gone.
+    virtual void SetOwnPointer(bool own);
 
     // The program is ending: headless writes exit.png (when a shots directory is set).
     virtual void ProgramEnded(const RenderFn& render) = 0;

@@ -232,6 +232,18 @@ static bool ParseScreen(const char* text, Settings& s, SettingError& err) {
     return true;
 }
 
+static bool ParseAspect(const char* text, Settings& s, SettingError& err) {
+    std::string_view v(text);
+    if (v == "4:3") {
+        s.aspect = Aspect::Monitor;
+    } else if (v == "square") {
+        s.aspect = Aspect::Square;
+    } else {
+        return err.Fail("PCXKIT_ASPECT", "4:3 or square", v);
+    }
+    return true;
+}
+
 struct Variable {
     const char* name;
     bool (*parse)(const char* text, Settings& s, SettingError& err);
@@ -243,6 +255,7 @@ constexpr Variable kVariables[] = {
     {"PCXKIT_HEAP", ParseHeap},       {"PCXKIT_DISK_FREE", ParseDiskFree},
     {"PCXKIT_SPEED", ParseSpeed},     {"PCXKIT_KEYS", ParseKeys},
     {"PCXKIT_SHOTS", ParseShots},     {"PCXKIT_SCREEN", ParseScreen},
+    {"PCXKIT_ASPECT", ParseAspect},
 };
 
 struct ProcessSettings {

@@ -15,6 +15,9 @@ namespace host {
 enum class Display { Window, Headless };
 enum class Adapter { Vesa, Vga, Ega, None };
 enum class Speed { Real, Fast };
+// Monitor: a picture keeps the shape its monitor gave it (the 200-, 350- and 400-line modes
+// filled a 4:3 tube); Square: one screen pixel is a square in the window.
+enum class Aspect { Monitor, Square };
 
 struct Settings {
     // Empty when PCXKIT_DISPLAY is unset: the presenter then tries a window and falls back to
@@ -33,6 +36,7 @@ struct Settings {
     std::string shotsDir;  // empty: no screenshots
     int screenWidth = 1024;
     int screenHeight = 768;
+    Aspect aspect = Aspect::Monitor;
 };
 
 // Parses the settings from an environment lookup (nullptr for an unset variable). On a bad

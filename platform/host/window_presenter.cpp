@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/host/scale.h"
+
 namespace host {
 namespace {
 
@@ -19,13 +21,18 @@ namespace {
 constexpr uint64_t kFrameMicros = 16000;
 // Events are gathered at most this often while the program polls in a tight loop.
 constexpr uint64_t kPumpMicros = 2000;
-// How long a wait for input blocks on the window before handing control back.
-constexpr int kWaitMillis = 20;
+// How long a wait for input from a caller that names no deadline blocks on the window before
+// handing control back.
+constexpr uint64_t kUntrackedWaitMicros = 20000;
 // The window starts at a whole multiple of the picture that fits this share of the desktop.
 constexpr int kDesktopShareNum = 4;
 constexpr int kDesktopShareDen = 5;
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
+// For a while after the window was sized, shown or exposed it is drawn again now and then: the
+// first drawing can meet a surface the system has not finished making over, and is lost.
+constexpr uint64_t kSettleMicros = 500000;
+constexpr uint64_t kSettleStepMicros = 50000;
 
 // What software OpenGL rasterizers call themselves in GL_RENDERER.
 constexpr const char* kSoftwareRasterizers[] = {"llvmpipe", "softpipe", "swrast",
@@ -94,7 +101,7 @@ static void Watch(SDL_Window* sdlWindow) {
 }
 
 // Errors of requests already made arrive now, while the handler above still takes them; SDL
-// puts Xlib's own back when its video ends.
+// puts Xlib's own back when its video ends. Drawing just done reaches the server too.
 static void Settle() {
     if (sync && display) {
         sync(display, False);
@@ -102,6 +109,14 @@ static void Settle() {
 }
 
 static bool Lost() { return lost.load(); }
+
+// A window destroyed while nothing is drawn makes no request fail: its DestroyNotify says so.
+static void Notice(const SDL_SysWMmsg* msg) {
+    if (msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
+        watched != 0 && msg->msg.x11.event.xdestroywindow.window == watched.load()) {
+        lost = true;
+    }
+}
 
 // The video has ended and its display is closed: nothing is watched any more.
 static void Forget() {
@@ -115,6 +130,7 @@ namespace lost_window {
 static void Watch(SDL_Window*) {}
 static void Settle() {}
 static bool Lost() { return false; }
+static void Notice(const SDL_SysWMmsg*) {}
 static void Forget() {}
 }  // namespace lost_window
 #endif
@@ -222,7 +238,13 @@ static int MouseButton(Uint8 sdlButton) {
 
 class WindowPresenter final : public Presenter {
 public:
+    explicit WindowPresenter(const Settings& settings)
+        : squarePixels_(settings.aspect == Aspect::Square) {}
+
     ~WindowPresenter() override {
+        if (videoStarted_ && pointerHidden_) {
+            SDL_ShowCursor(SDL_ENABLE);
+        }
         if (texture_) {
             SDL_DestroyTexture(texture_);
         }
@@ -285,20 +307,23 @@ public:
             return false;
         }
         lost_window::Watch(window_);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_StartTextInput();
         return true;
     }
 
     bool Headless() const override { return false; }
 
-    void Refresh(const RenderFn& render) override {
+    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
+
+    void Show(const RenderFn& render, uint64_t generation) override {
         uint64_t now = MonotonicMicros();
         if (now - lastPump_ >= kPumpMicros) {
             lastPump_ = now;
             Drain();
         }
         if (now - lastPresent_ >= kFrameMicros) {
-            Present(render);
+            Present(render, generation);
         }
     }
 
@@ -312,19 +337,25 @@ public:
     }
 
     void WaitForInput(const RenderFn& render) override {
-        Present(render);
-        if (!events_.empty()) {
-            return;
-        }
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, kWaitMillis)) {
-            Handle(e);
-        }
-        Drain();
-        lastPump_ = MonotonicMicros();
+        AwaitInput(render, kUntracked, MonotonicMicros() + kUntrackedWaitMicros);
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render); }
+    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
+        Present(render, generation);
+        SleepUntil(deadlineMicros);
+    }
+
+    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
+        Present(render, generation);
+        SleepUntil(deadlineMicros);
+    }
+
+    void SetOwnPointer(bool own) override {
+        ownPointer_ = own;
+        UpdatePointer();
+    }
+
+    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
 
     bool QuitRequested() const override { return quit_; }
 
@@ -420,6 +451,40 @@ private:
         return !driver || Invisible(driver);
     }
 
+    // Sleeps on the window's events until input is gathered, the window is closed or the
+    // deadline passes. A window that needs drawing again meanwhile is drawn from the picture it
+    // already has.
+    void SleepUntil(uint64_t deadlineMicros) {
+        Drain();
+        while (events_.empty()) {
+            RedrawIfNeeded();
+            const uint64_t now = MonotonicMicros();
+            if (now >= deadlineMicros) {
+                break;
+            }
+            uint64_t left = deadlineMicros - now;
+            if (now < settleUntil_) {
+                left = std::min(left, kSettleStepMicros);
+                windowDirty_ = true;
+            }
+            const int millis = static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30));
+            if (millis == 0) {
+                // SDL counts in milliseconds; the last part of a retrace is slept precisely.
+                SleepMicros(left);
+                Drain();
+                break;
+            }
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, millis)) {
+                Handle(e);
+                Drain();
+            }
+        }
+        lastPump_ = MonotonicMicros();
+    }
+
+    void Unsettled() { settleUntil_ = MonotonicMicros() + kSettleMicros; }
+
     void Drain() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -459,10 +524,17 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     OnQuit();
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                           e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                           e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           e.window.event == SDL_WINDOWEVENT_RESTORED) {
                     // Shown again at the next chance, from the frame already rendered.
+                    windowDirty_ = true;
                     lastPresent_ = 0;
+                    Unsettled();
                 }
+                break;
+            case SDL_SYSWMEVENT:
+                lost_window::Notice(e.syswm.msg);
                 break;
             case SDL_KEYDOWN:
                 OnKeyDown(e.key);
@@ -549,17 +621,47 @@ private:
         typed_.erase(it);
     }
 
-    void PushMouse(InputEvent::Type type, int wx, int wy, int button) {
-        if (frame_.width <= 0 || frame_.height <= 0) {
-            return;
-        }
-        // Window coordinates are in points; the picture rectangle is in output pixels.
+    // Window coordinates are in points; the picture's rectangle is in output pixels.
+    void ToOutput(int wx, int wy, int64_t& px, int64_t& py) const {
         int winW = 1, winH = 1, outW = 1, outH = 1;
         SDL_GetWindowSize(window_, &winW, &winH);
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        int64_t px = static_cast<int64_t>(wx) * outW / std::max(winW, 1);
-        int64_t py = static_cast<int64_t>(wy) * outH / std::max(winH, 1);
-        SDL_Rect r = PictureRect(outW, outH);
+        px = static_cast<int64_t>(wx) * outW / std::max(winW, 1);
+        py = static_cast<int64_t>(wy) * outH / std::max(winH, 1);
+    }
+
+    Placement CurrentPlacement() const {
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        return PlacePicture(frame_, squarePixels_, outW, outH);
+    }
+
+    // The host's pointer is hidden over the picture of a desktop that draws its own.
+    void UpdatePointer() {
+        bool hide = false;
+        if (ownPointer_ && pointerKnown_ && frame_.width > 0 && frame_.height > 0) {
+            int64_t px = 0, py = 0;
+            ToOutput(pointerX_, pointerY_, px, py);
+            const Placement r = CurrentPlacement();
+            hide = px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
+        }
+        if (hide != pointerHidden_) {
+            pointerHidden_ = hide;
+            SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+        }
+    }
+
+    void PushMouse(InputEvent::Type type, int wx, int wy, int button) {
+        pointerKnown_ = true;
+        pointerX_ = wx;
+        pointerY_ = wy;
+        UpdatePointer();
+        if (frame_.width <= 0 || frame_.height <= 0) {
+            return;
+        }
+        int64_t px = 0, py = 0;
+        ToOutput(wx, wy, px, py);
+        const Placement r = CurrentPlacement();
         int64_t fx = (px - r.x) * frame_.width / std::max(r.w, 1);
         int64_t fy = (py - r.y) * frame_.height / std::max(r.h, 1);
         InputEvent ev;
@@ -571,64 +673,76 @@ private:
         events_.push_back(ev);
     }
 
-    // The largest rectangle of the picture's shape that fits the output, centred; the bars
-    // around it stay black.
-    SDL_Rect PictureRect(int outW, int outH) const {
-        SDL_Rect r{0, 0, outW, outH};
-        if (frame_.width <= 0 || frame_.height <= 0) {
-            return r;
-        }
-        int64_t byWidth = static_cast<int64_t>(outW) * frame_.height;
-        int64_t byHeight = static_cast<int64_t>(outH) * frame_.width;
-        if (byWidth > byHeight) {
-            r.w = static_cast<int>(byHeight / frame_.height);
-        } else {
-            r.h = static_cast<int>(byWidth / frame_.width);
-        }
-        r.x = (outW - r.w) / 2;
-        r.y = (outH - r.h) / 2;
-        return r;
-    }
-
-    // The first picture decides the window's size: the largest whole multiple that fits
-    // comfortably on the desktop, so pixels stay square and sharp.
+    // The first picture decides the window's size: the largest whole multiple of its display
+    // size that fits comfortably on the desktop, so pixels stay sharp.
     void FitWindowToFirstFrame() {
+        int dw = 1, dh = 1;
+        DisplaySize(frame_, squarePixels_, dw, dh);
+        dw = std::max(dw, 1);
+        dh = std::max(dh, 1);
         SDL_DisplayMode desktop;
         int scale = 1;
         if (SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &desktop) == 0) {
-            int byW = desktop.w * kDesktopShareNum / kDesktopShareDen / frame_.width;
-            int byH = desktop.h * kDesktopShareNum / kDesktopShareDen / frame_.height;
+            int byW = desktop.w * kDesktopShareNum / kDesktopShareDen / dw;
+            int byH = desktop.h * kDesktopShareNum / kDesktopShareDen / dh;
             scale = std::max(1, std::min(byW, byH));
         }
-        SDL_SetWindowSize(window_, frame_.width * scale, frame_.height * scale);
+        SDL_SetWindowSize(window_, dw * scale, dh * scale);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         SDL_ShowWindow(window_);
         shown_ = true;
+        Unsettled();
     }
 
-    bool UploadFrame() {
-        if (!texture_ || textureW_ != frame_.width || textureH_ != frame_.height) {
+    bool Upload(const Frame& picture) {
+        if (!texture_ || textureW_ != picture.width || textureH_ != picture.height) {
             if (texture_) {
                 SDL_DestroyTexture(texture_);
             }
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
-                                         SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height);
+            texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                  picture.width, picture.height);
             if (!texture_) {
                 return false;
             }
-            textureW_ = frame_.width;
-            textureH_ = frame_.height;
+            textureW_ = picture.width;
+            textureH_ = picture.height;
         }
-        return SDL_UpdateTexture(texture_, nullptr, frame_.rgb.data(), frame_.width * 3) == 0;
+        return SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3) == 0;
     }
 
-    void Present(const RenderFn& render) {
+    // Nothing is drawn where nobody can see it; the window is drawn again once shown.
+    bool Visible() const {
+        return !shown_ ||
+               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+    }
+
+    // Renders and draws the screen when it changed since it was last drawn (a caller that
+    // tracks nothing: when the rendered picture differs), or when the window needs it.
+    void Present(const RenderFn& render, uint64_t generation) {
         lastPresent_ = MonotonicMicros();
-        if (lost_window::Lost()) {
-            return;  // nothing left to show it in
+        if (lost_window::Lost() || !Visible()) {
+            return;  // nothing to show it in, or nobody to see it
         }
-        if (render) {
-            render(frame_);
+        const bool moved = generation == kUntracked || generation != drawnGeneration_ || !drawn_;
+        if (moved && render) {
+            render(next_);
+            const bool same = drawn_ && generation == kUntracked && next_.width == frame_.width &&
+                              next_.height == frame_.height && next_.aspectX == frame_.aspectX &&
+                              next_.aspectY == frame_.aspectY && next_.rgb == frame_.rgb;
+            if (!same) {
+                std::swap(frame_, next_);
+                scaledValid_ = false;
+                windowDirty_ = true;
+            }
+        }
+        drawnGeneration_ = generation;
+        RedrawIfNeeded();
+    }
+
+    void RedrawIfNeeded() {
+        if (!windowDirty_ || lost_window::Lost() || !Visible()) {
+            return;
         }
         if (frame_.width <= 0 || frame_.height <= 0) {
             return;
@@ -636,15 +750,29 @@ private:
         if (!shown_) {
             FitWindowToFirstFrame();
         }
+        windowDirty_ = false;
+        drawn_ = true;
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
+        const Frame* picture = &frame_;
+        if (p.w != frame_.width || p.h != frame_.height) {
+            if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
+                ScaleFrame(frame_, p.w, p.h, scaled_);
+                scaledValid_ = true;
+            }
+            picture = &scaled_;
+        }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        if (UploadFrame()) {
-            int outW = 0, outH = 0;
-            SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-            SDL_Rect dst = PictureRect(outW, outH);
+        if (Upload(*picture)) {
+            SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         }
         SDL_RenderPresent(renderer_);
+        // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
+        lost_window::Settle();
+        UpdatePointer();
     }
 
     SDL_Window* window_ = nullptr;
@@ -655,9 +783,24 @@ private:
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;
+    bool squarePixels_ = false;
     uint64_t lastPresent_ = 0;
     uint64_t lastPump_ = 0;
+    // The picture last rendered, and what the window shows of it.
     Frame frame_;
+    Frame next_;
+    Frame scaled_;
+    bool scaledValid_ = false;
+    bool drawn_ = false;
+    bool windowDirty_ = false;
+    uint64_t settleUntil_ = 0;
+    uint64_t drawnGeneration_ = kUntracked;
+    // The host pointer over the window, for a desktop that draws its own.
+    bool ownPointer_ = false;
+    bool pointerKnown_ = false;
+    bool pointerHidden_ = false;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
     std::deque<InputEvent> events_;
     // A printable key waits for the text the system makes of it (layout, dead keys).
     bool pending_ = false;
@@ -670,12 +813,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error) {
-    auto presenter = std::make_unique<WindowPresenter>();
+std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, const Settings& settings,
+                                                 std::string* error) {
+    auto presenter = std::make_unique<WindowPresenter>(settings);
     if (!presenter->Open(title, error)) {
         return nullptr;
     }
     return presenter;
+}
+
+std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error) {
+    return CreateWindowPresenter(title, Settings{}, error);
 }
 
 }  // namespace host

@@ -3,26 +3,26 @@
 // controller information points into.
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vbe.h"
+#include "platform/pc/vga_ports.h"
 #include "platform/pc/video_rom.h"
 
 namespace pc {
 
 using namespace detail;
 
-constexpr uint8_t kEgaMemoryShift = 5;  // bits 5-6 of the EGA information byte
 constexpr uint8_t kEgaMemoryCode256K = 3;
 constexpr uint8_t kEgaSwitchesColour = 0x09;  // colour monitor, 80 x 25 on the primary adapter
 constexpr uint8_t kVgaFlagsDefault = 0x11;    // VGA active, 400-line text
-constexpr uint16_t kCrtcColourPort = 0x3D4;
 constexpr uint16_t kCursorShapeDefault = 0x0607;
 constexpr uint32_t kTicksPerHour = 65543;  // 18.2 Hz, as the BIOS counts from midnight
 
 uint8_t Machine::Impl::BdaByte(uint16_t offset) const { return memory[kBiosDataStart + offset]; }
 
 uint16_t Machine::Impl::BdaWord(uint16_t offset) const {
-    return static_cast<uint16_t>(memory[kBiosDataStart + offset] |
-                                 (memory[kBiosDataStart + offset + 1] << 8));
+    return pcxkit::ReadLe16(&memory[kBiosDataStart + offset]);
 }
 
 void Machine::Impl::SetBdaByte(uint16_t offset, uint8_t value) {
@@ -30,8 +30,7 @@ void Machine::Impl::SetBdaByte(uint16_t offset, uint8_t value) {
 }
 
 void Machine::Impl::SetBdaWord(uint16_t offset, uint16_t value) {
-    memory[kBiosDataStart + offset] = static_cast<uint8_t>(value & 0xFF);
-    memory[kBiosDataStart + offset + 1] = static_cast<uint8_t>(value >> 8);
+    pcxkit::WriteLe16(&memory[kBiosDataStart + offset], value);
 }
 
 void Machine::Impl::InitBiosData() {
@@ -40,10 +39,10 @@ void Machine::Impl::InitBiosData() {
     SetBdaWord(bda::kKeyboardBufferStartPtr, bda::kKeyboardBufferStart);
     SetBdaWord(bda::kKeyboardBufferEndPtr, bda::kKeyboardBufferEnd);
     SetBdaWord(bda::kCursorShape, kCursorShapeDefault);
-    SetBdaWord(bda::kCrtcPort, kCrtcColourPort);
+    SetBdaWord(bda::kCrtcPort, vga::kCrtcColourPort);
     // Without an EGA-class BIOS nobody fills in the EGA bytes; they stay zero.
     if (config.adapter != host::Adapter::None) {
-        SetBdaByte(bda::kEgaInfo, static_cast<uint8_t>(kEgaMemoryCode256K << kEgaMemoryShift));
+        SetBdaByte(bda::kEgaInfo, static_cast<uint8_t>(kEgaMemoryCode256K << bda::kEgaMemoryShift));
         SetBdaByte(bda::kEgaSwitches, kEgaSwitchesColour);
         if (config.adapter != host::Adapter::Ega) {
             SetBdaByte(bda::kVgaFlags, kVgaFlagsDefault);
@@ -144,12 +143,11 @@ void Machine::Impl::InstallVideoRom() {
             if (at >= end) {
                 break;
             }
-            rom[at++] = static_cast<uint8_t>(number & 0xFF);
-            rom[at++] = static_cast<uint8_t>(number >> 8);
+            pcxkit::WriteLe16(&rom[at], number);
+            at += 2;
         }
     }
-    rom[at++] = 0xFF;
-    rom[at++] = 0xFF;
+    pcxkit::WriteLe16(&rom[at], vbe::kModeListEnd);
 }
 
 }  // namespace pc

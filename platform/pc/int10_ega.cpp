@@ -9,28 +9,23 @@ using namespace detail;
 
 namespace {
 
-constexpr uint8_t kAlternateSelect = 0x12;
-constexpr uint8_t kEgaInformation = 0x10;
-constexpr uint8_t kMonochromeBit = 0x02;
-constexpr uint8_t kMemoryShift = 5;
-constexpr uint8_t kMemoryMask = 0x03;
 constexpr uint8_t kSwitchMask = 0x0F;
 
 }  // namespace
 
 bool Machine::Impl::Int10Ega(Regs& regs) {
-    if (regs.ah() != kAlternateSelect) {
+    if (regs.ah() != int10::kAlternateSelect) {
         return false;
     }
     if (config.adapter == host::Adapter::None) {
         return true;
     }
-    if (regs.bl() != kEgaInformation) {
+    if (regs.bl() != int10::kEgaInformation) {
         return true;  // other subfunctions: nothing to change
     }
     const uint8_t info = BdaByte(bda::kEgaInfo);
-    regs.set_bh((info & kMonochromeBit) ? 1 : 0);
-    regs.set_bl(static_cast<uint8_t>((info >> kMemoryShift) & kMemoryMask));
+    regs.set_bh((info & bda::kEgaMonochromeBit) ? 1 : 0);
+    regs.set_bl(static_cast<uint8_t>((info >> bda::kEgaMemoryShift) & bda::kEgaMemoryMask));
     regs.set_ch(0);  // feature bits
     regs.set_cl(BdaByte(bda::kEgaSwitches) & kSwitchMask);
     return true;

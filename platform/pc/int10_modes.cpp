@@ -9,16 +9,6 @@ using namespace detail;
 
 namespace {
 
-constexpr uint8_t kSetMode = 0x00;
-constexpr uint8_t kSetCursorShape = 0x01;
-constexpr uint8_t kSetCursor = 0x02;
-constexpr uint8_t kGetCursor = 0x03;
-constexpr uint8_t kSelectPage = 0x05;
-constexpr uint8_t kTeletype = 0x0E;
-constexpr uint8_t kGetMode = 0x0F;
-constexpr uint8_t kKeepMemory = 0x80;  // AL bit 7 of a mode set
-constexpr uint8_t kModeMask = 0x7F;
-
 struct StandardMode {
     uint8_t number;
     Layout layout;
@@ -84,29 +74,29 @@ void Machine::Impl::SetBiosMode(uint8_t number, bool clear) {
 
 bool Machine::Impl::Int10Modes(Regs& regs) {
     switch (regs.ah()) {
-        case kSetMode:
-            SetBiosMode(regs.al() & kModeMask, !(regs.al() & kKeepMemory));
+        case int10::kSetMode:
+            SetBiosMode(regs.al() & int10::kModeMask, !(regs.al() & int10::kKeepMemory));
             return true;
-        case kSetCursorShape:
+        case int10::kSetCursorShape:
             SetBdaWord(bda::kCursorShape, regs.cx);
             return true;
-        case kSetCursor:
+        case int10::kSetCursor:
             SetCursor(Cursor{regs.dl(), regs.dh()}, regs.bh());
             return true;
-        case kGetCursor: {
+        case int10::kGetCursor: {
             const Cursor cursor = GetCursor(regs.bh());
             regs.set_dl(cursor.column);
             regs.set_dh(cursor.row);
             regs.cx = BdaWord(bda::kCursorShape);
             return true;
         }
-        case kSelectPage:
+        case int10::kSelectPage:
             // One page is all the emulated screen shows.
             return true;
-        case kTeletype:
+        case int10::kTeletype:
             TextPut(regs.al(), std::nullopt);
             return true;
-        case kGetMode:
+        case int10::kGetMode:
             regs.set_al(BdaByte(bda::kVideoMode));
             regs.set_ah(static_cast<uint8_t>(BdaWord(bda::kColumns) & 0xFF));
             regs.set_bh(BdaByte(bda::kActivePage));

@@ -6,20 +6,13 @@
 #include <algorithm>
 
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pc {
 
 using namespace detail;
 
 namespace {
-
-constexpr uint8_t kPaletteServices = 0x10;
-constexpr uint8_t kSetRegister = 0x10;
-constexpr uint8_t kSetBlock = 0x12;
-constexpr uint8_t kGetRegister = 0x15;
-constexpr uint8_t kGetBlock = 0x17;
-constexpr uint8_t kSumToGray = 0x1B;
-constexpr int kDacRegisters = 256;
 
 // Gray of the same brightness: 30 % red, 59 % green, 11 % blue, rounded to the nearest step.
 constexpr uint32_t kRedWeight = 30, kGreenWeight = 59, kBlueWeight = 11, kWeightSum = 100;
@@ -45,7 +38,7 @@ constexpr int kHuesPerRun = 24;
 
 // One run: from blue through magenta, red, yellow, green and cyan back towards blue, one
 // component moving a level at a time.
-void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, 768>& pal, int& reg) {
+void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, vga::kDacBytes>& pal, int& reg) {
     int rgb[3] = {0, 0, 4};  // level indices of red, green, blue
     // (component, direction) for each of the six legs of four steps.
     constexpr int kLegs[6][2] = {{0, +1}, {2, -1}, {1, +1}, {0, -1}, {2, +1}, {1, -1}};
@@ -59,8 +52,8 @@ void AddHueRun(const uint8_t (&levels)[5], std::array<uint8_t, 768>& pal, int& r
     }
 }
 
-std::array<uint8_t, 768> BuildStandardPalette() {
-    std::array<uint8_t, 768> pal{};
+std::array<uint8_t, vga::kDacBytes> BuildStandardPalette() {
+    std::array<uint8_t, vga::kDacBytes> pal{};
     int reg = 0;
     for (const auto& colour : kEgaColours) {
         for (int c = 0; c < 3; ++c) {
@@ -88,35 +81,35 @@ uint8_t Gray(const uint8_t* rgb) {
 
 // Registers first .. first + n - 1 that exist, for a request of count registers.
 int BlockLength(uint16_t first, uint16_t count) {
-    if (first >= kDacRegisters) {
+    if (first >= vga::kDacRegisters) {
         return 0;
     }
-    return std::min<int>(count, kDacRegisters - first);
+    return std::min<int>(count, vga::kDacRegisters - first);
 }
 
 }  // namespace
 
-const std::array<uint8_t, 768>& detail::StandardPalette() {
-    static const std::array<uint8_t, 768> palette = BuildStandardPalette();
+const std::array<uint8_t, vga::kDacBytes>& detail::StandardPalette() {
+    static const std::array<uint8_t, vga::kDacBytes> palette = BuildStandardPalette();
     return palette;
 }
 
 bool Machine::Impl::Int10Palette(Regs& regs) {
-    if (regs.ah() != kPaletteServices) {
+    if (regs.ah() != int10::kPaletteServices) {
         return false;
     }
     switch (regs.al()) {
-        case kSetRegister:
+        case int10::kSetDacRegister:
             dac.Set(regs.bl(), regs.dh(), regs.ch(), regs.cl());
             return true;
-        case kGetRegister: {
+        case int10::kGetDacRegister: {
             const uint8_t* entry = dac.Entry(regs.bl());
             regs.set_dh(entry[0]);
             regs.set_ch(entry[1]);
             regs.set_cl(entry[2]);
             return true;
         }
-        case kSetBlock: {
+        case int10::kSetDacBlock: {
             const Block block = FarBlock(regs, regs.dx);
             const int n =
                 std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
@@ -126,7 +119,7 @@ bool Machine::Impl::Int10Palette(Regs& regs) {
             }
             return true;
         }
-        case kGetBlock: {
+        case int10::kGetDacBlock: {
             const Block block = FarBlock(regs, regs.dx);
             const int n =
                 std::min<int>(BlockLength(regs.bx, regs.cx), static_cast<int>(block.size / 3));
@@ -136,7 +129,7 @@ bool Machine::Impl::Int10Palette(Regs& regs) {
             }
             return true;
         }
-        case kSumToGray: {
+        case int10::kSumToGray: {
             const int n = BlockLength(regs.bx, regs.cx);
             for (int i = 0; i < n; ++i) {
                 const uint8_t reg = static_cast<uint8_t>(regs.bx + i);

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vbe.h"
 #include "platform/pc/video_rom.h"
 
 namespace pc {
@@ -17,74 +19,16 @@ using namespace detail;
 
 namespace {
 
-constexpr uint8_t kVbe = 0x4F;
-constexpr uint16_t kVbeSuccess = 0x004F;
-constexpr uint16_t kVbeFailed = 0x014F;
-constexpr uint8_t kControllerInfo = 0x00;
-constexpr uint8_t kModeInfo = 0x01;
-constexpr uint8_t kSetMode = 0x02;
-constexpr uint8_t kCurrentMode = 0x03;
-constexpr uint8_t kWindowControl = 0x05;
-constexpr uint8_t kSetWindow = 0x00;
-constexpr uint8_t kGetWindow = 0x01;
-
 constexpr uint16_t kVbeVersion = 0x0200;
 constexpr uint16_t kOemSoftwareRevision = 0x0100;
-constexpr uint16_t kKeepMemory = 0x8000;         // BX bit 15 of a mode set
-constexpr uint16_t kLinearFrameBuffer = 0x4000;  // BX bit 14: not offered by this adapter
-constexpr uint16_t kModeNumberMask = 0x3FFF;
-constexpr uint16_t kFirstVbeMode = 0x100;
 constexpr uint32_t kBytesPerKb = 1024;
 constexpr uint32_t kKbPer64K = 64;
 
-constexpr size_t kControllerBlockSize = 256;
-constexpr size_t kModeBlockSize = 256;
-
-// Controller block offsets.
-constexpr size_t kCiSignature = 0x00;
-constexpr size_t kCiVersion = 0x04;
-constexpr size_t kCiOemString = 0x06;
-constexpr size_t kCiCapabilities = 0x0A;
-constexpr size_t kCiVideoModePtr = 0x0E;
-constexpr size_t kCiTotalMemory = 0x12;
-constexpr size_t kCiOemSoftwareRev = 0x14;
-constexpr size_t kCiOemVendorName = 0x16;
-constexpr size_t kCiOemProductName = 0x1A;
-constexpr size_t kCiOemProductRev = 0x1E;
-
-// Mode block offsets.
-constexpr size_t kMiModeAttributes = 0x00;
-constexpr size_t kMiWinAAttributes = 0x02;
-constexpr size_t kMiWinBAttributes = 0x03;
-constexpr size_t kMiWinGranularity = 0x04;
-constexpr size_t kMiWinSize = 0x06;
-constexpr size_t kMiWinASegment = 0x08;
-constexpr size_t kMiWinBSegment = 0x0A;
-constexpr size_t kMiBytesPerScanLine = 0x10;
-constexpr size_t kMiXResolution = 0x12;
-constexpr size_t kMiYResolution = 0x14;
-constexpr size_t kMiXCharSize = 0x16;
-constexpr size_t kMiYCharSize = 0x17;
-constexpr size_t kMiNumberOfPlanes = 0x18;
-constexpr size_t kMiBitsPerPixel = 0x19;
-constexpr size_t kMiNumberOfBanks = 0x1A;
-constexpr size_t kMiMemoryModel = 0x1B;
-constexpr size_t kMiBankSize = 0x1C;
-constexpr size_t kMiNumberOfImagePages = 0x1D;
-constexpr size_t kMiReserved = 0x1E;
-
-// ModeAttributes: supported, extended information present, colour, graphics. No BIOS text
-// output in these modes, VGA-compatible windows, no linear frame buffer.
-constexpr uint16_t kAttrSupported = 0x0001;
-constexpr uint16_t kAttrExtendedInfo = 0x0002;
-constexpr uint16_t kAttrColour = 0x0008;
-constexpr uint16_t kAttrGraphics = 0x0010;
-constexpr uint8_t kWindowExists = 0x01;
+// Every mode is described as colour graphics with extended information: no BIOS text output in
+// these modes, VGA-compatible windows, no linear frame buffer.
 constexpr uint16_t kWindowKb = 64;
 constexpr uint8_t kCharWidth = 8;
 constexpr uint8_t kCharHeight = 16;
-constexpr uint8_t kMemoryModelPlanar = 3;
-constexpr uint8_t kMemoryModelPacked = 4;
 
 struct KnownMode {
     uint16_t number, width, height;
@@ -96,19 +40,15 @@ constexpr KnownMode kKnownModes[] = {
     {0x104, 1024, 768, 4}, {0x105, 1024, 768, 8}, {0x106, 1280, 1024, 4}, {0x107, 1280, 1024, 8},
 };
 
-void PutWord(uint8_t* block, size_t at, uint16_t value) {
-    block[at] = static_cast<uint8_t>(value & 0xFF);
-    block[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 void PutFarPointer(uint8_t* block, size_t at, uint16_t segment, uint16_t offset) {
-    PutWord(block, at, offset);
-    PutWord(block, at + 2, segment);
+    pcxkit::WriteLe16(block + at, offset);
+    pcxkit::WriteLe16(block + at + 2, segment);
 }
 
 // Bytes of video memory one screen of the mode takes (all four planes for a planar mode).
 uint32_t PageBytes(const VbeModeDesc& d) {
-    return static_cast<uint32_t>(d.bytesPerScanLine) * d.height * (d.memoryModel == 3 ? 4 : 1);
+    return static_cast<uint32_t>(d.bytesPerScanLine) * d.height *
+           (d.memoryModel == vbe::kModelPlanar ? 4 : 1);
 }
 
 }  // namespace
@@ -131,7 +71,7 @@ void Machine::Impl::DescribeVbeModes() {
         d.height = known->height;
         d.bitsPerPixel = known->bitsPerPixel;
         const bool planar = known->bitsPerPixel == 4;
-        d.memoryModel = planar ? kMemoryModelPlanar : kMemoryModelPacked;
+        d.memoryModel = planar ? vbe::kModelPlanar : vbe::kModelPacked;
         d.bytesPerScanLine = static_cast<uint16_t>(planar ? known->width / 8 : known->width);
         d.supported = PageBytes(d) <= vramBytes;
         vbeModes.push_back(d);
@@ -153,7 +93,7 @@ void Machine::Impl::SetVbeMode(const VbeModeDesc& d, bool clear) {
     mode.vbe = true;
     // Not a BIOS mode number, so a look at the BIOS state alone sees no layout it knows.
     mode.biosModeByte = 0xFF;
-    mode.layout = d.memoryModel == kMemoryModelPlanar ? Layout::Planar : Layout::Packed;
+    mode.layout = d.memoryModel == vbe::kModelPlanar ? Layout::Planar : Layout::Packed;
     mode.width = d.width;
     mode.height = d.height;
     mode.bytesPerLine = d.bytesPerScanLine;
@@ -166,49 +106,52 @@ void Machine::Impl::SetVbeMode(const VbeModeDesc& d, bool clear) {
 }
 
 static void FillControllerInfo(uint8_t* ci, uint32_t vramBytes) {
-    std::memcpy(ci + kCiSignature, "VESA", 4);
-    PutWord(ci, kCiVersion, kVbeVersion);
-    PutFarPointer(ci, kCiOemString, kBiosRomSegment, rom::kOemStringOffset);
-    PutWord(ci, kCiCapabilities, 0);  // a 6-bit DAC, VGA compatible
-    PutFarPointer(ci, kCiVideoModePtr, kBiosRomSegment, rom::kModeListOffset);
-    PutWord(ci, kCiTotalMemory, static_cast<uint16_t>(vramBytes / kBytesPerKb / kKbPer64K));
-    PutWord(ci, kCiOemSoftwareRev, kOemSoftwareRevision);
-    PutFarPointer(ci, kCiOemVendorName, kBiosRomSegment, rom::kVendorOffset);
-    PutFarPointer(ci, kCiOemProductName, kBiosRomSegment, rom::kProductOffset);
-    PutFarPointer(ci, kCiOemProductRev, kBiosRomSegment, rom::kRevisionOffset);
+    std::memcpy(ci + vbe::kCiSignature, "VESA", 4);
+    pcxkit::WriteLe16(ci + vbe::kCiVersion, kVbeVersion);
+    PutFarPointer(ci, vbe::kCiOemString, kBiosRomSegment, rom::kOemStringOffset);
+    pcxkit::WriteLe16(ci + vbe::kCiCapabilities, 0);  // a 6-bit DAC, VGA compatible
+    PutFarPointer(ci, vbe::kCiVideoModePtr, kBiosRomSegment, rom::kModeListOffset);
+    pcxkit::WriteLe16(ci + vbe::kCiTotalMemory,
+                      static_cast<uint16_t>(vramBytes / kBytesPerKb / kKbPer64K));
+    pcxkit::WriteLe16(ci + vbe::kCiOemSoftwareRev, kOemSoftwareRevision);
+    PutFarPointer(ci, vbe::kCiOemVendorName, kBiosRomSegment, rom::kVendorOffset);
+    PutFarPointer(ci, vbe::kCiOemProductName, kBiosRomSegment, rom::kProductOffset);
+    PutFarPointer(ci, vbe::kCiOemProductRev, kBiosRomSegment, rom::kRevisionOffset);
 }
 
 static void FillModeInfo(uint8_t* mi, const VbeModeDesc& d, uint8_t winA, uint8_t winB,
                          uint32_t vramBytes) {
-    uint16_t attributes = kAttrExtendedInfo | kAttrColour | kAttrGraphics;
+    uint16_t attributes = vbe::kAttrExtendedInfo | vbe::kAttrColour | vbe::kAttrGraphics;
     if (d.supported) {
-        attributes |= kAttrSupported;
+        attributes |= vbe::kAttrSupported;
     }
-    PutWord(mi, kMiModeAttributes, attributes);
-    mi[kMiWinAAttributes] = winA;
-    mi[kMiWinBAttributes] = winB;
-    PutWord(mi, kMiWinGranularity, kWindowKb);
-    PutWord(mi, kMiWinSize, kWindowKb);
-    PutWord(mi, kMiWinASegment, (winA & kWindowExists) ? kGraphicsSegment : 0);
-    PutWord(mi, kMiWinBSegment, (winB & kWindowExists) ? kGraphicsSegment : 0);
-    PutWord(mi, kMiBytesPerScanLine, d.bytesPerScanLine);
-    PutWord(mi, kMiXResolution, d.width);
-    PutWord(mi, kMiYResolution, d.height);
-    mi[kMiXCharSize] = kCharWidth;
-    mi[kMiYCharSize] = kCharHeight;
-    mi[kMiNumberOfPlanes] = d.memoryModel == kMemoryModelPlanar ? 4 : 1;
-    mi[kMiBitsPerPixel] = d.bitsPerPixel;
-    mi[kMiNumberOfBanks] = 1;
-    mi[kMiMemoryModel] = d.memoryModel;
-    mi[kMiBankSize] = 0;
+    pcxkit::WriteLe16(mi + vbe::kMiModeAttributes, attributes);
+    mi[vbe::kMiWinAAttributes] = winA;
+    mi[vbe::kMiWinBAttributes] = winB;
+    pcxkit::WriteLe16(mi + vbe::kMiWinGranularity, kWindowKb);
+    pcxkit::WriteLe16(mi + vbe::kMiWinSize, kWindowKb);
+    pcxkit::WriteLe16(mi + vbe::kMiWinASegment,
+                      (winA & vbe::kWindowExists) ? vga::kGraphicsSegment : 0);
+    pcxkit::WriteLe16(mi + vbe::kMiWinBSegment,
+                      (winB & vbe::kWindowExists) ? vga::kGraphicsSegment : 0);
+    pcxkit::WriteLe16(mi + vbe::kMiBytesPerScanLine, d.bytesPerScanLine);
+    pcxkit::WriteLe16(mi + vbe::kMiXResolution, d.width);
+    pcxkit::WriteLe16(mi + vbe::kMiYResolution, d.height);
+    mi[vbe::kMiXCharSize] = kCharWidth;
+    mi[vbe::kMiYCharSize] = kCharHeight;
+    mi[vbe::kMiNumberOfPlanes] = d.memoryModel == vbe::kModelPlanar ? 4 : 1;
+    mi[vbe::kMiBitsPerPixel] = d.bitsPerPixel;
+    mi[vbe::kMiNumberOfBanks] = 1;
+    mi[vbe::kMiMemoryModel] = d.memoryModel;
+    mi[vbe::kMiBankSize] = 0;
     const uint32_t pages = d.supported ? vramBytes / PageBytes(d) : 0;
-    mi[kMiNumberOfImagePages] =
+    mi[vbe::kMiNumberOfImagePages] =
         static_cast<uint8_t>(pages > 0 ? std::min<uint32_t>(pages - 1, 255) : 0);
-    mi[kMiReserved] = 1;
+    mi[vbe::kMiReserved] = 1;
 }
 
 bool Machine::Impl::Int10Vesa(Regs& regs) {
-    if (regs.ah() != kVbe) {
+    if (regs.ah() != vbe::kVbe) {
         return false;
     }
     if (config.adapter != host::Adapter::Vesa) {
@@ -216,72 +159,72 @@ bool Machine::Impl::Int10Vesa(Regs& regs) {
     }
 
     switch (regs.al()) {
-        case kControllerInfo: {
+        case vbe::kControllerInfo: {
             const Block out = FarBlock(regs, regs.di);
-            if (out.size < kControllerBlockSize) {
-                regs.ax = kVbeFailed;
+            if (out.size < vbe::kBlockSize) {
+                regs.ax = vbe::kFailed;
                 return true;
             }
-            std::memset(out.data, 0, kControllerBlockSize);
+            std::memset(out.data, 0, vbe::kBlockSize);
             FillControllerInfo(out.data, vramBytes);
-            regs.ax = kVbeSuccess;
+            regs.ax = vbe::kSuccess;
             return true;
         }
-        case kModeInfo: {
-            const VbeModeDesc* d = FindVbeMode(regs.cx & kModeNumberMask);
+        case vbe::kModeInfo: {
+            const VbeModeDesc* d = FindVbeMode(regs.cx & vbe::kModeNumberMask);
             const Block out = FarBlock(regs, regs.di);
-            if (!d || out.size < kModeBlockSize) {
-                regs.ax = kVbeFailed;
+            if (!d || out.size < vbe::kBlockSize) {
+                regs.ax = vbe::kFailed;
                 return true;
             }
-            std::memset(out.data, 0, kModeBlockSize);
+            std::memset(out.data, 0, vbe::kBlockSize);
             FillModeInfo(out.data, *d, config.winAAttributes, config.winBAttributes, vramBytes);
-            regs.ax = kVbeSuccess;
+            regs.ax = vbe::kSuccess;
             return true;
         }
-        case kSetMode: {
-            const uint16_t number = regs.bx & kModeNumberMask;
-            const bool clear = !(regs.bx & kKeepMemory);
-            if (regs.bx & kLinearFrameBuffer) {
-                regs.ax = kVbeFailed;
+        case vbe::kSetMode: {
+            const uint16_t number = regs.bx & vbe::kModeNumberMask;
+            const bool clear = !(regs.bx & vbe::kKeepMemory);
+            if (regs.bx & vbe::kLinearFrameBuffer) {
+                regs.ax = vbe::kFailed;
                 return true;
             }
-            if (number < kFirstVbeMode) {
+            if (number < vbe::kFirstVbeMode) {
                 SetBiosMode(static_cast<uint8_t>(number), clear);
-                regs.ax = mode.number == number && !mode.vbe ? kVbeSuccess : kVbeFailed;
+                regs.ax = mode.number == number && !mode.vbe ? vbe::kSuccess : vbe::kFailed;
                 return true;
             }
             const VbeModeDesc* d = FindVbeMode(number);
             if (!d || !d->supported) {
-                regs.ax = kVbeFailed;
+                regs.ax = vbe::kFailed;
                 return true;
             }
             SetVbeMode(*d, clear);
-            regs.ax = kVbeSuccess;
+            regs.ax = vbe::kSuccess;
             return true;
         }
-        case kCurrentMode:
+        case vbe::kCurrentMode:
             regs.bx = mode.number;
-            regs.ax = kVbeSuccess;
+            regs.ax = vbe::kSuccess;
             return true;
-        case kWindowControl: {
+        case vbe::kWindowControl: {
             const uint8_t window = regs.bl();
             const uint8_t attributes = window == 0 ? config.winAAttributes : config.winBAttributes;
-            if (window > 1 || !(attributes & kWindowExists) ||
-                (regs.bh() != kSetWindow && regs.bh() != kGetWindow)) {
-                regs.ax = kVbeFailed;
+            if (window > 1 || !(attributes & vbe::kWindowExists) ||
+                (regs.bh() != vbe::kSetWindow && regs.bh() != vbe::kGetWindow)) {
+                regs.ax = vbe::kFailed;
                 return true;
             }
-            if (regs.bh() == kSetWindow) {
+            if (regs.bh() == vbe::kSetWindow) {
                 video.SetBank(window, regs.dx);
             } else {
                 regs.dx = video.Bank(window);
             }
-            regs.ax = kVbeSuccess;
+            regs.ax = vbe::kSuccess;
             return true;
         }
         default:
-            regs.ax = kVbeFailed;
+            regs.ax = vbe::kFailed;
             return true;
     }
 }

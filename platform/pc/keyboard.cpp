@@ -28,6 +28,8 @@ constexpr uint8_t kAltF1 = 0x68;
 constexpr uint8_t kAltDigit1 = 0x78;  // Alt+1 .. Alt+0 are 78h..81h
 constexpr uint8_t kCtrlMask = 0x1F;
 constexpr char kLineFeed = 0x0A;
+constexpr uint64_t kBusyKeyWaitMicros = 1000000 / 70;  // one frame of the monitor
+constexpr uint64_t kIdleKeyWaitMicros = 1000000;
 
 struct CharScan {
     char unshifted;
@@ -172,7 +174,7 @@ void Machine::Impl::Idle() {
     if (!presenter) {
         return;
     }
-    presenter->Refresh(RenderFunction());
+    presenter->Show(RenderFunction(), generation);
     PumpInput();
 }
 
@@ -180,7 +182,23 @@ void Machine::Impl::WaitForInput() {
     if (!presenter) {
         return;  // nobody to ask: the wait is over at once
     }
-    presenter->WaitForInput(RenderFunction());
+    // A program that drew or looked at a clock since its last look at the keyboard may be
+    // animating between looks: it is answered within a frame. One that did neither is only
+    // waiting, and sleeps until input arrives (or a while has passed, for safety's sake).
+    const bool busy = generation != waitedGeneration || clockRead;
+    waitedGeneration = generation;
+    clockRead = false;
+    const uint64_t wait = busy ? kBusyKeyWaitMicros : kIdleKeyWaitMicros;
+    presenter->AwaitInput(RenderFunction(), generation, host::MonotonicMicros() + wait);
+    PumpInput();
+}
+
+void Machine::Impl::AwaitTime(uint64_t micros) {
+    if (!presenter) {
+        host::SleepMicros(micros);
+        return;
+    }
+    presenter->AwaitTime(RenderFunction(), generation, host::MonotonicMicros() + micros);
     PumpInput();
 }
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/little_endian.h"
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pc {
 
@@ -15,21 +17,12 @@ using namespace detail;
 
 namespace {
 
-constexpr uint16_t kPortSeqIndex = 0x3C4;
-constexpr uint16_t kPortSeqData = 0x3C5;
-constexpr uint16_t kPortDacReadIndex = 0x3C7;  // write: read index; read: DAC state
-constexpr uint16_t kPortDacWriteIndex = 0x3C8;
-constexpr uint16_t kPortDacData = 0x3C9;
-constexpr uint16_t kPortGfxIndex = 0x3CE;
-constexpr uint16_t kPortGfxData = 0x3CF;
-constexpr uint16_t kPortInputStatus = 0x3DA;
 constexpr uint8_t kUnusedPort = 0xFF;
 
 constexpr uint8_t kVideoInterrupt = 0x10;
 constexpr uint32_t kStandardVramBytes = 256 * 1024;  // vga and ega
 constexpr uint32_t kMinVesaKb = 64;
 constexpr uint32_t kMaxVesaKb = 16384;
-constexpr uint32_t kRealDelaySliceMicros = 10000;  // how often a real Delay looks at the window
 
 uint32_t ReportedVram(const MachineConfig& config) {
     if (config.adapter != host::Adapter::Vesa) {
@@ -46,6 +39,9 @@ bool InGraphicsWindow(uint32_t linear) {
 }
 
 bool InRom(uint32_t linear) { return linear >= kBiosRomStart && linear < kBiosRomEnd; }
+
+// The graphics window and the text screen: what the monitor shows comes from there.
+bool Shown(uint32_t linear) { return linear >= kGraphicsWindowStart && linear < kTextScreenEnd; }
 
 }  // namespace
 
@@ -71,6 +67,9 @@ uint8_t Machine::Impl::RawPeek(uint32_t linear) const {
 }
 
 void Machine::Impl::RawPoke(uint32_t linear, uint8_t value) {
+    if (Shown(linear)) {
+        Changed();
+    }
     if (InGraphicsWindow(linear)) {
         video.Write(static_cast<uint16_t>(linear - kGraphicsWindowStart), value);
         return;
@@ -118,12 +117,14 @@ void Machine::Poke(uint16_t segment, uint16_t offset, uint8_t value) {
 uint16_t Machine::PeekWord(uint16_t segment, uint16_t offset) {
     const uint8_t low = Peek(segment, offset);
     const uint8_t high = impl_->RawPeek(Linear(segment, static_cast<uint16_t>(offset + 1)));
-    return static_cast<uint16_t>(low | (high << 8));
+    return pcxkit::LeWord(low, high);
 }
 
 void Machine::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-    Poke(segment, offset, static_cast<uint8_t>(value & 0xFF));
-    Poke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+    uint8_t bytes[2];
+    pcxkit::WriteLe16(bytes, value);
+    Poke(segment, offset, bytes[0]);
+    Poke(segment, static_cast<uint16_t>(offset + 1), bytes[1]);
 }
 
 void Machine::ReadBlock(uint16_t segment, uint16_t offset, uint8_t* dst, size_t count) {
@@ -153,6 +154,9 @@ void Machine::WriteBlock(uint16_t segment, uint16_t offset, const uint8_t* src, 
         const size_t toSegmentEnd = kWindowSize - offset;
         const size_t n = std::min(count, toSegmentEnd);
         const uint32_t linear = Linear(segment, offset);
+        if (linear < kTextScreenEnd && linear + n > kGraphicsWindowStart) {
+            impl_->Changed();
+        }
         if (InGraphicsWindow(linear) && linear + n <= kGraphicsWindowEnd) {
             impl_->video.WriteSpan(static_cast<uint16_t>(linear - kGraphicsWindowStart), src, n);
         } else if (linear + n <= kGraphicsWindowStart) {
@@ -176,24 +180,33 @@ uint8_t Machine::In(uint16_t port) {
     const bool writeOnly =
         m.config.adapter == host::Adapter::Ega || m.config.adapter == host::Adapter::None;
     switch (port) {
-        case kPortSeqIndex:
+        case vga::kSeqIndexPort:
             return m.seq.Index();
-        case kPortSeqData:
+        case vga::kSeqDataPort:
             return writeOnly ? static_cast<uint8_t>(~m.seq.ReadData()) : m.seq.ReadData();
-        case kPortGfxIndex:
+        case vga::kGcIndexPort:
             return m.gfx.Index();
-        case kPortGfxData: {
+        case vga::kGcDataPort: {
             const uint8_t value = m.gfx.Reg(m.gfx.Index() & 0x0F);
             return writeOnly ? static_cast<uint8_t>(~value) : value;
         }
-        case kPortDacReadIndex:
+        case vga::kDacReadIndexPort:
             return m.dac.State();
-        case kPortDacWriteIndex:
+        case vga::kDacWriteIndexPort:
             return m.dac.WriteIndex();
-        case kPortDacData:
+        case vga::kDacDataPort:
             return m.dac.ReadData();
-        case kPortInputStatus: {
-            const uint8_t status = m.inputStatus.Read(m.timer);
+        case vga::kInputStatusPort: {
+            m.clockRead = true;
+            uint8_t status = m.inputStatus.Read(m.timer);
+            // Read again with nothing drawn in between, the register is being polled: in real
+            // time the program sleeps until it changes instead of spinning.
+            if (!m.timer.Fast() && status == m.lastStatus && m.generation == m.statusGeneration) {
+                m.AwaitTime(m.inputStatus.MicrosToNextEdge(m.timer));
+                status = m.inputStatus.Read(m.timer);
+            }
+            m.lastStatus = status;
+            m.statusGeneration = m.generation;
             m.Idle();
             return status;
         }
@@ -205,26 +218,27 @@ uint8_t Machine::In(uint16_t port) {
 void Machine::Out(uint16_t port, uint8_t value) {
     Impl& m = *impl_;
     switch (port) {
-        case kPortSeqIndex:
+        case vga::kSeqIndexPort:
             m.seq.WriteIndex(value);
             break;
-        case kPortSeqData:
+        case vga::kSeqDataPort:
             m.seq.WriteData(value);
             break;
-        case kPortGfxIndex:
+        case vga::kGcIndexPort:
             m.gfx.WriteIndex(value);
             break;
-        case kPortGfxData:
+        case vga::kGcDataPort:
             m.gfx.WriteData(value);
             break;
-        case kPortDacReadIndex:
+        case vga::kDacReadIndexPort:
             m.dac.SetReadIndex(value);
             break;
-        case kPortDacWriteIndex:
+        case vga::kDacWriteIndexPort:
             m.dac.SetWriteIndex(value);
             break;
-        case kPortDacData:
+        case vga::kDacDataPort:
             m.dac.WriteData(value);
+            m.Changed();
             break;
         default:
             break;  // nothing answers there
@@ -242,13 +256,17 @@ void Machine::Int10(Regs& regs) {
         m.Int10Modes(regs) || m.Int10Palette(regs) || m.Int10State(regs) || m.Int10Ega(regs) ||
             m.Int10Vesa(regs);
     }
+    m.Changed();
     if (m.logging) {
         call.out = regs;
         m.callLog.push_back(call);
     }
 }
 
-uint64_t Machine::Micros() { return impl_->timer.Micros(); }
+uint64_t Machine::Micros() {
+    impl_->clockRead = true;
+    return impl_->timer.Micros();
+}
 
 void Machine::Delay(uint32_t milliseconds) {
     Impl& m = *impl_;
@@ -259,17 +277,20 @@ void Machine::Delay(uint32_t milliseconds) {
         return;
     }
     const uint64_t end = m.timer.Micros() + micros;
+    m.Idle();
     for (;;) {
-        m.Idle();
         const uint64_t now = m.timer.Micros();
         if (now >= end) {
             break;
         }
-        host::SleepMicros(std::min<uint64_t>(end - now, kRealDelaySliceMicros));
+        m.AwaitTime(end - now);
     }
 }
 
-TimeOfDay Machine::GetTime() { return impl_->timer.GetTime(); }
+TimeOfDay Machine::GetTime() {
+    impl_->clockRead = true;
+    return impl_->timer.GetTime();
+}
 
 void Machine::SetTime(const TimeOfDay& time) { impl_->timer.SetTime(time); }
 
@@ -295,9 +316,16 @@ uint16_t Machine::VideoMode() const { return impl_->mode.number; }
 
 const uint8_t* Machine::Dac() const { return impl_->dac.Data(); }
 
-uint8_t* Machine::Plane(int k) { return impl_->video.Plane(k); }
+// Whoever holds the memory may write it: the screen counts as changed.
+uint8_t* Machine::Plane(int k) {
+    impl_->Changed();
+    return impl_->video.Plane(k);
+}
 
-uint8_t* Machine::Vram() { return impl_->video.Data(); }
+uint8_t* Machine::Vram() {
+    impl_->Changed();
+    return impl_->video.Data();
+}
 
 size_t Machine::VramSize() const { return impl_->video.Size(); }
 

@@ -10,25 +10,25 @@
 #include <optional>
 #include <vector>
 
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pc::detail {
 
 // --- The real-mode address space -------------------------------------------------------------
 
 constexpr uint32_t kAddressSpaceSize = 0x100000;  // 1 MB; addresses wrap as with A20 off
-constexpr uint32_t kGraphicsWindowStart = 0xA0000;
+constexpr uint32_t kGraphicsWindowStart = static_cast<uint32_t>(vga::kGraphicsSegment) << 4;
 constexpr uint32_t kGraphicsWindowEnd = 0xB0000;
 constexpr uint32_t kTextScreenStart = 0xB8000;
 constexpr uint32_t kTextScreenEnd = 0xC0000;
 constexpr uint32_t kBiosRomStart = 0xC0000;  // the video BIOS: read-only to programs
 constexpr uint32_t kBiosRomEnd = 0xC8000;
 constexpr uint16_t kBiosRomSegment = 0xC000;
-constexpr uint16_t kBiosDataSegment = 0x0040;
 constexpr uint32_t kBiosDataStart = 0x400;
 constexpr uint32_t kWindowSize = 0x10000;  // one 64 KB window at A000h
-constexpr uint16_t kGraphicsSegment = 0xA000;
-constexpr uint8_t kOpenBus = 0xFF;  // what a read of absent memory returns
+constexpr uint8_t kOpenBus = 0xFF;         // what a read of absent memory returns
 
 inline uint32_t Linear(uint16_t segment, uint16_t offset) {
     return ((static_cast<uint32_t>(segment) << 4) + offset) & (kAddressSpaceSize - 1);
@@ -53,7 +53,7 @@ struct VideoModeState {
 };
 
 // The standard VGA 256-colour palette (its first 16 entries are the 16 EGA colours).
-const std::array<uint8_t, 768>& StandardPalette();
+const std::array<uint8_t, vga::kDacBytes>& StandardPalette();
 
 // --- Hardware units --------------------------------------------------------------------------
 
@@ -91,7 +91,7 @@ private:
 
 class VgaDac {
 public:
-    void Load(const std::array<uint8_t, 768>& palette);
+    void Load(const std::array<uint8_t, vga::kDacBytes>& palette);
     void SetWriteIndex(uint8_t index);
     void SetReadIndex(uint8_t index);
     void WriteData(uint8_t value);
@@ -103,7 +103,7 @@ public:
     const uint8_t* Data() const { return rgb_.data(); }
 
 private:
-    std::array<uint8_t, 768> rgb_{};
+    std::array<uint8_t, vga::kDacBytes> rgb_{};
     uint8_t writeIndex_ = 0, readIndex_ = 0;
     uint8_t writeComponent_ = 0, readComponent_ = 0;
     std::array<uint8_t, 3> latch_{};
@@ -133,6 +133,8 @@ public:
     // Input status register 1 at this moment; in virtual time each poll also moves the clock
     // on to the next edge of the retrace, so polling loops end after a few reads.
     uint8_t Read(Timer& timer);
+    // How long until the register next changes: the start or the end of a retrace.
+    uint64_t MicrosToNextEdge(const Timer& timer) const;
 };
 
 // Video memory behind the A000h window: four planes or one packed frame buffer, banked through
@@ -181,29 +183,7 @@ private:
     uint16_t bank_[2] = {0, 0};
 };
 
-// --- BIOS data area and keyboard buffer ------------------------------------------------------
-
-namespace bda {
-constexpr uint16_t kKeyboardHead = 0x1A;
-constexpr uint16_t kKeyboardTail = 0x1C;
-constexpr uint16_t kKeyboardBufferStart = 0x1E;
-constexpr uint16_t kKeyboardBufferEnd = 0x3E;  // one past the last word
-constexpr uint16_t kVideoMode = 0x49;
-constexpr uint16_t kColumns = 0x4A;
-constexpr uint16_t kRegenLength = 0x4C;
-constexpr uint16_t kCursorPositions = 0x50;  // eight pages of (column, row)
-constexpr uint16_t kCursorShape = 0x60;
-constexpr uint16_t kActivePage = 0x62;
-constexpr uint16_t kCrtcPort = 0x63;
-constexpr uint16_t kTimerTicks = 0x6C;
-constexpr uint16_t kKeyboardBufferStartPtr = 0x80;
-constexpr uint16_t kKeyboardBufferEndPtr = 0x82;
-constexpr uint16_t kRowsMinusOne = 0x84;
-constexpr uint16_t kCharHeight = 0x85;
-constexpr uint16_t kEgaInfo = 0x87;
-constexpr uint16_t kEgaSwitches = 0x88;
-constexpr uint16_t kVgaFlags = 0x89;
-}  // namespace bda
+// --- Keyboard buffer (its place in the BIOS data area is in bios.h) -------------------------
 
 // The BIOS key word (scan << 8 | character) for one key press, or nothing for keys a PC
 // keyboard cannot type.
@@ -237,6 +217,16 @@ struct Machine::Impl {
     std::vector<VbeModeDesc> vbeModes;
 
     std::unique_ptr<host::Presenter> presenter;
+    // Moves whenever what the monitor shows may have changed (video memory, the text screen,
+    // the DAC, any video BIOS call), so a window draws only what is new.
+    uint64_t generation = 1;
+    // What the last wait for a key saw: a program that changed nothing and read no clock since
+    // is only waiting, and the next wait may sleep until input arrives.
+    uint64_t waitedGeneration = 0;
+    bool clockRead = false;
+    // The last reading of the input status register, to tell a polling loop from a glance.
+    int lastStatus = -1;
+    uint64_t statusGeneration = 0;
     std::function<void()> quitHandler;
     std::function<bool(uint8_t, Regs&)> biosHook;
     bool logging = false;
@@ -259,6 +249,8 @@ struct Machine::Impl {
     // keyboard: waits and the input that arrives at them
     void Idle();
     void WaitForInput();
+    void AwaitTime(uint64_t micros);  // sleeps, gathering input, for about this long
+    void Changed() { ++generation; }
     void PumpInput();
     bool IsKeyboardPointer(uint32_t linear) const;
 

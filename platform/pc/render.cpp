@@ -123,6 +123,11 @@ void SizeFrame(host::Frame& frame, int width, int height) {
 
 void Machine::Impl::RenderFrame(host::Frame& frame) const {
     const Lut lut = BuildLut(dac.Data());
+    // The 200-, 350- and 400-line modes filled the same 4:3 tube as the 480-line ones.
+    const int lines = mode.layout == Layout::Text ? mode.rows * kTextCellHeight : mode.height;
+    const bool tall = lines == 200 || lines == 350 || lines == 400;
+    frame.aspectX = tall ? 4 : 0;
+    frame.aspectY = tall ? 3 : 0;
     if (mode.layout == Layout::Text) {
         const int width = mode.columns * kTextCellWidth;
         const int height = mode.rows * kTextCellHeight;

@@ -93,6 +93,7 @@ void Machine::Impl::TextPut(uint8_t ch, std::optional<uint8_t> attribute) {
 }
 
 void Machine::ConsoleWrite(std::string_view text) {
+    impl_->Changed();
     for (char c : text) {
         impl_->TextPut(static_cast<uint8_t>(c), kLightGrayOnBlack);
     }

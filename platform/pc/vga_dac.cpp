@@ -10,7 +10,7 @@ constexpr uint8_t kComponentsPerRegister = 3;
 constexpr uint8_t kDacStateWriting = 0x00;
 constexpr uint8_t kDacStateReading = 0x03;
 
-void VgaDac::Load(const std::array<uint8_t, 768>& palette) {
+void VgaDac::Load(const std::array<uint8_t, vga::kDacBytes>& palette) {
     for (size_t i = 0; i < rgb_.size(); ++i) {
         rgb_[i] = palette[i] & kComponentMask;
     }

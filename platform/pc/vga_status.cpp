@@ -4,13 +4,12 @@
 // after a read or two and a 64-step fade costs microseconds, with the clock still advancing by
 // one frame per retrace.
 #include "platform/pc/machine_impl.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pc::detail {
 
 constexpr uint64_t kFrameMicros = 1000000 / 70;
 constexpr uint64_t kRetraceMicros = 1100;  // the blanking part of a frame
-constexpr uint8_t kVerticalRetrace = 0x08;
-constexpr uint8_t kDisplayDisabled = 0x01;  // set during any blanking, retrace included
 
 uint8_t VgaInputStatus::Read(Timer& timer) {
     const uint64_t now = timer.Micros();
@@ -19,7 +18,12 @@ uint8_t VgaInputStatus::Read(Timer& timer) {
     if (timer.Fast()) {
         timer.Advance(inRetrace ? kRetraceMicros - phase : kFrameMicros - phase);
     }
-    return inRetrace ? (kVerticalRetrace | kDisplayDisabled) : 0;
+    return inRetrace ? (vga::kVerticalRetrace | vga::kDisplayDisabled) : 0;
+}
+
+uint64_t VgaInputStatus::MicrosToNextEdge(const Timer& timer) const {
+    const uint64_t phase = timer.Micros() % kFrameMicros;
+    return phase < kRetraceMicros ? kRetraceMicros - phase : kFrameMicros - phase;
 }
 
 }  // namespace pc::detail

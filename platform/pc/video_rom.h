@@ -1,5 +1,5 @@
 // Where things live in the emulated video BIOS at C000h, for the VBE controller block and the
-// functionality/state call, which hand out far pointers into it.
+// functionality/state call, which hand out far pointers into it; and the ROM's character sets.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,10 @@ constexpr char kRevision[] = "1.0";
 // one character block pair, and the usual VGA feature bits.
 constexpr uint8_t kStaticFunctionality[16] = {0xFF, 0xE0, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x07,
                                               0x02, 0x08, 0xFF, 0x0E, 0x00, 0x00, 0x00, 0x00};
+
+// The ROM's 8 x 8 character set, the one a graphics library draws its default font from: eight
+// rows of one glyph, top row first, bit 7 the leftmost pixel. The emulated ROM carries the
+// host layer's built-in bitmap font as that set.
+const uint8_t* Font8x8(uint8_t ch);
 
 }  // namespace pc::rom

@@ -22,8 +22,9 @@ int main() {
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
+        bool shown = false;
         if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR16.PCX", screen.get(), &shownMaxX,
-                                                       &shownMaxY)) {
+                                                       &shownMaxY, &shown)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR16.PCX not found.");
             programs::WaitKey();
             return;
@@ -33,8 +34,13 @@ int main() {
         programs::WaitKey();
         graph::OutTextXY(10, 280, "Writing PCX file: TEST16.PCX");
         graph::OutTextXY(10, 300, "please wait ...");
-        programs::SavePicture<pcxkit::TPcxWriter>("TEST16.PCX", screen.get(), shownMaxX, shownMaxY);
+        // A picture that was not shown whole is not saved: the file keeps what it had.
+        const bool written = shown && programs::SavePicture<pcxkit::TPcxWriter>(
+                                          "TEST16.PCX", screen.get(), shownMaxX, shownMaxY);
         screen.reset();
         graph::CloseGraph();
+        if (!written) {
+            programs::ReportNotWritten("TEST16.PCX", "COLOR16.PCX", shown);
+        }
     });
 }

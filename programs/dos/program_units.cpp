@@ -2,19 +2,13 @@
 
 #include "platform/dos/dos.h"
 #include "platform/graph/graph.h"
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
 #include "toolkit/setup/vesa_mode_table.h"
 #include "toolkit/video/vga_regs.h"
 #include "toolkit/video/vga_screen.h"
 
 namespace programs {
-
-namespace {
-// The BIOS keyboard buffer's pointers in the BIOS data area.
-constexpr uint16_t kBiosDataSegment = 0x0040;
-constexpr uint16_t kKeyboardHead = 0x001A;
-constexpr uint16_t kKeyboardTail = 0x001C;
-}  // namespace
 
 void StartToolkitUnits() {
     pcxkit::VgaRegsStartup();
@@ -36,10 +30,36 @@ void WaitKey() {
     while (!dos::KeyPressed()) {
     }
     pc::Machine& machine = pc::TheMachine();
-    machine.PokeWord(kBiosDataSegment, kKeyboardTail,
-                     machine.PeekWord(kBiosDataSegment, kKeyboardHead));
+    machine.PokeWord(pc::bda::kSegment, pc::bda::kKeyboardTail,
+                     machine.PeekWord(pc::bda::kSegment, pc::bda::kKeyboardHead));
 }
 
 std::string IntToStr(int32_t value) { return std::to_string(value); }
+
+void ReportNotWritten(std::string_view output, std::string_view input, bool shown) {
+    std::string why;
+    if (!shown) {
+        why = std::string(input) + " could not be loaded whole";
+    } else {
+        switch (pcxkit::PcxStatus) {
+            case pcxkit::pcxSetupFailed:
+                why = "it cannot be created in this directory";
+                break;
+            case pcxkit::pcxHeaderWrite:
+            case pcxkit::pcxImageWrite:
+            case pcxkit::pcxPaletteWrite:
+            case pcxkit::pcxFinishWrite:
+                why = "the disk is full or cannot be written";
+                break;
+            case pcxkit::pcxNoRoom:
+                why = "there is not enough memory";
+                break;
+            default:
+                why = "the picture could not be captured";
+                break;
+        }
+    }
+    dos::WriteLn(std::string(output) + " was not written: " + why + ".");
+}
 
 }  // namespace programs

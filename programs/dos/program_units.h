@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "toolkit/object/object.h"
 #include "toolkit/pcx/geometry.h"
-#include "toolkit/pcx/object.h"
 #include "toolkit/pcx/status.h"
 #include "toolkit/video/vesa_screen.h"
 
@@ -32,10 +32,14 @@ std::string IntToStr(int32_t value);
 
 // Opens the picture on the screen, loads it, and shows the whole of it from the top-left corner.
 // False only when the reader cannot be created; a picture that does not load is not drawn.
-// The shown picture's last column and row go to *shownMaxX and *shownMaxY when given.
+// The shown picture's last column and row go to *shownMaxX and *shownMaxY when given, and
+// *shown (when given) tells whether the whole picture was loaded and drawn.
 template <typename Reader, typename Screen>
 bool ShowPicture(std::string_view name, Screen* screen, int16_t* shownMaxX = nullptr,
-                 int16_t* shownMaxY = nullptr) {
+                 int16_t* shownMaxY = nullptr, bool* shown = nullptr) {
+    if (shown) {
+        *shown = false;
+    }
     auto reader = pcxkit::Make<Reader>(name, screen);
     if (!reader) {
         return false;
@@ -55,21 +59,35 @@ bool ShowPicture(std::string_view name, Screen* screen, int16_t* shownMaxX = nul
     reader->ApplyPalette();
     if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, maxX, maxY)) {
         reader->Display(std::move(placement));
+        if (shown) {
+            *shown = pcxkit::PcxStatus == pcxkit::pcxOk;
+        }
     }
     return true;
 }
 
-// Writes the screen rectangle (0, 0)-(maxX, maxY) into a new file; nothing is reported when the
-// file cannot be created.
+// Writes the screen rectangle (0, 0)-(maxX, maxY) into the file; true when it is in place. On
+// false the file of that name, if any, is as it was, and PcxStatus says which step failed.
 template <typename Writer, typename Screen>
-void SavePicture(std::string_view name, Screen* screen, int16_t maxX, int16_t maxY) {
+bool SavePicture(std::string_view name, Screen* screen, int16_t maxX, int16_t maxY) {
+    // A writer the heap has no room for never runs its Init to say so.
+    pcxkit::PcxStatus = pcxkit::pcxNoRoom;
     auto writer = pcxkit::Make<Writer>(name, screen);
     if (!writer) {
-        return;
+        return false;
     }
-    if (auto region = pcxkit::Make<pcxkit::TBox>(0, 0, maxX, maxY)) {
-        writer->Save(std::move(region));
+    auto region = pcxkit::Make<pcxkit::TBox>(0, 0, maxX, maxY);
+    if (!region) {
+        pcxkit::PcxStatus = pcxkit::pcxNoRoom;
+        return false;
     }
+    writer->Save(std::move(region));
+    return pcxkit::PcxStatus == pcxkit::pcxOk;
 }
+
+// The copy programs' last word, in text mode, when their output was not written: one console
+// line naming the file and why ("TEST256.PCX was not written: the disk is full."). `shown` is
+// whether the input picture was shown whole; when it was not, nothing was saved.
+void ReportNotWritten(std::string_view output, std::string_view input, bool shown);
 
 }  // namespace programs

@@ -24,8 +24,9 @@ int main() {
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
+        bool shown = false;
         if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
-                                                           &shownMaxY)) {
+                                                           &shownMaxY, &shown)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
@@ -36,9 +37,13 @@ int main() {
         programs::WaitKey();
         graph::OutTextXY(10, 280, "Writing PCX file: TESTVESA.PCX");
         graph::OutTextXY(10, 300, "please wait ...");
-        programs::SavePicture<pcxkit::TVesaPcxWriter>("TESTVESA.PCX", screen.get(), shownMaxX,
-                                                      shownMaxY);
+        // A picture that was not shown whole is not saved: the file keeps what it had.
+        const bool written = shown && programs::SavePicture<pcxkit::TVesaPcxWriter>(
+                                          "TESTVESA.PCX", screen.get(), shownMaxX, shownMaxY);
         screen.reset();
         graph::CloseGraph();
+        if (!written) {
+            programs::ReportNotWritten("TESTVESA.PCX", "COLOR256.PCX", shown);
+        }
     });
 }

@@ -29,15 +29,20 @@ int main() {
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
         int16_t shownMaxX = 0, shownMaxY = 0;
+        bool shown = false;
         if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
-                                                       &shownMaxY)) {
+                                                       &shownMaxY, &shown)) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
         }
-        programs::SavePicture<pcxkit::TPcxWriter>("TEST256.PCX", screen.get(), shownMaxX,
-                                                  shownMaxY);
+        // A picture that was not shown whole is not saved: the file keeps what it had.
+        const bool written = shown && programs::SavePicture<pcxkit::TPcxWriter>(
+                                          "TEST256.PCX", screen.get(), shownMaxX, shownMaxY);
         screen.reset();
         graph::CloseGraph();
+        if (!written) {
+            programs::ReportNotWritten("TEST256.PCX", "COLOR256.PCX", shown);
+        }
     });
 }

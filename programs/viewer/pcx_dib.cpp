@@ -6,18 +6,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/rle.h"
 #include "platform/win/bwcc.h"
 
 namespace lookit {
 
 namespace {
 
-constexpr uint8_t kPcxSignature = 10;
-constexpr int32_t kImageOffset = 128;  // the encoded picture starts after the header
-constexpr uint8_t kRunFlags = 0xC0;    // both top bits set: a count byte
-constexpr uint8_t kRunLengthMask = 0x3F;
-constexpr int32_t kTrailerSize = 769;  // marker byte and 256 red, green, blue triples
-constexpr uint8_t kTrailerMarker = 12;
+// The file's layout is the format core's; the viewer reads it with the Windows file calls.
+constexpr uint8_t kPcxSignature = pcxkit::kPcxManufacturer;
+constexpr int32_t kImageOffset = pcxkit::kPcxFileHeaderSize;  // the encoded picture follows
+constexpr uint8_t kRunFlags = pcxkit::rle::kCountFlag;
+constexpr uint8_t kRunLengthMask = pcxkit::rle::kCountMask;
+constexpr int32_t kTrailerSize = pcxkit::kPcxTrailerSize;
+constexpr uint8_t kTrailerMarker = pcxkit::kPcxPaletteMarker;
 constexpr int kTrailerColors = 256;
 constexpr int kHeaderColors = 16;
 constexpr int kPlanes16 = 4;
@@ -322,7 +324,7 @@ void TDib256Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
     ReadRows(bits, rowBytes, nullptr);
 }
 
-std::unique_ptr<std::array<uint8_t, 768>> TDib256Decoder::ReadTrailerPalette() {
+std::unique_ptr<TPcxDibPalette> TDib256Decoder::ReadTrailerPalette() {
     if (win::_llseek(FileHandle, -kTrailerSize, win::SEEK_FROM_END) == win::HFILE_ERROR) {
         return nullptr;
     }
@@ -330,8 +332,8 @@ std::unique_ptr<std::array<uint8_t, 768>> TDib256Decoder::ReadTrailerPalette() {
     if (win::_lread(FileHandle, &marker, 1) != 1 || marker != kTrailerMarker) {
         return nullptr;
     }
-    auto colors = std::make_unique<std::array<uint8_t, 768>>();
-    if (win::_lread(FileHandle, colors->data(), 768) != 768) {
+    auto colors = std::make_unique<TPcxDibPalette>();
+    if (win::_lread(FileHandle, colors->data(), kPcxPaletteBytes) != kPcxPaletteBytes) {
         return nullptr;
     }
     return colors;
@@ -371,7 +373,7 @@ void TDib16Decoder::ReadImage(win::HGLOBAL bits, int32_t rowBytes) {
     });
 }
 
-std::unique_ptr<std::array<uint8_t, 768>> TDib16Decoder::ReadTrailerPalette() { return nullptr; }
+std::unique_ptr<TPcxDibPalette> TDib16Decoder::ReadTrailerPalette() { return nullptr; }
 
 std::vector<uint8_t> TDib16Decoder::BuildBitmapInfo(uint16_t& infoSize) {
     std::vector<uint8_t> info = NewBitmapInfo(4, kHeaderColors, infoSize);

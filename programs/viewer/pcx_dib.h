@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/pcx_header.h"
+#include "common/little_endian.h"
 #include "platform/win/windows.h"
 
 namespace lookit {
@@ -48,10 +50,14 @@ std::unique_ptr<T> MakeObject(Args&&... args) {
     return object;
 }
 
+// The 256-colour palette of a file's trailer: red, green, blue, 0..255 each.
+using TPcxDibPalette = std::array<uint8_t, pcxkit::kPcxPaletteSize>;
+constexpr win::LONG kPcxPaletteBytes = pcxkit::kPcxPaletteSize;
+
 // The first 70 bytes of a PCX file, Manufacturer to PaletteInfo, with its fields decoded from
 // the file's little-endian byte order.
 struct TPcxDibHeader {
-    static constexpr int kSize = 70;
+    static constexpr int kSize = pcxkit::kPcxHeaderSize;
     std::array<uint8_t, kSize> Bytes{};
 
     uint8_t Manufacturer() const { return Bytes[0]; }
@@ -69,7 +75,7 @@ struct TPcxDibHeader {
 
 private:
     int16_t Word(int offset) const {
-        return static_cast<int16_t>(Bytes[offset] | (Bytes[offset + 1] << 8));
+        return static_cast<int16_t>(pcxkit::ReadLe16(&Bytes[offset]));
     }
 };
 
@@ -122,7 +128,7 @@ public:
     virtual void ReadImage(win::HGLOBAL bits, int32_t rowBytes) = 0;
     virtual void UnpackLine(std::vector<uint8_t>& line);
     virtual std::vector<uint8_t> BuildBitmapInfo(uint16_t& infoSize) = 0;
-    virtual std::unique_ptr<std::array<uint8_t, 768>> ReadTrailerPalette() = 0;
+    virtual std::unique_ptr<TPcxDibPalette> ReadTrailerPalette() = 0;
     virtual void MakePalette(const std::vector<uint8_t>& info) = 0;
 
     // The bytes one decoded line takes: the planes' segments one after the other.
@@ -155,7 +161,7 @@ class TDib256Decoder : public TDibDecoder {
 public:
     void ReadImage(win::HGLOBAL bits, int32_t rowBytes) override;
     std::vector<uint8_t> BuildBitmapInfo(uint16_t& infoSize) override;
-    std::unique_ptr<std::array<uint8_t, 768>> ReadTrailerPalette() override;
+    std::unique_ptr<TPcxDibPalette> ReadTrailerPalette() override;
     void MakePalette(const std::vector<uint8_t>& info) override;
     int32_t RowBytes() const override;
 };
@@ -165,7 +171,7 @@ public:
     void ReadImage(win::HGLOBAL bits, int32_t rowBytes) override;
     std::vector<uint8_t> BuildBitmapInfo(uint16_t& infoSize) override;
     // This kind's colours are in the header: no trailer is ever read.
-    std::unique_ptr<std::array<uint8_t, 768>> ReadTrailerPalette() override;
+    std::unique_ptr<TPcxDibPalette> ReadTrailerPalette() override;
     void MakePalette(const std::vector<uint8_t>& info) override;
     int32_t RowBytes() const override;
     // The four plane rows of a decoded line turned into 4-bit pixels, left pixel in the high

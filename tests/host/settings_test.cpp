@@ -37,6 +37,7 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_EQ(s->shotsDir, "");
     EXPECT_EQ(s->screenWidth, 1024);
     EXPECT_EQ(s->screenHeight, 768);
+    EXPECT_EQ(s->aspect, host::Aspect::Monitor);
 }
 
 TEST(Settings, GoodValuesAreTaken) {
@@ -50,7 +51,8 @@ TEST(Settings, GoodValuesAreTaken) {
                     {"PCXKIT_SPEED", "real"},
                     {"PCXKIT_KEYS", "alt+f \"a b\" enter"},
                     {"PCXKIT_SHOTS", "shots/run1"},
-                    {"PCXKIT_SCREEN", "640x480"}},
+                    {"PCXKIT_SCREEN", "640x480"},
+                    {"PCXKIT_ASPECT", "square"}},
                    &error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->display, host::Display::Headless);
@@ -64,6 +66,7 @@ TEST(Settings, GoodValuesAreTaken) {
     EXPECT_EQ(s->shotsDir, "shots/run1");
     EXPECT_EQ(s->screenWidth, 640);
     EXPECT_EQ(s->screenHeight, 480);
+    EXPECT_EQ(s->aspect, host::Aspect::Square);
 }
 
 TEST(Settings, EmptyModeListAndEmptyScriptAreMeaningful) {
@@ -123,7 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValue{"PCXKIT_SCREEN", "1024*768", "WIDTHxHEIGHT"},
                     BadValue{"PCXKIT_SCREEN", "100x100", "WIDTHxHEIGHT"},
                     BadValue{"PCXKIT_SCREEN", "1024x", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"}),
+                    BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"},
+                    BadValue{"PCXKIT_ASPECT", "16:9", "4:3 or square"},
+                    BadValue{"PCXKIT_ASPECT", "", "4:3 or square"}),
     [](const testing::TestParamInfo<BadValue>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });

@@ -151,3 +151,76 @@ TEST_F(WindowPresenter, ClosingTheWindowAsksToQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPresenter, RendersOnlyWhenTheScreenChanged) {
+    int renders = 0;
+    host::RenderFn counted = [&renders](host::Frame& f) {
+        ++renders;
+        f.Resize(320, 200);
+    };
+    const uint64_t soon = host::MonotonicMicros();
+    presenter_->AwaitInput(counted, 7, soon);
+    presenter_->AwaitInput(counted, 7, soon);
+    presenter_->AwaitTime(counted, 7, soon);
+    presenter_->Show(counted, 7);
+    EXPECT_EQ(renders, 1) << "nothing changed after the first";
+    presenter_->AwaitInput(counted, 8, soon);
+    EXPECT_EQ(renders, 2);
+    // The window itself needing a redraw is served from the picture it has.
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.windowID = SDL_GetWindowID(window_);
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&exposed);
+    presenter_->AwaitInput(counted, 8, soon);
+    EXPECT_EQ(renders, 2);
+}
+
+TEST_F(WindowPresenter, MouseMapsBackThroughTheFourToThreeShape) {
+    host::RenderFn tall = [](host::Frame& f) {
+        f.Resize(320, 200);
+        f.aspectX = 4;
+        f.aspectY = 3;
+    };
+    SDL_SetWindowSize(window_, 1000, 800);
+    presenter_->WaitForInput(tall);
+    Drain();
+    // 320 x 240 three times over: 960 x 720 at (20, 40).
+    for (SDL_Event e : {Button(SDL_MOUSEBUTTONDOWN, 20 + 480, 40 + 360),
+                        Button(SDL_MOUSEBUTTONUP, 20 + 3, 40 + 719)}) {
+        SDL_PushEvent(&e);
+    }
+    presenter_->WaitForInput(tall);
+    auto got = Drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].x, 160);
+    EXPECT_EQ(got[0].y, 100);
+    EXPECT_EQ(got[1].x, 1);
+    EXPECT_EQ(got[1].y, 199);
+}
+
+TEST_F(WindowPresenter, AnOwnPointerHidesTheHostsOverThePictureOnly) {
+    SDL_SetWindowSize(window_, 1280, 400);  // the picture at 2x, bars of 320 either side
+    presenter_->WaitForInput(Render());
+    presenter_->SetOwnPointer(true);
+    auto motion = [this](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window_);
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    };
+    Deliver({motion(640, 200)});
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    Deliver({motion(100, 200)});
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "over the bar";
+    Deliver({motion(700, 100)});
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    presenter_.reset();
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE) << "given back when the window goes";
+}
+
+}  // namespace

@@ -2,10 +2,14 @@
 // holding the sample pictures, answering its key waits from a script and leaving a screenshot at
 // every wait. The tests look at what a user would see: files, screens, exit statuses.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/presenter.h"
+#include "tests/support/pcx_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -261,14 +266,11 @@ TEST_F(ProgramsTest, TruncatedAndHostilePicturesEndCleanly) {
     std::vector<std::vector<uint8_t>> files;
     files.emplace_back(sample.begin(), sample.begin() + 1000);  // cut in the middle of the data
     files.emplace_back(sample.begin(), sample.begin() + 60);    // not even a whole header
-    std::vector<uint8_t> huge = sample;
-    huge[8] = 0xFF, huge[9] = 0x7F;    // XMax 32767
-    huge[10] = 0xFF, huge[11] = 0x7F;  // YMax 32767
-    huge[66] = 0xFF, huge[67] = 0xFF;  // BytesPerLine 65535
-    files.push_back(huge);
-    std::vector<uint8_t> counts(sample.begin(), sample.begin() + 128);
-    counts.resize(5000, 0xC0);  // nothing but empty runs
-    files.push_back(counts);
+    using pcxkit::test::PcxBuilder;
+    files.push_back(PcxBuilder::From(sample).XMax(32767).YMax(32767).BytesPerLine(65535).File());
+    files.push_back(PcxBuilder::From(sample)
+                        .Data(std::vector<uint8_t>(5000 - pcxkit::kPcxFileHeaderSize, 0xC0))
+                        .File());  // nothing but empty runs
 
     for (size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
@@ -294,14 +296,126 @@ TEST_F(ProgramsTest, ASmallHeapDecodesThroughTheSwapFileToTheSameResult) {
     EXPECT_FALSE(SwapFileLeft());
 }
 
-TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesAnEmptyFile) {
+TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesTheOutputAsItWasAndSaysSo) {
     CopySample("COLOR256.PCX");
-    ASSERT_EQ(
-        Run("vesacopy",
-            {{"PCXKIT_KEYS", "enter"}, {"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "1000"}}),
-        0);
-    ASSERT_TRUE(fs::exists(dir_ / "TESTVESA.PCX"));
-    EXPECT_EQ(fs::file_size(dir_ / "TESTVESA.PCX"), 0u);
+    const std::string before = "a good picture from an earlier run";
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an earlier TESTVESA.PCX" : "no TESTVESA.PCX yet");
+        if (existing) {
+            std::ofstream(dir_ / "TESTVESA.PCX", std::ios::binary) << before;
+        }
+        ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"},
+                                   {"PCXKIT_HEAP", "100000"},
+                                   {"PCXKIT_DISK_FREE", "1000"}}),
+                  0);
+        EXPECT_EQ(fs::exists(dir_ / "TESTVESA.PCX"), existing);
+        if (existing) {
+            EXPECT_EQ(Text("TESTVESA.PCX"), before);
+        }
+        EXPECT_NE(
+            Text("stdout.txt")
+                .find("TESTVESA.PCX was not written: COLOR256.PCX could not be loaded whole."),
+            std::string::npos)
+            << Text("stdout.txt");
+        EXPECT_FALSE(SwapFileLeft());
+    }
+}
+
+// The names a program may leave only by mistake: swap files and the writer's temporary files.
+static bool TemporaryLeft(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename();
+        if (name.ends_with(".$$$")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A disk that is really full while a copy program runs: a small tmpfs mounted over the scratch
+// directory (as root), filled to its last few kilobytes. The earlier output stays as it was, and
+// the program says, back in text mode, that it did not write it.
+TEST_F(ProgramsTest, OnAFullDiskTheEarlierOutputStaysAndTheProgramSaysSo) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "no small file system can be mounted; run as root to test this";
+    }
+    struct Case {
+        const char* program;
+        const char* input;
+        const char* output;
+        std::map<std::string, std::string> env;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"vgacopy",
+         "COLOR256.PCX",
+         "TEST256.PCX",
+         {},
+         "TEST256.PCX was not written: the disk is full or cannot be written."},
+        {"egacopy",
+         "COLOR16.PCX",
+         "TEST16.PCX",
+         {{"PCXKIT_KEYS", "enter"}},
+         "TEST16.PCX was not written: the disk is full or cannot be written."},
+        {"vesacopy",
+         "COLOR256.PCX",
+         "TESTVESA.PCX",
+         {{"PCXKIT_KEYS", "enter"}},
+         "TESTVESA.PCX was not written: the disk is full or cannot be written."},
+        // A small heap sends the picture to the swap file, whose writes then fail: the disk is
+        // said to have room, so only the writes themselves find out.
+        {"vgacopy",
+         "COLOR256.PCX",
+         "TEST256.PCX",
+         {{"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "100000000"}},
+         "TEST256.PCX was not written: COLOR256.PCX could not be loaded whole."},
+    };
+    const fs::path shots = dir_.string() + "-shots";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.says);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        ASSERT_EQ(::mount("pcxtest", dir_.c_str(), "tmpfs", 0, "size=1m"), 0)
+            << std::strerror(errno);
+        CopySample(c.input);
+        const std::string earlier(5000, 'E');
+        std::ofstream(dir_ / c.output, std::ios::binary) << earlier;
+        struct statvfs fsinfo {};
+        ASSERT_EQ(::statvfs(dir_.c_str(), &fsinfo), 0);
+        const uint64_t free = uint64_t{fsinfo.f_bavail} * fsinfo.f_frsize;
+        // Room for a little more than the console texts, none for a picture.
+        std::ofstream(dir_ / "filler", std::ios::binary) << std::string(free - 16384, 'F');
+        const int status = Run(c.program, c.env, shots.string());
+        const std::string out = Text("stdout.txt");
+        const std::string kept = Text(c.output);
+        const bool left = TemporaryLeft(dir_);
+        ::umount2(dir_.c_str(), MNT_DETACH);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(kept, earlier);
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+        EXPECT_FALSE(left);
+        fs::remove_all(shots);
+    }
+}
+
+// Two copy programs started together in one directory, both decoding through swap files in the
+// same seconds and both writing the same output: each works on files of its own, and the output
+// is the picture.
+TEST_F(ProgramsTest, TwoProgramsInOneDirectoryBothProduceTheRightFile) {
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
+    const std::vector<uint8_t> want = FileBytes("TESTVESA.PCX");
+    fs::remove(dir_ / "TESTVESA.PCX");
+    std::string one = "cd '" + dir_.string() +
+                      "' && env PCXKIT_DISPLAY=headless PCXKIT_KEYS=enter PCXKIT_HEAP=100000 '" +
+                      std::string(PCXKIT_BIN_DIR) + "/vesacopy' > /dev/null 2>&1";
+    const std::string both = "( " + one + " ) & ( " + one + " ) & wait";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        EXPECT_EQ(FileBytes("TESTVESA.PCX"), want);
+        EXPECT_FALSE(TemporaryLeft(dir_));
+    }
 }
 
 TEST_F(ProgramsTest, CopyProgramsEndNormallyWhenTheOutputCannotBeCreated) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pcx_builder.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/files.h"
@@ -83,20 +84,18 @@ TEST_F(InputBytesTest, ManyInputsAtOnceAreAllRead) {
 TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
     // A 256-colour picture of 1 x 6 pixels padded to three pages, its palette trailer at the
     // end; the file is cut to one page once the picture is in memory.
-    std::vector<char> file(3 * kPage, 0);
-    file[0] = 0x0A;  // manufacturer
-    file[1] = 5;     // version
-    file[2] = 1;     // run-length encoded
-    file[3] = 8;     // bits per pixel
-    file[10] = 5;    // YMax: six rows (XMin, YMin, XMax are 0)
-    file[65] = 1;    // planes
-    file[66] = 1;    // bytes per line
-    for (int i = 0; i < 6; ++i) {
-        file[128 + i] = 0x07;
-    }
-    file[file.size() - 769] = 0x0C;
+    std::vector<uint8_t> data(6, 0x07);
+    data.resize(3 * kPage - pcxkit::kPcxFileHeaderSize - pcxkit::kPcxTrailerSize, 0);
+    const std::vector<uint8_t> file = pcxkit::test::PcxBuilder()
+                                          .Size(1, 6)
+                                          .PaletteInfo(0)
+                                          .Data(data)
+                                          .Trailer(std::vector<uint8_t>(768, 0))
+                                          .File();
+    ASSERT_EQ(file.size(), 3 * kPage);
     std::ofstream(path_, std::ios::binary)
-        .write(file.data(), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
 
     pcxtool::PcxInput input;
     std::string error;

@@ -1,4 +1,4 @@
-// The pcx tool run as a user runs it, on small pictures built byte by byte here.
+// The pcx tool run as a user runs it, on small pictures made here with the shared builder.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -13,40 +13,28 @@
 #include <string>
 #include <vector>
 
+#include "pcxkit/version.h"
 #include "platform/host/presenter.h"
+#include "tests/support/pcx_builder.h"
 #include "tools/pcx/png_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using pcxkit::test::PcxBuilder;
 
 // ---- fixtures ------------------------------------------------------------------------------
 
-void Put16(Bytes& b, size_t at, int v) {
-    b[at] = static_cast<uint8_t>(v & 0xFF);
-    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-}
-
-// A 128-byte header as the toolkit's writer fills it.
-Bytes Header(int bitsPerPixel, int planes, int width, int height, int bytesPerLine,
-             const Bytes& colorMap) {
-    Bytes h(128, 0);
-    h[0] = 10;
-    h[1] = 5;
-    h[2] = 1;
-    h[3] = static_cast<uint8_t>(bitsPerPixel);
-    Put16(h, 8, width - 1);
-    Put16(h, 10, height - 1);
-    Put16(h, 12, width);
-    Put16(h, 14, height);
-    for (size_t i = 0; i < colorMap.size() && i < 48; ++i) {
-        h[16 + i] = colorMap[i];
-    }
-    h[65] = static_cast<uint8_t>(planes);
-    Put16(h, 66, bytesPerLine);
-    Put16(h, 68, 1);
-    return h;
+// A header as the toolkit's writer fills it when the picture is the whole screen.
+PcxBuilder Header(int bitsPerPixel, int planes, int width, int height, const Bytes& colorMap) {
+    return PcxBuilder()
+        .BitsPerPixel(bitsPerPixel)
+        .NPlanes(planes)
+        .Size(width, height)
+        .HDpi(width)
+        .VDpi(height)
+        .ColorMap(colorMap);
 }
 
 Bytes Palette256() {
@@ -73,24 +61,18 @@ Bytes Palette16() {
 const Bytes kRows256 = {0x01, 0xC2, 0xC8, 0x03, 0xC4, 0x00};
 const uint8_t kPixels256[8] = {1, 200, 200, 3, 0, 0, 0, 0};
 
-Bytes Picture256(const Bytes& rows = kRows256) {
-    Bytes pal = Palette256();
-    Bytes f = Header(8, 1, 4, 2, 4, Bytes(pal.begin(), pal.begin() + 48));
-    f.insert(f.end(), rows.begin(), rows.end());
-    f.push_back(12);
-    f.insert(f.end(), pal.begin(), pal.end());
-    return f;
+PcxBuilder Picture256File(const Bytes& rows = kRows256) {
+    const Bytes pal = Palette256();
+    return Header(8, 1, 4, 2, pal).Data(rows).Trailer(pal);
 }
+Bytes Picture256(const Bytes& rows = kRows256) { return Picture256File(rows).File(); }
 
 // 4 x 2, 16 colours in four planes: row 0 is 0, 5, 10, 15 and row 1 all 7.
 const Bytes kRows16 = {0x50, 0x30, 0x50, 0x30, 0xC1, 0xF0, 0xC1, 0xF0, 0xC1, 0xF0, 0x00};
 const uint8_t kPixels16[8] = {0, 5, 10, 15, 7, 7, 7, 7};
 
-Bytes Picture16() {
-    Bytes f = Header(1, 4, 4, 2, 1, Palette16());
-    f.insert(f.end(), kRows16.begin(), kRows16.end());
-    return f;
-}
+PcxBuilder Picture16File() { return Header(1, 4, 4, 2, Palette16()).Data(kRows16); }
+Bytes Picture16() { return Picture16File().File(); }
 
 Bytes Ppm(const uint8_t* pixels, const Bytes& palette) {
     std::string head = "P6\n4 2\n255\n";
@@ -181,9 +163,8 @@ TEST_F(PcxTool, TopnmWritesPgmForAGrayPalette) {
     for (int i = 0; i < 48; ++i) {
         gray[i] = static_cast<uint8_t>((i / 3) * 17);
     }
-    Bytes f = Header(1, 4, 4, 2, 1, gray);
-    f.insert(f.end(), kRows16.begin(), kRows16.end());
-    Outcome r = Pcx({"topnm", Write("g.pcx", f), Path("g.pgm")});
+    Outcome r = Pcx(
+        {"topnm", Write("g.pcx", Header(1, 4, 4, 2, gray).Data(kRows16).File()), Path("g.pgm")});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string head = "P5\n4 2\n255\n";
     Bytes want(head.begin(), head.end());
@@ -220,18 +201,19 @@ Bytes LargePicture(bool gray, Bytes* want) {
         }
     }
     auto pixel = [](int x, int y) { return static_cast<uint8_t>((x * 7 + y * 13 + x * y) & 0xFF); };
-    Bytes f = Header(8, 1, kWidth, kHeight, kWidth + 1, Bytes(pal.begin(), pal.begin() + 48));
+    std::vector<Bytes> rows(kHeight, Bytes(kWidth));
     for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x <= kWidth; ++x) {  // the line's padding byte is written as colour 0
-            uint8_t v = x < kWidth ? pixel(x, y) : 0;
-            if (v >= 0xC0) {
-                f.push_back(0xC1);
-            }
-            f.push_back(v);
+        for (int x = 0; x < kWidth; ++x) {
+            rows[y][x] = pixel(x, y);
         }
     }
-    f.push_back(12);
-    f.insert(f.end(), pal.begin(), pal.end());
+    // The line's padding byte is written as colour 0.
+    const Bytes f = Header(8, 1, kWidth, kHeight, pal)
+                        .BytesPerLine(kWidth + 1)
+                        .Encode(pcxkit::test::Runs::Single)
+                        .Pixels(rows)
+                        .Trailer(pal)
+                        .File();
 
     std::string head = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(kWidth) + " " +
                        std::to_string(kHeight) + "\n255\n";
@@ -405,8 +387,8 @@ TEST_F(PcxTool, FrompngTakesAnRgbPngToTheSmallestKind) {
     ASSERT_EQ(r.status, 0) << r.err;
     Bytes pcx = Read(Path("out.pcx"));
     ASSERT_GT(pcx.size(), 128u);
-    EXPECT_EQ(pcx[3], 1);   // bits per pixel
-    EXPECT_EQ(pcx[65], 1);  // planes
+    EXPECT_EQ(pcxkit::test::HeaderOf(pcx).BitsPerPixel, 1);
+    EXPECT_EQ(pcxkit::test::HeaderOf(pcx).NPlanes, 1);
     ASSERT_EQ(Pcx({"topnm", Path("out.pcx"), Path("back.pbm")}).status, 0);
     const std::string pbm = "P4\n4 2\n\xF0\xF0";
     EXPECT_EQ(Read(Path("back.pbm")), Bytes(pbm.begin(), pbm.end()));
@@ -426,9 +408,9 @@ TEST_F(PcxTool, RunsCrossingRowsGoOnIntoTheNextRow) {
 }
 
 TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
-    Bytes cut = Picture16();
-    cut.resize(128 + 5);  // the second row is missing
-    std::string file = Write("cut.pcx", cut);
+    // The second row is missing.
+    std::string file =
+        Write("cut.pcx", Picture16File().CutAfter(pcxkit::kPcxFileHeaderSize + 5).File());
     for (const char* command : {"topnm", "topng"}) {
         Write("out", {9});
         Outcome r = Pcx({command, file, Path("out")});
@@ -464,48 +446,40 @@ TEST_F(PcxTool, InfoDescribesAGoodFile) {
 
 struct BadFile {
     const char* name;
-    void (*damage)(Bytes&);
+    void (*damage)(PcxBuilder&);
     const char* problem;
 };
 
 const BadFile kBadFiles[] = {
-    {"empty", [](Bytes& b) { b.clear(); }, "the file is empty"},
-    {"not_pcx", [](Bytes& b) { b[0] = 'G'; }, "not a PCX file (its first byte is 47h, not 0Ah)"},
-    {"short_header", [](Bytes& b) { b.resize(60); },
+    {"empty", [](PcxBuilder& b) { b.CutAfter(0); }, "the file is empty"},
+    {"not_pcx", [](PcxBuilder& b) { b.Manufacturer('G'); },
+     "not a PCX file (its first byte is 47h, not 0Ah)"},
+    {"short_header", [](PcxBuilder& b) { b.CutAfter(60); },
      "the file ends inside the 128-byte header, after 60 bytes"},
-    {"encoding_2", [](Bytes& b) { b[2] = 2; },
+    {"encoding_2", [](PcxBuilder& b) { b.Encoding(2); },
      "its encoding is 2; PCX pictures are run-length encoded (1) or uncompressed (0)"},
-    {"eight_bits_two_planes", [](Bytes& b) { b[65] = 2; },
+    {"eight_bits_two_planes", [](PcxBuilder& b) { b.NPlanes(2); },
      "8 bits per pixel in 2 planes is no kind of PCX picture"},
-    {"two_bits_two_planes",
-     [](Bytes& b) {
-         b[3] = 2;
-         b[65] = 2;
-     },
+    {"two_bits_two_planes", [](PcxBuilder& b) { b.BitsPerPixel(2).NPlanes(2); },
      "2 bits per pixel in 2 planes is no kind of PCX picture"},
-    {"uncompressed_too_short", [](Bytes& b) { b[2] = 0; },
+    {"uncompressed_too_short", [](PcxBuilder& b) { b.Encoding(0); },
      "the picture data end in row 2 of 2: 1 whole row and 2 of the 4 pixels of row 2 are "
      "there, 2 pixels are missing"},
-    {"empty_window", [](Bytes& b) { Put16(b, 8, -1); }, "its window 0,0 to -1,1 holds no pixels"},
-    {"short_lines", [](Bytes& b) { Put16(b, 66, 3); },
+    {"empty_window", [](PcxBuilder& b) { b.XMax(-1); }, "its window 0,0 to -1,1 holds no pixels"},
+    {"short_lines", [](PcxBuilder& b) { b.BytesPerLine(3); },
      "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
-    {"zero_lines", [](Bytes& b) { Put16(b, 66, 0); },
+    {"zero_lines", [](PcxBuilder& b) { b.BytesPerLine(0); },
      "its BytesPerLine of 0 is outside 1 to 32767"},
-    {"huge_picture",
-     [](Bytes& b) {
-         Put16(b, 8, 32766);
-         Put16(b, 10, 32766);
-         Put16(b, 66, 32767);
-     },
+    {"huge_picture", [](PcxBuilder& b) { b.XMax(32766).YMax(32766).BytesPerLine(32767); },
      "the picture data end in row 1 of 32767"},
 };
 
 class PcxToolBadFile : public PcxTool, public testing::WithParamInterface<BadFile> {};
 
 TEST_P(PcxToolBadFile, IsReportedInOneLineWithStatus1) {
-    Bytes b = Picture256();
+    PcxBuilder b = Picture256File();
     GetParam().damage(b);
-    std::string file = Write("bad.pcx", b);
+    std::string file = Write("bad.pcx", b.File());
     std::string line = "pcx: " + file + ": " + GetParam().problem;
     for (const char* command : {"info", "topnm", "topng"}) {
         std::vector<std::string> args = {command, file};
@@ -552,7 +526,16 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
          "pcx: frompng needs IN and OUT, got 3 arguments; see 'pcx --help'\n"},
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
-        {{"--version"}, 2, "pcx: unknown option '--version'; see 'pcx --help'\n"},
+        {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
+        {{"--max-pixels", "5", "topnm", "a", "b"},
+         2,
+         "pcx: --max-pixels is an option of frompng only; see 'pcx --help'\n"},
+        {{"frompng", "--max-pixels", "0", "a", "b"},
+         2,
+         "pcx: --max-pixels needs a number of pixels from 1 up, not '0'; see 'pcx --help'\n"},
+        {{"topnm", "--page", "2", "--all-pages", "a", "b"},
+         2,
+         "pcx: --page and --all-pages exclude each other; see 'pcx --help'\n"},
     };
     for (const CommandLine& c : cases) {
         Outcome r = Pcx(c.args);
@@ -563,7 +546,27 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
     Outcome help = Pcx({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: pcx COMMAND", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("pcx --version"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(PcxTool, VersionIsTheToolkitsReleaseWhereverItStands) {
+    const std::vector<std::string> lines[] = {
+        {"--version"},
+        {"info", "a.pcx", "--version"},
+        {"topnm", "--version"},
+    };
+    for (const std::vector<std::string>& args : lines) {
+        Outcome r = Pcx(args);
+        EXPECT_EQ(r.status, 0) << args.size();
+        EXPECT_EQ(r.out, std::string("pcx (pcxkit) ") + pcxkit::kVersion + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+    // Three numbers and nothing after them: the form packaging tools compare.
+    unsigned major = 0, minor = 0, patch = 0;
+    char after = 0;
+    EXPECT_EQ(std::sscanf(pcxkit::kVersion, "%u.%u.%u%c", &major, &minor, &patch, &after), 3)
+        << pcxkit::kVersion;
 }
 
 // ---- other PCX software --------------------------------------------------------------------
@@ -654,8 +657,7 @@ TEST_F(PcxTool, DcxPagesAreListedAndConvertedOneOrAll) {
 }
 
 TEST_F(PcxTool, SalvageWritesWhatIsThereAndSaysSo) {
-    Bytes cut = Picture16();
-    cut.resize(128 + 4);  // the second row is missing
+    const Bytes cut = Picture16File().CutAfter(128 + 4).File();  // the second row is missing
     std::string file = Write("cut.pcx", cut);
     Outcome r = Pcx({"topnm", "--salvage", file, Path("out.pam")});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -84,8 +84,8 @@ protected:
     }
     // A decoder over the encoded bytes of a picture with the given header fields.
     template <class Decoder>
-    std::unique_ptr<Decoder> DecoderOver(const PcxFields& fields) {
-        fs::path p = Write("decode.pcx", PcxBytes(fields));
+    std::unique_ptr<Decoder> DecoderOver(const PcxBuilder& fields) {
+        fs::path p = Write("decode.pcx", fields.File());
         file = MakeObject<TPcxDibFile>(p.string().c_str());
         if (!file) {
             return nullptr;
@@ -110,7 +110,7 @@ struct FailureCase {
     bool opens;  // the file passes the constructor and fails in MakeBitmap
 };
 
-PcxFields Plain256(int width, int height) {
+PcxBuilder Plain256(int width, int height) {
     std::vector<std::vector<uint8_t>> lines(height, std::vector<uint8_t>(width, 1));
     return Picture256(lines, TestPalette());
 }
@@ -119,24 +119,24 @@ std::vector<FailureCase> FailureCases() {
     std::vector<FailureCase> cases;
     cases.push_back({"missing file", {}, kUnableToOpen, false});
     cases.push_back({"40-byte file", std::vector<uint8_t>(40, 10), kFileReadError, false});
-    PcxFields s = Plain256(4, 2);
-    s.manufacturer = 5;
-    cases.push_back({"first byte 5", PcxBytes(s), kNotPcx, false});
+    PcxBuilder s = Plain256(4, 2);
+    s.Manufacturer(5);
+    cases.push_back({"first byte 5", s.File(), kNotPcx, false});
     s = Plain256(4, 2);
-    s.planes = 3;
-    cases.push_back({"24-bit picture", PcxBytes(s), kNotPcx, true});
+    s.NPlanes(3);
+    cases.push_back({"24-bit picture", s.File(), kNotPcx, true});
     s = Picture16({{1, 0, 1, 0}}, TestColors16());
-    s.planes = 1;
-    cases.push_back({"2-colour picture", PcxBytes(s), kNotPcx, true});
+    s.NPlanes(1);
+    cases.push_back({"2-colour picture", s.File(), kNotPcx, true});
     s = Picture16({{1, 0, 1, 0}}, TestColors16());
-    s.planes = 3;
-    cases.push_back({"three-plane picture", PcxBytes(s), kNotPcx, true});
+    s.NPlanes(3);
+    cases.push_back({"three-plane picture", s.File(), kNotPcx, true});
     s = Plain256(4, 2);
-    s.xMax = -1;  // width 0
-    cases.push_back({"no columns", PcxBytes(s), kDibCreationError, true});
+    s.XMax(-1);  // width 0
+    cases.push_back({"no columns", s.File(), kDibCreationError, true});
     s = Plain256(4, 2);
-    s.yMin = 5;  // height below 1
-    cases.push_back({"rows upside down", PcxBytes(s), kDibCreationError, true});
+    s.YMin(5);  // height below 1
+    cases.push_back({"rows upside down", s.File(), kDibCreationError, true});
     return cases;
 }
 
@@ -158,11 +158,11 @@ TEST_F(LoaderTest, EachFailureNamesItsStepAndKeepsNothing) {
 
 TEST_F(LoaderTest, PictureLargerThanGlobalMemoryIsADibCreationError) {
     // 4000 x 4000 at one byte a pixel cannot have its pixel block in 8 MB.
-    PcxFields s = Plain256(4, 2);
-    s.xMax = 3999;
-    s.yMax = 3999;
-    s.bytesPerLine = 4000;
-    fs::path p = Write("huge.pcx", PcxBytes(s));
+    PcxBuilder s = Plain256(4, 2);
+    s.XMax(3999);
+    s.YMax(3999);
+    s.BytesPerLine(4000);
+    fs::path p = Write("huge.pcx", s.File());
     win::SetGlobalMemoryLimit(8u * 1024 * 1024);
     LoadResult r = Load(p);
     EXPECT_TRUE(r.opened);
@@ -173,11 +173,11 @@ TEST_F(LoaderTest, PictureLargerThanGlobalMemoryIsADibCreationError) {
 
 TEST_F(LoaderTest, BitmapThatDoesNotFitHandsOverThePaletteOnly) {
     // The 1.5 MB pixel block fits, the screen-compatible bitmap of three bytes a pixel does not.
-    PcxFields s = Plain256(4, 2);
-    s.xMax = 1199;
-    s.yMax = 1199;
-    s.bytesPerLine = 1200;
-    fs::path p = Write("wide.pcx", PcxBytes(s));
+    PcxBuilder s = Plain256(4, 2);
+    s.XMax(1199);
+    s.YMax(1199);
+    s.BytesPerLine(1200);
+    fs::path p = Write("wide.pcx", s.File());
     win::SetGlobalMemoryLimit(3u * 1024 * 1024);
     LoadResult r = Load(p);
     EXPECT_EQ(r.bitmap, 0);
@@ -187,10 +187,10 @@ TEST_F(LoaderTest, BitmapThatDoesNotFitHandsOverThePaletteOnly) {
 }
 
 TEST_F(LoaderTest, LoadingAndReleasingManyTimesLeavesNothingBehind) {
-    fs::path good = Write("good.pcx", PcxBytes(Plain256(5, 3)));
-    PcxFields bad = Plain256(4, 2);
-    bad.planes = 3;
-    fs::path wrong = Write("wrong.pcx", PcxBytes(bad));
+    fs::path good = Write("good.pcx", Plain256(5, 3).File());
+    PcxBuilder bad = Plain256(4, 2);
+    bad.NPlanes(3);
+    fs::path wrong = Write("wrong.pcx", bad.File());
     for (int i = 0; i < 50; ++i) {
         LoadResult a = Load(good);
         ASSERT_NE(a.bitmap, 0);
@@ -217,9 +217,9 @@ TEST_F(LoaderTest, RowBytesFollowTheBitCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << (c.sixteen ? "16" : "256") << " colours, width " << c.width);
-        PcxFields s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
-        s.xMin = c.xMin;
-        s.xMax = c.xMax;
+        PcxBuilder s = c.sixteen ? Picture16({{0}}, TestColors16()) : Plain256(1, 1);
+        s.XMin(c.xMin);
+        s.XMax(c.xMax);
         std::unique_ptr<TDibDecoder> d;
         if (c.sixteen) {
             d = DecoderOver<TDib16Decoder>(s);
@@ -239,7 +239,7 @@ TEST_F(LoaderTest, RowBytesFollowTheBitCount) {
 TEST_F(LoaderTest, FirstFileLineIsTheTopOfThe256ColourBitmap) {
     auto pal = TestPalette();
     std::vector<std::vector<uint8_t>> lines = {{1, 2, 3, 4, 5}, {200, 201, 202, 203, 204}};
-    fs::path p = Write("p256.pcx", PcxBytes(Picture256(lines, pal)));
+    fs::path p = Write("p256.pcx", Picture256(lines, pal).File());
     LoadResult r = Load(p);
     ASSERT_NE(r.bitmap, 0) << r.error;
     auto px = Pixels(r.bitmap);
@@ -259,10 +259,10 @@ TEST_F(LoaderTest, SixteenColourPlanesBecomeTheHeaderColours) {
     std::vector<std::vector<uint8_t>> lines = {{0, 1, 2, 3, 4, 5, 6, 7, 8},
                                                {15, 14, 13, 12, 11, 10, 9, 8, 15},
                                                {9, 9, 0, 15, 5, 10, 3, 12, 6}};
-    PcxFields s = Picture16(lines, colors);
-    s.version = 3;  // neither the version nor the palette information matters here
-    s.paletteInfo = 2;
-    fs::path p = Write("p16.pcx", PcxBytes(s));
+    PcxBuilder s = Picture16(lines, colors);
+    s.Version(3);  // neither the version nor the palette information matters here
+    s.PaletteInfo(2);
+    fs::path p = Write("p16.pcx", s.File());
     LoadResult r = Load(p);
     ASSERT_NE(r.bitmap, 0) << r.error;
     auto px = Pixels(r.bitmap);
@@ -303,10 +303,10 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxFields s = Plain256(1, 1);
-        s.bytesPerLine = c.bytesPerLine;
-        s.data = c.data;
-        s.trailer = false;
+        PcxBuilder s = Plain256(1, 1);
+        s.BytesPerLine(c.bytesPerLine);
+        s.Data(c.data);
+        s.NoTrailer();
         auto d = DecoderOver<TDib256Decoder>(s);
         ASSERT_TRUE(d);
         std::vector<uint8_t> line(static_cast<size_t>(c.bytesPerLine), 0xEE);
@@ -322,12 +322,13 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
 TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
     // 1023 single bytes fill the window but one; the count byte is its last byte and the
     // value byte the first of the next fill.
-    PcxFields s = Plain256(1, 1);
-    s.bytesPerLine = 1023 + 5;
-    s.data.assign(1023, 0x11);
-    s.data.push_back(0xC5);
-    s.data.push_back(0x44);
-    s.trailer = false;
+    PcxBuilder s = Plain256(1, 1);
+    s.BytesPerLine(1023 + 5);
+    std::vector<uint8_t> data(1023, 0x11);
+    data.push_back(0xC5);
+    data.push_back(0x44);
+    s.Data(data);
+    s.NoTrailer();
     auto d = DecoderOver<TDib256Decoder>(s);
     ASSERT_TRUE(d);
     std::vector<uint8_t> line;
@@ -339,9 +340,9 @@ TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
 
 TEST_F(LoaderTest, EncodingZeroIsStillRunLengthData) {
     auto pal = TestPalette();
-    PcxFields s = Picture256({{7, 7, 7, 7}}, pal);
-    s.encoding = 0;
-    fs::path p = Write("enc0.pcx", PcxBytes(s));
+    PcxBuilder s = Picture256({{7, 7, 7, 7}}, pal);
+    s.Encoding(0);
+    fs::path p = Write("enc0.pcx", s.File());
     LoadResult r = Load(p);
     ASSERT_NE(r.bitmap, 0);
     auto px = Pixels(r.bitmap);
@@ -365,12 +366,12 @@ TEST_F(LoaderTest, HostileDataEndsWithoutHangingOrOverrunning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PcxFields s = Plain256(1, 1);
-        s.xMax = 15;
-        s.yMax = 40;
-        s.bytesPerLine = c.bytesPerLine;
-        s.data = c.data;
-        fs::path p = Write("hostile.pcx", PcxBytes(s));
+        PcxBuilder s = Plain256(1, 1);
+        s.XMax(15);
+        s.YMax(40);
+        s.BytesPerLine(c.bytesPerLine);
+        s.Data(c.data);
+        fs::path p = Write("hostile.pcx", s.File());
         LoadResult r = Load(p);
         EXPECT_NE(r.bitmap, 0) << r.error;
         Release(r);
@@ -382,10 +383,9 @@ TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
     // data changed at random, files cut short. Each load must end with a bitmap or one of the
     // loader's texts, and give back everything it took.
     const std::vector<uint8_t> originals[] = {
-        PcxBytes(
-            Picture256({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, TestPalette())),
-        PcxBytes(Picture16({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {15, 14, 13, 12, 11, 10, 9, 8, 7}},
-                           TestColors16()))};
+        Picture256({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}}, TestPalette()).File(),
+        Picture16({{1, 2, 3, 4, 5, 6, 7, 8, 9}, {15, 14, 13, 12, 11, 10, 9, 8, 7}}, TestColors16())
+            .File()};
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -421,7 +421,7 @@ TEST_F(LoaderTest, DamagedFilesNeverCrashOrLeak) {
 TEST_F(LoaderTest, TrailerEntryBecomesQuadAndPaletteEntry) {
     auto pal = TestPalette();
     pal[9] = Rgb{255, 128, 0};
-    PcxFields s = Picture256({{9, 9}}, pal);
+    PcxBuilder s = Picture256({{9, 9}}, pal);
     auto d = DecoderOver<TDib256Decoder>(s);
     ASSERT_TRUE(d);
     uint16_t size = 0;
@@ -466,9 +466,9 @@ TEST_F(LoaderTest, SixteenColourInfoTakesTheColorMap) {
 }
 
 TEST_F(LoaderTest, PictureWithoutTrailerIsShownInGrays) {
-    PcxFields s = Picture256({{0, 100, 255}}, TestPalette());
-    s.trailer = false;
-    fs::path p = Write("gray.pcx", PcxBytes(s));
+    PcxBuilder s = Picture256({{0, 100, 255}}, TestPalette());
+    s.NoTrailer();
+    fs::path p = Write("gray.pcx", s.File());
     LoadResult r = Load(p);
     ASSERT_NE(r.bitmap, 0);
     auto px = Pixels(r.bitmap);
@@ -490,8 +490,8 @@ TEST_F(LoaderTest, PlaneBytesBecomeNibblePixels) {
         {{0x00, 0x40, 0x00, 0x00}, {0x02, 0x00, 0x00, 0x00}},
         {{0x00, 0x00, 0x20, 0x00}, {0x00, 0x40, 0x00, 0x00}},
     };
-    PcxFields s = Picture16({{0}}, TestColors16());
-    s.bytesPerLine = 1;
+    PcxBuilder s = Picture16({{0}}, TestColors16());
+    s.BytesPerLine(1);
     auto d = DecoderOver<TDib16Decoder>(s);
     ASSERT_TRUE(d);
     for (const Case& c : cases) {

@@ -147,8 +147,8 @@ protected:
         shots = dir / "shots";
         pic256 = ImageOf(Pattern(40, 30, 256), Vivid256().data());
         pic16 = ImageOf(Pattern(37, 22, 16), Vivid16().data());
-        WriteFile(dir / "pic256.pcx", PcxBytes(Picture256(Pattern(40, 30, 256), Vivid256())));
-        WriteFile(dir / "pic16.pcx", PcxBytes(Picture16(Pattern(37, 22, 16), Vivid16())));
+        WriteFile(dir / "pic256.pcx", Picture256(Pattern(40, 30, 256), Vivid256()).File());
+        WriteFile(dir / "pic16.pcx", Picture16(Pattern(37, 22, 16), Vivid16()).File());
     }
     void TearDown() override {
         if (!HasFailure()) {
@@ -287,7 +287,7 @@ TEST_F(LookitRun, ZoomInZoomOutAndActualSize) {
 TEST_F(LookitRun, LargePictureGetsScrollBarsAndFillsTheArea) {
     auto pal = Vivid256();
     auto rows = Pattern(900, 700, 256);
-    WriteFile(dir / "large.pcx", PcxBytes(Picture256(rows, pal)));
+    WriteFile(dir / "large.pcx", Picture256(rows, pal).File());
     Run(Join({{"enter"}, OpenKeys(dir / "large.pcx"), kExitKeys}));
     const Box client = ClientArea(Shot(shots, kEmptyShot));
     const Point place = PicturePlace(client);
@@ -324,7 +324,7 @@ TEST_F(LookitRun, LargePictureGetsScrollBarsAndFillsTheArea) {
 TEST_F(LookitRun, ResizedWindowKeepsThePictureWindowTenPixelsIn) {
     auto pal = Vivid256();
     auto rows = Pattern(500, 400, 256);
-    WriteFile(dir / "wide.pcx", PcxBytes(Picture256(rows, pal)));
+    WriteFile(dir / "wide.pcx", Picture256(rows, pal).File());
     // Size from the system menu: the right edge 20 steps of 8 pixels in, the bottom 10.
     constexpr int kInX = 20 * 8, kInY = 10 * 8;
     std::vector<std::string> size = {"alt+space", "s", "right"};
@@ -350,14 +350,11 @@ TEST_F(LookitRun, ResizedWindowKeepsThePictureWindowTenPixelsIn) {
 }
 
 TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
-    PcxFields notPcx = Picture256(Pattern(8, 8, 256), Vivid256());
-    notPcx.manufacturer = 5;
-    WriteFile(dir / "bad.pcx", PcxBytes(notPcx));
-    PcxFields huge = Picture256(Pattern(8, 8, 256), Vivid256());
-    huge.xMax = 7999;
-    huge.yMax = 7999;
-    huge.bytesPerLine = 8000;
-    WriteFile(dir / "huge.pcx", PcxBytes(huge));
+    const PcxBuilder notPcx = Picture256(Pattern(8, 8, 256), Vivid256()).Manufacturer(5);
+    WriteFile(dir / "bad.pcx", notPcx.File());
+    const PcxBuilder huge =
+        Picture256(Pattern(8, 8, 256), Vivid256()).XMax(7999).YMax(7999).BytesPerLine(8000);
+    WriteFile(dir / "huge.pcx", huge.File());
 
     Run(Join({{"enter"},
               OpenKeys(dir / "pic256.pcx"),
@@ -421,7 +418,7 @@ TEST(LookitWindow, OpensAPictureFromTheKeyboardUnderXvfb) {
     fs::create_directories(dir);
     auto rows = Pattern(40, 30, 256);
     auto pal = Vivid256();
-    WriteFile(dir / "pic.pcx", PcxBytes(Picture256(rows, pal)));
+    WriteFile(dir / "pic.pcx", Picture256(rows, pal).File());
     const fs::path shot = dir / "window.png", log = dir / "log.txt";
     // The display libraries behind a real window (SDL, D-Bus, X) keep allocations of their own
     // to the end, which LeakSanitizer would count against the program; the headless runs above

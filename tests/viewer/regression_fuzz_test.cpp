@@ -85,16 +85,16 @@ TEST_F(LoaderFuzzRegression, WidePlanesOfATallNarrowPictureAreConvertedOnlyAsFar
 // The same lines on a picture short enough to become a bitmap: all of it blank, as the file
 // ends before its first run.
 TEST_F(LoaderFuzzRegression, WidePlanesOfAShorterPictureMakeABlankBitmap) {
-    PcxFields s;
-    s.bitsPerPixel = 1;
-    s.planes = 4;
-    s.xMax = 15;
-    s.yMax = 4095;
-    s.bytesPerLine = 7682;
-    s.colorMap = TestColors16();
-    s.colorMap[0] = {1, 2, 3};
+    auto colors = TestColors16();
+    colors[0] = {1, 2, 3};
+    const PcxBuilder s = PcxBuilder()
+                             .BitsPerPixel(1)
+                             .NPlanes(4)
+                             .Window(0, 0, 15, 4095)
+                             .BytesPerLine(7682)
+                             .ColorMap(Components(colors));
     const fs::path path = dir / "wide-short.pcx";
-    WriteFile(path, PcxBytes(s));
+    WriteFile(path, s.File());
     win::BITMAP bm{};
     auto rows = Load(path, bm);
     ASSERT_FALSE(rows.empty()) << ErrorText;
@@ -114,14 +114,9 @@ TEST_F(LoaderFuzzRegression, PlaneBytesPastThePictureNeverShow) {
     const std::vector<std::vector<uint8_t>> lines = {{1, 2, 3, 4, 5, 6, 7, 8, 9},
                                                      {15, 0, 14, 0, 13, 0, 12, 0, 11}};
     constexpr int kBytesPerLine = 6;
-    PcxFields s;
-    s.bitsPerPixel = 1;
-    s.planes = 4;
-    s.xMax = 8;
-    s.yMax = 1;
-    s.bytesPerLine = kBytesPerLine;
-    s.colorMap = colors;
+    std::vector<std::vector<uint8_t>> planeLines;
     for (const auto& line : lines) {
+        std::vector<uint8_t> planes;
         for (int plane = 0; plane < 4; ++plane) {
             std::vector<uint8_t> seg(kBytesPerLine, 0xFF);
             seg[0] = 0;
@@ -131,11 +126,19 @@ TEST_F(LoaderFuzzRegression, PlaneBytesPastThePictureNeverShow) {
                     seg[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
                 }
             }
-            EncodeSegment(seg, s.data);
+            planes.insert(planes.end(), seg.begin(), seg.end());
         }
+        planeLines.push_back(planes);
     }
+    const PcxBuilder s = PcxBuilder()
+                             .BitsPerPixel(1)
+                             .NPlanes(4)
+                             .Window(0, 0, 8, 1)
+                             .BytesPerLine(kBytesPerLine)
+                             .ColorMap(Components(colors))
+                             .Lines(planeLines);
     const fs::path path = dir / "wide.pcx";
-    WriteFile(path, PcxBytes(s));
+    WriteFile(path, s.File());
     win::BITMAP bm{};
     auto rows = Load(path, bm);
     ASSERT_EQ(rows.size(), 2u) << ErrorText;

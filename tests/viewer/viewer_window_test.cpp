@@ -135,7 +135,7 @@ protected:
             }
         }
         fs::path p = dir / name;
-        WriteFile(p, PcxBytes(Picture256(rows, TestPalette())));
+        WriteFile(p, Picture256(rows, TestPalette()).File());
         return p;
     }
     // Runs the viewer over the keys (the About box is closed first, Exit comes last) and gives
@@ -207,22 +207,16 @@ TEST_F(ViewerWindowTest, ZoomCommandsFollowThePicture) {
 TEST_F(ViewerWindowTest, OpeningAndFailingAnyNumberOfTimesLeavesNoGdiObject) {
     fs::path good = Picture("good.pcx", 30, 20);
     fs::path notPcx = dir / "notpcx.pcx";
-    std::vector<uint8_t> five = PcxBytes(Picture256({{1, 2}}, TestPalette()));
-    five[0] = 5;
-    WriteFile(notPcx, five);
-    PcxFields huge = Picture256({{1, 2}}, TestPalette());
-    huge.xMax = 7999;
-    huge.yMax = 7999;
-    huge.bytesPerLine = 8000;
+    WriteFile(notPcx, Picture256({{1, 2}}, TestPalette()).Manufacturer(5).File());
+    const PcxBuilder huge =
+        Picture256({{1, 2}}, TestPalette()).XMax(7999).YMax(7999).BytesPerLine(8000);
     fs::path tooLarge = dir / "huge.pcx";
-    WriteFile(tooLarge, PcxBytes(huge));
+    WriteFile(tooLarge, huge.File());
     // Fits its pixel block but not the bitmap: the loader hands over a palette all the same.
-    PcxFields wide = Picture256({{1, 2}}, TestPalette());
-    wide.xMax = 2399;
-    wide.yMax = 2399;
-    wide.bytesPerLine = 2400;
+    const PcxBuilder wide =
+        Picture256({{1, 2}}, TestPalette()).XMax(2399).YMax(2399).BytesPerLine(2400);
     fs::path noBitmap = dir / "wide.pcx";
-    WriteFile(noBitmap, PcxBytes(wide));
+    WriteFile(noBitmap, wide.File());
 
     std::vector<std::string> keys;
     for (int round = 0; round < 3; ++round) {

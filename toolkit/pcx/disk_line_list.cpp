@@ -4,6 +4,17 @@ namespace pcxkit {
 namespace {
 
 constexpr char kSwapSuffix[] = "ZEB.$$$";
+constexpr uint16_t kSecondsPerMinute = 60;
+constexpr int kSecondsPerHour = 3600;  // every name the pattern has, and some twice
+constexpr int16_t kDosFileExists = 80;
+
+// The time of day `seconds` later, for the next name of the pattern.
+dos::Time Later(dos::Time time, int seconds) {
+    const int within = (time.minute * kSecondsPerMinute + time.second + seconds) % kSecondsPerHour;
+    time.minute = static_cast<uint16_t>(within / kSecondsPerMinute);
+    time.second = static_cast<uint16_t>(within % kSecondsPerMinute);
+    return time;
+}
 
 }  // namespace
 
@@ -19,16 +30,22 @@ bool TDiskLineList::Init(int16_t lineSize) {
     if (!transfer) {
         return false;
     }
-    SwapFile.Assign(SwapFileName(dos::GetTime()));
-    // Rewrite replaces a file of that name but refuses a symbolic link planted under it.
-    SwapFile.Rewrite();
-    if (dos::IOResult() != 0) {
+    const dos::Time now = dos::GetTime();
+    for (int tried = 0; tried < kSecondsPerHour && !created_; ++tried) {
+        SwapFile.Assign(SwapFileName(Later(now, tried)));
+        SwapFile.CreateNew();
+        const int16_t result = dos::IOResult();
+        if (result == 0) {
+            created_ = true;
+        } else if (result != kDosFileExists) {
+            break;
+        }
+    }
+    if (!created_) {
         return false;  // the transfer line goes with `transfer`
     }
-    created_ = true;
-    SwapFile.Close();
-    SwapFile.Reset();
-    dos::IOResult();  // the reopening is not tested
+    // The file stays open from here to Done: reopening it by name could open a file someone
+    // else has put there since.
     Head = transfer.release();
     return true;
 }
@@ -36,39 +53,58 @@ bool TDiskLineList::Init(int16_t lineSize) {
 TDiskLineList::~TDiskLineList() {
     delete Head;
     Head = nullptr;
-    if (SwapFile.IsOpen()) {
-        SwapFile.Close();
-    }
     if (created_) {
-        dos::Erase(SwapFile.Name());
+        SwapFile.CloseAndErase();
+    } else if (SwapFile.IsOpen()) {
+        SwapFile.Close();
     }
     dos::IOResult();  // errors of closing and deleting are ignored
 }
 
 void TDiskLineList::Add(Owner<TScanLine>& line) {
-    if (!line) {
+    if (!line || failed_) {
         return;
     }
-    SwapFile.BlockWrite(line->DataPtr(), static_cast<uint32_t>(line->Size));
+    const auto size = static_cast<uint32_t>(line->Size);
+    uint32_t written = 0;
+    SwapFile.BlockWrite(line->DataPtr(), size, &written);
+    if (dos::IOResult() != 0 || written != size) {
+        failed_ = true;
+    }
 }
 
 TScanLine* TDiskLineList::First() {
-    SwapFile.Reset();
-    if (Head != nullptr) {
-        uint32_t got = 0;
-        SwapFile.BlockRead(Head->DataPtr(), static_cast<uint32_t>(Head->Size), &got);
+    if (failed_) {
+        return nullptr;
     }
+    SwapFile.Seek(0);
     dos::IOResult();
+    if (Head == nullptr || SwapFile.FileSize() == 0) {
+        dos::IOResult();
+        return Head;
+    }
+    const auto size = static_cast<uint32_t>(Head->Size);
+    uint32_t got = 0;
+    SwapFile.BlockRead(Head->DataPtr(), size, &got);
+    if (dos::IOResult() != 0 || got != size) {
+        failed_ = true;
+        return nullptr;
+    }
     return Head;
 }
 
 TScanLine* TDiskLineList::Next(TScanLine* line) {
-    if (line == nullptr || SwapFile.Eof()) {
+    if (line == nullptr || failed_ || SwapFile.Eof()) {
+        dos::IOResult();
         return nullptr;
     }
+    const auto size = static_cast<uint32_t>(line->Size);
     uint32_t got = 0;
-    SwapFile.BlockRead(line->DataPtr(), static_cast<uint32_t>(line->Size), &got);
-    dos::IOResult();
+    SwapFile.BlockRead(line->DataPtr(), size, &got);
+    if (dos::IOResult() != 0 || got != size) {
+        failed_ = true;
+        return nullptr;
+    }
     return line;
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "toolkit/pcx/object.h"
+#include "toolkit/object/object.h"
 #include "toolkit/pcx/scan_line.h"
 
 namespace pcxkit {
@@ -28,6 +28,13 @@ public:
     // Slot 3. The line after `line` (nullptr after the last), which becomes Current. Callers pass
     // the line the previous First or Next returned.
     virtual TScanLine* Next(TScanLine* line);
+
+    // Whether a line could not be stored or read back (only a list kept on disk can fail so);
+    // the list then holds less than was added, and a walk of it ends early.
+    bool Failed() const { return failed_; }
+
+protected:
+    bool failed_ = false;
 };
 
 }  // namespace pcxkit

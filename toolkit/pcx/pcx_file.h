@@ -9,7 +9,7 @@
 
 #include "codec/pcx_header.h"
 #include "platform/dos/dos.h"
-#include "toolkit/pcx/object.h"
+#include "toolkit/object/object.h"
 #include "toolkit/pcx/status.h"
 #include "toolkit/video/vga_screen.h"
 

@@ -246,6 +246,11 @@ void TPcxReader::LoadRows(RowForm form) {
                 break;
         }
         Lines->Add(line);
+        // A swap file that could not take the row: the picture has no room on disk either.
+        if (Lines->Failed()) {
+            LoadFailed_ = true;
+            return;
+        }
     }
 }
 

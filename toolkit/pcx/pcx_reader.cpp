@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "codec/palette.h"
+
 namespace pcxkit {
 
 namespace {
@@ -19,9 +21,6 @@ constexpr TPixelFormat kPixelFormats[] = {
     {1, 3, kKindPlanar16},
 };
 
-// File components are 0..255; the DAC and every palette the toolkit holds use 0..63.
-constexpr int kDacShift = 2;
-
 bool Classify(const TPcxHeader& header, uint8_t& kind) {
     for (const TPixelFormat& format : kPixelFormats) {
         if (header.BitsPerPixel == format.bitsPerPixel && header.NPlanes == format.planes) {
@@ -34,7 +33,7 @@ bool Classify(const TPcxHeader& header, uint8_t& kind) {
 
 void ToDacComponents(uint8_t* components, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        components[i] = static_cast<uint8_t>(components[i] >> kDacShift);
+        components[i] = FileToDac(components[i]);
     }
 }
 
@@ -120,7 +119,8 @@ void TPcxReader::Display(Owner<TPlacement> placement) {
     } else {
         DrawPlanar();
     }
-    PcxStatus = pcxOk;
+    // A swap file that could not be read back ended the walk early: the picture is not all shown.
+    PcxStatus = Lines && Lines->Failed() ? pcxSwapRead : pcxOk;
 }
 
 bool TPcxReader::CheckPlacement() {

@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "codec/palette.h"
 #include "codec/rle.h"
 
 namespace pcxkit {
@@ -18,12 +19,23 @@ constexpr uint8_t kPlanarPlanes = 4;
 constexpr uint8_t kPackedPlanes = 1;
 constexpr int16_t kColorMapEntries = 16;
 
-// DAC components are 0..63; the file's are 0..255.
-constexpr int kFileShift = 2;
+// The temporary file's names: PCX00000.$$$, PCX00001.$$$ and so on, in the output's directory.
+constexpr char kTempPrefix[] = "PCX";
+constexpr char kTempSuffix[] = ".$$$";
+constexpr int kTempNames = 100000;
+constexpr int16_t kDosFileExists = 80;
+
+std::string TempName(const std::string& target, int n) {
+    const std::size_t slash = target.find_last_of("\\:");
+    std::string digits = std::to_string(n);
+    digits.insert(0, 5 - digits.size(), '0');
+    return target.substr(0, slash == std::string::npos ? 0 : slash + 1) + kTempPrefix + digits +
+           kTempSuffix;
+}
 
 void ToFileComponents(uint8_t* components, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        components[i] = static_cast<uint8_t>(components[i] << kFileShift);
+        components[i] = DacToFile(components[i]);
     }
 }
 
@@ -34,19 +46,56 @@ bool TPcxWriter::Init(std::string_view Name, TVgaScreen* screen) {
     if (!TPcxFile::Init(name, screen)) {
         return false;
     }
-    PicFile.Rewrite();
-    if (dos::IOResult() != 0) {
-        // The base constructor left pcxOk; a file that cannot be created is its setup failing.
-        PcxStatus = pcxSetupFailed;
+    // The base constructor left pcxOk; a file that cannot be made is its setup failing.
+    PcxStatus = pcxSetupFailed;
+    target_ = PicFile.Name();
+    if (dos::CheckReplace(target_) != 0) {
         ReleaseFile();
         return false;
     }
+    // Created exclusively: a name already taken, by another program's file or by anything else,
+    // is passed over and left alone.
+    for (int n = 0; n < kTempNames && !temporary_; ++n) {
+        PicFile.Assign(TempName(target_, n));
+        PicFile.CreateNew();
+        const int16_t result = dos::IOResult();
+        if (result == 0) {
+            temporary_ = true;
+        } else if (result != kDosFileExists) {
+            break;
+        }
+    }
+    if (!temporary_) {
+        ReleaseFile();
+        return false;
+    }
+    PcxStatus = pcxOk;
     return true;
 }
 
 TPcxWriter::~TPcxWriter() {
+    Discard();
     Region.reset();
     Screen = nullptr;
+}
+
+void TPcxWriter::Discard() {
+    if (temporary_) {
+        PicFile.CloseAndErase();
+        dos::IOResult();
+        temporary_ = false;
+    }
+}
+
+void TPcxWriter::Put(const void* data, uint32_t count) {
+    if (failed_ || count == 0) {
+        return;
+    }
+    uint32_t written = 0;
+    PicFile.BlockWrite(data, count, &written);
+    if (dos::IOResult() != 0 || written != count) {
+        failed_ = true;
+    }
 }
 
 void TPcxWriter::Save(Owner<TBox> region) {
@@ -56,15 +105,53 @@ void TPcxWriter::Save(Owner<TBox> region) {
         return;
     }
     DetectLayout();
-    if (!CheckRegion()) {
+    if (!temporary_ || !CheckRegion()) {
+        Discard();
         return;
     }
     FillHeader();
+    PcxStatus = pcxHeaderWrite;
     WriteHeader();
-    WriteImage();
-    if (Layout == kLayoutPacked) {
-        WritePalette();
+    if (failed_) {
+        Discard();
+        return;
     }
+    PcxStatus = pcxImageWrite;
+    segments_ = 0;
+    WriteImage();
+    if (failed_) {
+        Discard();
+        return;
+    }
+    // A capture slot that could not get its line buffer stops without a word; the rows it did
+    // not hand over would make a file shorter than its header says.
+    const int32_t rows = int32_t{Region->Y2} - Region->Y1 + 1;
+    if (segments_ != rows * (Layout == kLayoutPlanar ? Header->NPlanes : 1)) {
+        PcxStatus = pcxNoRoom;
+        Discard();
+        return;
+    }
+    if (Layout == kLayoutPacked) {
+        PcxStatus = pcxPaletteWrite;
+        WritePalette();
+        if (failed_) {
+            Discard();
+            return;
+        }
+    }
+    PcxStatus = pcxFinishWrite;
+    PicFile.Close();
+    if (dos::IOResult() != 0) {
+        Discard();
+        return;
+    }
+    dos::ReplaceFile(PicFile.Name(), target_);
+    if (dos::IOResult() != 0) {
+        Discard();
+        return;
+    }
+    temporary_ = false;
+    PcxStatus = pcxOk;
 }
 
 bool TPcxWriter::CheckRegion() {
@@ -129,8 +216,8 @@ void TPcxWriter::FillHeader() {
 
 void TPcxWriter::WriteHeader() {
     static constexpr uint8_t kFiller[kPcxHeaderFillerSize] = {};
-    PicFile.BlockWrite(Header->Bytes(), kPcxHeaderSize);
-    PicFile.BlockWrite(kFiller, kPcxHeaderFillerSize);
+    Put(Header->Bytes(), kPcxHeaderSize);
+    Put(kFiller, kPcxHeaderFillerSize);
 }
 
 void TPcxWriter::WriteImage() {
@@ -145,25 +232,26 @@ void TPcxWriter::WritePalette() {
     Screen->ReadColorBlock(0, kDacRegisters, Palette.get());
     ToFileComponents(Palette.get(), kPaletteBytes);
     const uint8_t marker = kPcxPaletteMarker;
-    PicFile.BlockWrite(&marker, 1);
-    PicFile.BlockWrite(Palette.get(), kPcxPaletteSize);
+    Put(&marker, 1);
+    Put(Palette.get(), kPcxPaletteSize);
 }
 
 void TPcxWriter::EncodeLine(const TScanLine& Line) {
+    ++segments_;
     if (Line.Size <= 0) {
         return;
     }
     const std::span<const uint8_t> segment(Line.Data, static_cast<std::size_t>(Line.Size));
     encoded_.resize(rle::MaxEncodedSize(segment.size()));
     const std::size_t bytes = rle::EncodeSegment(segment, std::span<uint8_t>(encoded_));
-    PicFile.BlockWrite(encoded_.data(), static_cast<uint32_t>(bytes));
+    Put(encoded_.data(), static_cast<uint32_t>(bytes));
 }
 
 int TPcxWriter::PutRun(uint8_t Value, int Count) {
     uint8_t run[rle::kMaxRunBytes];
     const int bytes = rle::EmitRun(Value, Count, run);
     if (bytes > 0) {
-        PicFile.BlockWrite(run, static_cast<uint32_t>(bytes));
+        Put(run, static_cast<uint32_t>(bytes));
     }
     return bytes;
 }

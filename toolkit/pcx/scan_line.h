@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "toolkit/pcx/object.h"
+#include "toolkit/object/object.h"
 
 namespace pcxkit {
 

@@ -2,6 +2,7 @@
 
 #include "platform/graph/graph.h"
 #include "platform/graph/images.h"
+#include "toolkit/setup/graph_exit.h"
 
 namespace pcxkit::bgi256 {
 
@@ -10,18 +11,7 @@ namespace {
 constexpr std::string_view kDriverName = "BGI256";
 constexpr int16_t kAnyAdapter = 127;  // not a BGI256 mode: the driver starts in mode 0
 
-// Set while CloseGraphOnExit is in the exit chain. A second InitBgi256 must not install it
-// again: it would save itself as its own predecessor and the chain would never end.
-bool gInstalled = false;
-
-void InstallExitProcedure() {
-    if (gInstalled) {
-        return;
-    }
-    SavedExitProc = dos::ExitProc;
-    dos::ExitProc = CloseGraphOnExit;
-    gInstalled = true;
-}
+setup::GraphExitLink gExit{SavedExitProc, CloseGraphOnExit};
 
 const bool gStarted = (StartUp(), true);
 
@@ -33,15 +23,11 @@ void StartUp() { graph::RegisterBGIfont(graph::LittFontImage()); }
 
 int16_t DetectBgi256() { return kAnyAdapter; }
 
-void CloseGraphOnExit() {
-    dos::ExitProc = SavedExitProc;
-    gInstalled = false;
-    graph::CloseGraph();
-}
+void CloseGraphOnExit() { gExit.Run(); }
 
 bool InitBgi256() {
     (void)gStarted;
-    InstallExitProcedure();
+    gExit.Install();
     dos::DirectVideo = false;
     // The driver must be in the table before its image is registered: registration binds the
     // image to the entry of the same name.

@@ -2,22 +2,13 @@
 
 #include "platform/graph/graph.h"
 #include "platform/graph/images.h"
+#include "toolkit/setup/graph_exit.h"
 
 namespace pcxkit::egavga {
 
 namespace {
 
-// Set while CloseGraphOnExit is in the exit chain; see the BGI256 unit.
-bool gInstalled = false;
-
-void InstallExitProcedure() {
-    if (gInstalled) {
-        return;
-    }
-    SavedExitProc = dos::ExitProc;
-    dos::ExitProc = CloseGraphOnExit;
-    gInstalled = true;
-}
+setup::GraphExitLink gExit{SavedExitProc, CloseGraphOnExit};
 
 const bool gStarted = (StartUp(), true);
 
@@ -27,15 +18,11 @@ dos::ExitProcedure SavedExitProc = nullptr;
 
 void StartUp() { graph::RegisterBGIfont(graph::LittFontImage()); }
 
-void CloseGraphOnExit() {
-    dos::ExitProc = SavedExitProc;
-    gInstalled = false;
-    graph::CloseGraph();
-}
+void CloseGraphOnExit() { gExit.Run(); }
 
 bool InitEgaVga() {
     (void)gStarted;
-    InstallExitProcedure();
+    gExit.Install();
     dos::DirectVideo = false;
     if (graph::RegisterBGIdriver(graph::EgaVgaDriverImage()) < 0) {
         return false;

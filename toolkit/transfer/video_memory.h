@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc/vga_ports.h"
 #include "toolkit/pcx/geometry.h"
 #include "toolkit/pcx/line_list.h"
 #include "toolkit/pcx/pcx_file.h"
@@ -14,7 +15,7 @@
 
 namespace pcxkit {
 
-constexpr uint16_t kVideoSegment = 0xA000;
+constexpr uint16_t kVideoSegment = pc::vga::kGraphicsSegment;
 constexpr uint32_t kBankBytes = 0x10000;  // banks are counted in 64 KB steps
 constexpr uint32_t kWindowUnit = 1024;    // WinSize is in KB
 

@@ -2,60 +2,28 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vbe.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pcxkit {
 
 namespace {
 
-// VBE functions of interrupt 10h.
-constexpr uint16_t kVbeControllerInfo = 0x4F00;
-constexpr uint16_t kVbeModeInfo = 0x4F01;
-constexpr uint16_t kVbeSetMode = 0x4F02;
-constexpr uint16_t kVbeWindowControl = 0x4F05;
-constexpr uint8_t kVbeSetWindowPosition = 0x00;  // BH of 4F05h
-// AL = 4Fh: the function is supported; AH = 0: it succeeded.
-constexpr uint16_t kVbeSuccess = 0x004F;
-constexpr uint8_t kVbeSupported = 0x4F;
-
-// Controller block: the real-mode pointer to the mode list, offset word then segment word.
-constexpr size_t kVideoModePtrOffset = 0x0E;
-constexpr size_t kVideoModePtrSegment = 0x10;
-// A list with no terminator is read no further than one whole segment of words.
-constexpr size_t kMaxListedModes = 0x10000 / 2;
-
-// Mode block fields.
-constexpr size_t kModeAttributes = 0x00;
-constexpr size_t kWinAAttributes = 0x02;
-constexpr size_t kWinBAttributes = 0x03;
-constexpr size_t kWinSize = 0x06;
-constexpr size_t kWinASegment = 0x08;
-constexpr size_t kWinBSegment = 0x0A;
-constexpr size_t kBytesPerScanLine = 0x10;
-constexpr size_t kXResolution = 0x12;
-constexpr size_t kYResolution = 0x14;
-constexpr size_t kMemoryModel = 0x1B;
-
-constexpr uint16_t kModeSupported = 0x0001;
-// Memory models a best mode may have: CGA, Hercules, planar, packed, non-chain 256 colours.
-// Text (0) and direct colour (6 and up) never qualify.
-constexpr uint8_t kLowestGraphicsModel = 1;
-constexpr uint8_t kHighestPaletteModel = 5;
-
-// Window attribute bits: 1 exists, 2 readable, 4 writeable.
-constexpr uint8_t kWindowReadable = 0x03;
-constexpr uint8_t kWindowWriteable = 0x05;
+// A window serves for reading or writing when it exists and has that attribute.
+constexpr uint8_t kWindowReadable = pc::vbe::kWindowExists | pc::vbe::kWindowReadable;
+constexpr uint8_t kWindowWriteable = pc::vbe::kWindowExists | pc::vbe::kWindowWriteable;
 constexpr uint16_t kWindowA = 0;
 constexpr uint16_t kWindowB = 1;
-constexpr uint16_t kDefaultWindowSegment = 0xA000;
+constexpr uint16_t kDefaultWindowSegment = pc::vga::kGraphicsSegment;
 
 uint16_t BlockWord(const TVbeBlock& block, size_t offset) {
     if (!block) {
         return 0;
     }
-    const uint8_t* bytes = block.get();
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    return ReadLe16(block.get() + offset);
 }
 
 uint8_t BlockByte(const TVbeBlock& block, size_t offset) { return block ? block.get()[offset] : 0; }
@@ -84,7 +52,7 @@ uint16_t CallIntoBlock(uint16_t function, uint16_t cx, uint8_t* block) {
 // The status of a failed VBE call: the second code stands when both halves of AX are wrong.
 int16_t FailureStatus(uint16_t ax, int16_t notSupported, int16_t failed) {
     int16_t status = VesaStatus;
-    if ((ax & 0xFF) != kVbeSupported) {
+    if ((ax & 0xFF) != pc::vbe::kSupported) {
         status = notSupported;
     }
     if ((ax >> 8) != 0) {
@@ -126,8 +94,10 @@ bool TVesaScreen::Init() {
     for (uint16_t mode : VideoModes()) {
         GetModeInfo(mode);
         const uint8_t model = MemoryModel();
-        if ((ModeAttributes() & kModeSupported) != 0 && model >= kLowestGraphicsModel &&
-            model <= kHighestPaletteModel) {
+        // Only the palette models qualify (CGA to non-chain 256 colours), never text or direct
+        // colour.
+        if ((ModeAttributes() & pc::vbe::kAttrSupported) != 0 && model >= pc::vbe::kModelCga &&
+            model <= pc::vbe::kModelNonChain256) {
             BestMode = mode;
         }
     }
@@ -148,8 +118,8 @@ int16_t TVesaScreen::MaxX() const { return static_cast<int16_t>(XResolution() - 
 int16_t TVesaScreen::MaxY() const { return static_cast<int16_t>(YResolution() - 1); }
 
 void TVesaScreen::GetModeInfo(uint16_t Mode) {
-    const uint16_t ax = CallIntoBlock(kVbeModeInfo, Mode, ModeInfo.get());
-    if (ax != kVbeSuccess) {
+    const uint16_t ax = CallIntoBlock(pc::vbe::kModeInfoAx, Mode, ModeInfo.get());
+    if (ax != pc::vbe::kSuccess) {
         VesaStatus = FailureStatus(ax, vesaNoModeInfo, vesaModeInfoFailed);
     }
 }
@@ -161,7 +131,7 @@ void TVesaScreen::SetMode(uint16_t Mode) {
         return;
     }
     pc::Regs regs;
-    regs.ax = kVbeSetMode;
+    regs.ax = pc::vbe::kSetModeAx;
     regs.bx = Mode;
     pc::TheMachine().Int10(regs);
     GetModeInfo(Mode);
@@ -170,8 +140,8 @@ void TVesaScreen::SetMode(uint16_t Mode) {
 }
 
 void TVesaScreen::GetVbeInfo() {
-    const uint16_t ax = CallIntoBlock(kVbeControllerInfo, 0, VbeInfo.get());
-    if (ax == kVbeSuccess) {
+    const uint16_t ax = CallIntoBlock(pc::vbe::kControllerInfoAx, 0, VbeInfo.get());
+    if (ax == pc::vbe::kSuccess) {
         VesaStatus = vesaOk;
     } else {
         VesaStatus = FailureStatus(ax, vesaNoVbe, vesaVbeFailed);
@@ -190,8 +160,8 @@ bool TVesaScreen::SelectMode(uint16_t Mode) {
 
 void TVesaScreen::SetBank(uint8_t Window, uint8_t Bank) {
     pc::Regs regs;
-    regs.ax = kVbeWindowControl;
-    regs.set_bh(kVbeSetWindowPosition);
+    regs.ax = pc::vbe::kWindowControlAx;
+    regs.set_bh(pc::vbe::kSetWindow);
     regs.set_bl(Window);
     regs.dx = Bank;
     pc::TheMachine().Int10(regs);
@@ -231,26 +201,34 @@ void TVesaScreen::ResetBanks() {
     SetBank(static_cast<uint8_t>(readWindow & 0xFF), 0);
 }
 
-uint16_t TVesaScreen::ModeAttributes() const { return BlockWord(ModeInfo, kModeAttributes); }
-uint8_t TVesaScreen::WinAAttributes() const { return BlockByte(ModeInfo, kWinAAttributes); }
-uint8_t TVesaScreen::WinBAttributes() const { return BlockByte(ModeInfo, kWinBAttributes); }
-uint16_t TVesaScreen::WinSize() const { return BlockWord(ModeInfo, kWinSize); }
-uint16_t TVesaScreen::WinASegment() const { return BlockWord(ModeInfo, kWinASegment); }
-uint16_t TVesaScreen::WinBSegment() const { return BlockWord(ModeInfo, kWinBSegment); }
-uint16_t TVesaScreen::BytesPerScanLine() const { return BlockWord(ModeInfo, kBytesPerScanLine); }
-uint16_t TVesaScreen::XResolution() const { return BlockWord(ModeInfo, kXResolution); }
-uint16_t TVesaScreen::YResolution() const { return BlockWord(ModeInfo, kYResolution); }
-uint8_t TVesaScreen::MemoryModel() const { return BlockByte(ModeInfo, kMemoryModel); }
+uint16_t TVesaScreen::ModeAttributes() const {
+    return BlockWord(ModeInfo, pc::vbe::kMiModeAttributes);
+}
+uint8_t TVesaScreen::WinAAttributes() const {
+    return BlockByte(ModeInfo, pc::vbe::kMiWinAAttributes);
+}
+uint8_t TVesaScreen::WinBAttributes() const {
+    return BlockByte(ModeInfo, pc::vbe::kMiWinBAttributes);
+}
+uint16_t TVesaScreen::WinSize() const { return BlockWord(ModeInfo, pc::vbe::kMiWinSize); }
+uint16_t TVesaScreen::WinASegment() const { return BlockWord(ModeInfo, pc::vbe::kMiWinASegment); }
+uint16_t TVesaScreen::WinBSegment() const { return BlockWord(ModeInfo, pc::vbe::kMiWinBSegment); }
+uint16_t TVesaScreen::BytesPerScanLine() const {
+    return BlockWord(ModeInfo, pc::vbe::kMiBytesPerScanLine);
+}
+uint16_t TVesaScreen::XResolution() const { return BlockWord(ModeInfo, pc::vbe::kMiXResolution); }
+uint16_t TVesaScreen::YResolution() const { return BlockWord(ModeInfo, pc::vbe::kMiYResolution); }
+uint8_t TVesaScreen::MemoryModel() const { return BlockByte(ModeInfo, pc::vbe::kMiMemoryModel); }
 
 std::vector<uint16_t> TVesaScreen::VideoModes() const {
     std::vector<uint16_t> modes;
     if (!VbeInfo) {
         return modes;
     }
-    const uint16_t offset = BlockWord(VbeInfo, kVideoModePtrOffset);
-    const uint16_t segment = BlockWord(VbeInfo, kVideoModePtrSegment);
+    const uint16_t offset = BlockWord(VbeInfo, pc::vbe::kCiVideoModePtr);
+    const uint16_t segment = BlockWord(VbeInfo, pc::vbe::kCiVideoModePtr + 2);
     pc::Machine& machine = pc::TheMachine();
-    for (size_t i = 0; i < kMaxListedModes; ++i) {
+    for (size_t i = 0; i < pc::vbe::kMaxListedModes; ++i) {
         const uint16_t mode = machine.PeekWord(segment, static_cast<uint16_t>(offset + 2 * i));
         if (mode == kModeListEnd) {
             break;

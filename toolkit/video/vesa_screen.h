@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/pc/vbe.h"
 #include "toolkit/video/vga_screen.h"
 
 namespace pcxkit {
@@ -21,12 +22,12 @@ constexpr int16_t vesaNoModeInfo = 4;      // mode information not supported (AL
 constexpr int16_t vesaModeInfoFailed = 5;  // mode information failed (AH <> 0)
 
 // Both VBE blocks are 256 bytes.
-constexpr size_t kVbeBlockBytes = 256;
+constexpr size_t kVbeBlockBytes = pc::vbe::kBlockSize;
 
 // The mode number BestMode holds when no listed mode qualifies.
 constexpr uint16_t kNoBestMode = 0x00FF;
 // Ends the controller's mode list.
-constexpr uint16_t kModeListEnd = 0xFFFF;
+constexpr uint16_t kModeListEnd = pc::vbe::kModeListEnd;
 
 // Gives a VBE block back to the DOS heap with its size.
 struct TVbeBlockRelease {

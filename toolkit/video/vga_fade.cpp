@@ -2,22 +2,17 @@
 // DAC ports, one step per vertical retrace, so a fade of 64 steps takes 64 retraces.
 #include <algorithm>
 
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vga_ports.h"
 #include "toolkit/video/vga_screen.h"
 
 namespace pcxkit {
 
 namespace {
 
-constexpr uint16_t kReadDacBlock = 0x1017;
-
-constexpr uint16_t kDacWriteIndexPort = 0x3C8;
-constexpr uint16_t kDacDataPort = 0x3C9;
-constexpr uint16_t kInputStatusPort = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
-
 // A 6-bit DAC component lies in 0..63, so 64 steps take any of them all the way.
-constexpr int kFadeSteps = 64;
+constexpr int kFadeSteps = pc::vga::kDacComponentMax + 1;
 
 // Each routine keeps its own work copy between calls.
 TPalette fadeOutWork = {};
@@ -37,7 +32,7 @@ Run ClampRun(int16_t first, int16_t count) {
 
 void ReadWholeDac(TPalette& work) {
     pc::Regs regs;
-    regs.ax = kReadDacBlock;
+    regs.ax = pc::int10::kGetDacBlockAx;
     regs.bx = 0;
     regs.cx = kDacRegisters;
     regs.buffer = work;
@@ -48,9 +43,9 @@ void ReadWholeDac(TPalette& work) {
 // Lets a retrace in progress end, then waits for the next one to begin.
 void WaitForRetraceStart() {
     pc::Machine& machine = pc::TheMachine();
-    while ((machine.In(kInputStatusPort) & kVerticalRetrace) != 0) {
+    while ((machine.In(pc::vga::kInputStatusPort) & pc::vga::kVerticalRetrace) != 0) {
     }
-    while ((machine.In(kInputStatusPort) & kVerticalRetrace) == 0) {
+    while ((machine.In(pc::vga::kInputStatusPort) & pc::vga::kVerticalRetrace) == 0) {
     }
 }
 
@@ -58,9 +53,9 @@ void WaitForRetraceStart() {
 void WriteRun(const TPalette& work, const Run& run) {
     pc::Machine& machine = pc::TheMachine();
     for (int r = run.first; r < run.first + run.count; ++r) {
-        machine.Out(kDacWriteIndexPort, static_cast<uint8_t>(r));
+        machine.Out(pc::vga::kDacWriteIndexPort, static_cast<uint8_t>(r));
         for (size_t c = 0; c < kPaletteEntryBytes; ++c) {
-            machine.Out(kDacDataPort, work[r * kPaletteEntryBytes + c]);
+            machine.Out(pc::vga::kDacDataPort, work[r * kPaletteEntryBytes + c]);
         }
     }
 }

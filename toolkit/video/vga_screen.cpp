@@ -3,22 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
+#include "platform/pc/bios.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/vga_ports.h"
 
 namespace pcxkit {
 
 namespace {
 
-// Interrupt 10h palette services (AH = 10h) and the functionality/state call.
-constexpr uint16_t kSetDacRegister = 0x1010;
-constexpr uint16_t kSetDacBlock = 0x1012;
-constexpr uint16_t kReadDacBlock = 0x1017;
-constexpr uint16_t kSumToGray = 0x101B;
-constexpr uint16_t kFunctionalityState = 0x1B00;
-// The state call reports success by returning these bits in AL.
-constexpr uint8_t kStateCallSignature = 0x1B;
-// The BIOS fills a 64-byte block; the screen keeps the first kBiosStateBytes of it.
-constexpr size_t kStateBlockBytes = 64;
+// The state call fills a block of int10::kStateBlockSize bytes; the screen keeps the first
+// kBiosStateBytes of it.
 
 // Scan-line codes of the state block and the last row each gives.
 constexpr int16_t kLastRowByScanLineCode[] = {199, 349, 399, 479};
@@ -28,12 +23,8 @@ constexpr int16_t kLastRowUnknownCode = 199;
 
 constexpr int kPixelsPerColumn = 8;
 
-// The graphics controller's bit mask, as the VGA presence test uses it.
-constexpr uint16_t kGcIndexPort = 0x3CE;
-constexpr uint16_t kGcDataPort = 0x3CF;
-constexpr uint8_t kGcBitMask = 8;
+// Written into the graphics controller's bit mask by the VGA presence test.
 constexpr uint8_t kBitMaskTestByte = 0x01;
-constexpr uint8_t kBitMaskAllPass = 0xFF;
 
 // Arithmetic the adapter's word values go through is 16-bit and wraps.
 int16_t Wrap16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
@@ -58,8 +49,8 @@ void CallDacBlock(uint16_t function, int16_t first, int16_t count, uint8_t* pale
 
 void SetGcReg(uint8_t index, uint8_t value) {
     pc::Machine& machine = pc::TheMachine();
-    machine.Out(kGcIndexPort, index);
-    machine.Out(kGcDataPort, value);
+    machine.Out(pc::vga::kGcIndexPort, index);
+    machine.Out(pc::vga::kGcDataPort, value);
 }
 
 }  // namespace
@@ -88,14 +79,14 @@ bool TVgaScreen::ModeChanged() { return ReadState(); }
 
 bool TVgaScreen::ReadState() {
     VgaStatus = vgaStateFailed;
-    uint8_t block[kStateBlockBytes] = {};
+    uint8_t block[pc::int10::kStateBlockSize] = {};
     pc::Regs regs;
-    regs.ax = kFunctionalityState;
+    regs.ax = pc::int10::kFunctionalityStateAx;
     regs.bx = 0;
     regs.buffer = block;
     regs.bufferSize = sizeof block;
     pc::TheMachine().Int10(regs);
-    if ((regs.al() & kStateCallSignature) != kStateCallSignature) {
+    if ((regs.al() & pc::int10::kStateAnswered) != pc::int10::kStateAnswered) {
         return false;
     }
     std::memcpy(BiosState, block, kBiosStateBytes);
@@ -109,7 +100,7 @@ void TVgaScreen::SetDefault16Palette() { SetColorBlock(0, 16, Default16Palette);
 
 void TVgaScreen::SetDacColor(int16_t Index, int16_t Red, int16_t Green, int16_t Blue) {
     pc::Regs regs;
-    regs.ax = kSetDacRegister;
+    regs.ax = pc::int10::kSetDacRegisterAx;
     regs.bx = static_cast<uint16_t>(Index);
     regs.set_dh(LowByte(Red));
     regs.set_ch(LowByte(Green));
@@ -119,11 +110,11 @@ void TVgaScreen::SetDacColor(int16_t Index, int16_t Red, int16_t Green, int16_t 
 
 void TVgaScreen::SetColorBlock(int16_t First, int16_t Count, const uint8_t* Palette) {
     // The BIOS only reads the block for this call.
-    CallDacBlock(kSetDacBlock, First, Count, const_cast<uint8_t*>(Palette));
+    CallDacBlock(pc::int10::kSetDacBlockAx, First, Count, const_cast<uint8_t*>(Palette));
 }
 
 void TVgaScreen::ReadColorBlock(int16_t First, int16_t Count, uint8_t* Palette) {
-    CallDacBlock(kReadDacBlock, First, Count, Palette);
+    CallDacBlock(pc::int10::kGetDacBlockAx, First, Count, Palette);
 }
 
 void TVgaScreen::SumToGray(int16_t First, int16_t Count) {
@@ -132,7 +123,7 @@ void TVgaScreen::SumToGray(int16_t First, int16_t Count) {
         Count = Wrap16(kDacRegisters - First);
     }
     pc::Regs regs;
-    regs.ax = kSumToGray;
+    regs.ax = pc::int10::kSumToGrayAx;
     regs.bx = static_cast<uint16_t>(First);
     regs.cx = static_cast<uint16_t>(Count);
     pc::TheMachine().Int10(regs);
@@ -153,19 +144,17 @@ void TVgaScreen::RestorePalette(int16_t First, int16_t Count) {
 
 uint8_t TVgaScreen::VideoMode() const { return BiosState[kStateVideoMode]; }
 
-uint16_t TVgaScreen::Columns() const {
-    return static_cast<uint16_t>(BiosState[kStateColumns] | (BiosState[kStateColumns + 1] << 8));
-}
+uint16_t TVgaScreen::Columns() const { return ReadLe16(&BiosState[kStateColumns]); }
 
 uint8_t TVgaScreen::ScanLineCode() const { return BiosState[kStateScanLines]; }
 
 bool IsVga() {
     pc::Machine& machine = pc::TheMachine();
-    SetGcReg(kGcBitMask, kBitMaskTestByte);
+    SetGcReg(pc::vga::kGcBitMask, kBitMaskTestByte);
     // The whole byte must come back: an EGA's write-only register reads as an open bus, often
     // FFh, whose low bit alone would pass for the test byte.
-    const bool readsBack = machine.In(kGcDataPort) == kBitMaskTestByte;
-    SetGcReg(kGcBitMask, kBitMaskAllPass);
+    const bool readsBack = machine.In(pc::vga::kGcDataPort) == kBitMaskTestByte;
+    SetGcReg(pc::vga::kGcBitMask, pc::vga::kBitMaskAllPass);
     return readsBack;
 }
 

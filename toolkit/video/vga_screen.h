@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "toolkit/pcx/object.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/vga_ports.h"
+#include "toolkit/object/object.h"
 
 namespace pcxkit {
 
-constexpr int kDacRegisters = 256;
+constexpr int kDacRegisters = pc::vga::kDacRegisters;
 constexpr size_t kPaletteEntryBytes = 3;
 constexpr size_t kPaletteBytes = kDacRegisters * kPaletteEntryBytes;  // 768
 constexpr size_t kPalette16Bytes = 16 * kPaletteEntryBytes;           // 48
@@ -29,9 +31,9 @@ using TPalette16 = uint8_t[kPalette16Bytes];
 constexpr size_t kBiosStateBytes = 51;
 
 // Offsets into BiosState that the toolkit reads.
-constexpr size_t kStateVideoMode = 0x04;  // byte: current video mode
-constexpr size_t kStateColumns = 0x05;    // word: character columns
-constexpr size_t kStateScanLines = 0x2A;  // byte: 0 = 200, 1 = 350, 2 = 400, 3 = 480 lines
+constexpr size_t kStateVideoMode = pc::int10::kStateMode;
+constexpr size_t kStateColumns = pc::int10::kStateColumns;
+constexpr size_t kStateScanLines = pc::int10::kStateScanLines;
 
 // VgaStatus: set by ReadState only, 0 at unit start-up.
 extern int16_t VgaStatus;

@@ -38,9 +38,9 @@ int ConvertOne(const std::string& command, const std::string& in, const Options&
 
 int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
              const Options& options) {
-    std::error_code code;
-    if (!fs::is_directory(options.outDir, code)) {
-        ReportError(options.outDir, "it is not a folder (-o names the folder the outputs go to)");
+    std::string error;
+    if (!CheckOutputFolder(options.outDir, &error)) {
+        ReportError(options.outDir, error + " (-o names the folder the outputs go to)");
         return kExitBadFile;
     }
     // Two inputs of the same name would write the same outputs: the later ones are refused.

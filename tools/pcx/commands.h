@@ -2,6 +2,7 @@
 // standard error as one line naming the file: "pcx: FILE: what is wrong".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace pcxtool {
 constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
+
+// frompng refuses, before reading their pixels, pictures of more pixels than this unless told
+// otherwise (--max-pixels): 8192 x 8192, a picture whose pixels already take 64 MB.
+constexpr uint64_t kDefaultMaxPngPixels = uint64_t{1} << 26;
 
 struct Options {
     bool salvage = false;       // --salvage: convert what a damaged file holds
@@ -22,6 +27,7 @@ struct Options {
     std::string dcx;            // --dcx FILE for frompng: every input a page of one DCX file
     bool json = false;          // --json for info
     bool listPalette = false;   // --palette for info
+    uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng
 };
 
 // Prints the header fields, kind, size, palette and problems of each file in turn, and of
@@ -31,7 +37,8 @@ int RunInfo(const std::vector<std::string>& files, const Options& options = {});
 int RunToPnm(const std::string& in, const std::string& out, const Options& options = {});
 // The picture as a PNG: indexed with the file's own palette, or true colour with alpha.
 int RunToPng(const std::string& in, const std::string& out, const Options& options = {});
-// A PNG or netpbm picture as a PCX file of the smallest exact kind, or --kind.
+// A PNG or netpbm picture as a PCX file of the smallest exact kind, or --kind; a picture of
+// more than options.maxPixels pixels is refused before its pixels are read.
 int RunFromPng(const std::string& in, const std::string& out, const Options& options = {});
 // Several PNG or netpbm pictures as the pages of one DCX file.
 int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& out,

@@ -1,5 +1,6 @@
 #include "tools/pcx/convert.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace pcxtool {
@@ -106,6 +107,15 @@ int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& o
     if (!SelectPages(input, options, pages, &error)) {
         ReportError(InputName(in), error);
         return kExitBadFile;
+    }
+    // Numbered outputs all go into one folder, checked before any page is converted.
+    if (pages.size() > 1) {
+        const std::string first = outName(pages[0], input.pages.size(), "pcx");
+        const std::string dir = std::filesystem::path(first).parent_path().string();
+        if (!CheckOutputFolder(dir.empty() ? "." : dir, &error)) {
+            ReportError(dir.empty() ? "." : dir, error);
+            return kExitBadFile;
+        }
     }
     int status = kExitOk;
     for (size_t page : pages) {

@@ -2,6 +2,8 @@
 // "-" names standard input or standard output.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -31,9 +33,12 @@ public:
     InputBytes& operator=(const InputBytes&) = delete;
     InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
     InputBytes& operator=(InputBytes&& other) noexcept;
-    ~InputBytes() { Unmap(); }
+    ~InputBytes() {
+        Unmap();
+        FreeBuffer();
+    }
 
-    const uint8_t* data() const { return mapped_ ? mapped_ : buffer_.get(); }
+    const uint8_t* data() const { return mapped_ ? mapped_ : buffer_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const uint8_t& operator[](size_t i) const { return data()[i]; }
@@ -44,9 +49,10 @@ public:
     // instead of killing the process, and whatever was made from them must be thrown away.
     bool Shrank() const;
 
-    // Room for at least `capacity` bytes, keeping the first size() of them.
-    void Reserve(size_t capacity);
-    uint8_t* Room() { return buffer_.get() + size_; }
+    // Room for at least `capacity` bytes, keeping the first size() of them; false when there is
+    // no memory for it (nothing changed then).
+    bool Reserve(size_t capacity);
+    uint8_t* Room() { return buffer_ + size_; }
     size_t Capacity() const { return capacity_; }
     void Grow(size_t added) { size_ += added; }
     void Clear();
@@ -56,8 +62,9 @@ public:
 
 private:
     void Unmap();
+    void FreeBuffer();
 
-    std::unique_ptr<uint8_t[]> buffer_;
+    uint8_t* buffer_ = nullptr;  // an anonymous mapping of capacity_ bytes
     size_t capacity_ = 0;
     const uint8_t* mapped_ = nullptr;
     int guard_ = -1;  // the slot that watches the mapping for the file shrinking
@@ -68,8 +75,16 @@ private:
 bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error);
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 
-// An output file written beside its target under a temporary name and renamed over it by
-// Commit, so a failed conversion never leaves a torn file or destroys the old one.
+// Where a command's result goes. A regular file (also one reached through symbolic links: the
+// target is replaced, the links stay) is written under a short temporary name in its directory
+// and put in place by Commit only once complete, with the old file's permission bits and, where
+// the system permits, its owner; a file with several hard links gets the finished content copied
+// into it instead, so that every name keeps showing it. Anything else that can be opened for
+// writing (a device, a FIFO, a terminal, standard output) is written straight through and never
+// replaced. Open refuses, before any work is done, what a shell redirection would refuse: a
+// directory, a missing directory, a file that may not be written; a file whose permission bits
+// allow no writing at all counts as one that may not be written even for a user who could
+// override them.
 class Output {
 public:
     Output() = default;
@@ -78,6 +93,7 @@ public:
     ~Output();
 
     bool Open(const std::string& path, std::string* error);
+    // The stream to write through; its writes are checked, and Commit reports any that failed.
     std::FILE* File() { return file_; }
     bool Write(const void* data, size_t size);
     // Writes a large block with one system call, past the stream's buffer (whatever is in the
@@ -88,16 +104,43 @@ public:
     // not claim space page by page. A filesystem that cannot do this goes without. False, with
     // errno set, only when there is no room.
     bool ClaimSpace(uint64_t size);
-    // Flushes and, for a named file, renames it into place. False with *error on failure.
+    // Flushes and closes, and for a replaced file puts it in place. False with *error on failure.
     bool Commit(std::string* error);
-    // Drops a named output's temporary file (standard output cannot be taken back).
+    // Drops a replaced file's temporary file; what went straight through cannot be taken back.
     void Abort();
 
+    enum class Kind { None, Stream, Replace, CopyInto };
+
 private:
-    std::string path_;
+    bool OpenStream(int fd, std::string* error);
+    bool StreamTo(int fd, bool owned, std::string* error);
+    bool OpenDescriptor(const std::string& path, std::string* error);
+    bool OpenTemporary(const std::string& target, const struct stat* old, std::string* error);
+    void CloseFile();
+    bool Written(bool ok);
+
+    Kind kind_ = Kind::None;
+    std::string target_;  // the regular file Commit puts the result in
     std::string temp_;
+    int fd_ = -1;
+    bool ownsFd_ = false;  // standard output is written, never closed
     std::FILE* file_ = nullptr;
-    bool isStdout_ = false;
+    int failedErrno_ = 0;  // why the first write that failed did, 0 while none has
 };
+
+// Whether outputs can be made in the folder dir, checked before a batch or a file's pages are
+// converted into it: false with *error a phrase when it is not a folder or may not be written.
+bool CheckOutputFolder(const std::string& dir, std::string* error);
+
+// Makes sure descriptors 0 to 2 are open (on /dev/null when the tool was started without them),
+// so that no file the tool opens takes their place, and remembers which were missing.
+void GuardStandardStreams();
+// Flushes standard output and tells whether everything written to it arrived: false, with
+// *error a phrase, when a write failed or the tool was started without a standard output.
+bool FinishStandardOutput(std::string* error);
+
+// Tests: from now on outputs take at most this many more bytes and then fail with `error` (as a
+// full disk does); a negative figure lifts the limit.
+void FailOutputWritesAfter(int64_t bytes, int error);
 
 }  // namespace pcxtool

@@ -15,16 +15,18 @@
 namespace pcxtool {
 namespace {
 
-// Reads the input picture; reports and returns false when it is bad.
-bool ReadPicture(const std::string& in, pcxkit::Image& image) {
+// Reads the input picture; reports and returns false when it is bad or larger than the options
+// allow. The encoder needs the whole picture (the smallest kind depends on every pixel), so
+// memory grows with the picture; the limit is checked before any pixel is read.
+bool ReadPicture(const std::string& in, const Options& options, pcxkit::Image& image) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadInputShared(in, bytes, &error)) {
+    if (!ReadInput(in, bytes, &error)) {
         ReportError(InputName(in), error);
         return false;
     }
-    const bool ok = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error)
-                                        : ReadPngImage(bytes, image, &error);
+    const bool ok = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
+                                        : ReadPngImage(bytes, image, &error, options.maxPixels);
     if (!ok) {
         ReportError(InputName(in), error);
     }
@@ -34,7 +36,7 @@ bool ReadPicture(const std::string& in, pcxkit::Image& image) {
 // The PCX file of one input picture; reports and returns false when it cannot be made.
 bool MakePcx(const std::string& in, const Options& options, std::vector<uint8_t>& file) {
     pcxkit::Image image;
-    if (!ReadPicture(in, image)) {
+    if (!ReadPicture(in, options, image)) {
         return false;
     }
     const pcxkit::Image reduced = pcxkit::Reduced(image);
@@ -50,11 +52,8 @@ bool MakePcx(const std::string& in, const Options& options, std::vector<uint8_t>
     return true;
 }
 
-int WriteWhole(const std::string& out, const std::vector<std::vector<uint8_t>>& parts) {
-    Output output;
-    if (!OpenOutput(out, output)) {
-        return kExitBadFile;
-    }
+int WriteWhole(const std::string& out, Output& output,
+               const std::vector<std::vector<uint8_t>>& parts) {
     for (const std::vector<uint8_t>& part : parts) {
         if (!output.Write(part.data(), part.size())) {
             return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
@@ -71,11 +70,17 @@ int WriteWhole(const std::string& out, const std::vector<std::vector<uint8_t>>& 
 }  // namespace
 
 int RunFromPng(const std::string& in, const std::string& out, const Options& options) {
-    std::vector<uint8_t> file;
-    if (!MakePcx(in, options, file)) {
+    // The output is checked before the picture is read.
+    Output output;
+    if (!OpenOutput(out, output)) {
         return kExitBadFile;
     }
-    return WriteWhole(out, {file});
+    std::vector<uint8_t> file;
+    if (!MakePcx(in, options, file)) {
+        output.Abort();
+        return kExitBadFile;
+    }
+    return WriteWhole(out, output, {file});
 }
 
 int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& out,
@@ -85,18 +90,23 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
                     "a DCX file holds at most 1023 pages, not " + std::to_string(inputs.size()));
         return kExitBadFile;
     }
+    Output output;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
     std::vector<std::vector<uint8_t>> parts(1);
     std::vector<size_t> sizes;
     for (const std::string& in : inputs) {
         std::vector<uint8_t> file;
         if (!MakePcx(in, options, file)) {
+            output.Abort();
             return kExitBadFile;  // a DCX missing a page would be a lost picture
         }
         sizes.push_back(file.size());
         parts.push_back(std::move(file));
     }
     parts[0] = pcxkit::DcxHeader(sizes);
-    return WriteWhole(out, parts);
+    return WriteWhole(out, output, parts);
 }
 
 }  // namespace pcxtool

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "codec/pcx_encoder.h"
+#include "pcxkit/version.h"
 #include "tools/pcx/commands.h"
+#include "tools/pcx/files.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ constexpr const char* kUsage =
     "  pcx frompng --dcx OUT IN...   several pictures as the pages of one DCX file\n"
     "  pcx topnm|topng|frompng -o DIR IN...   every input into the folder DIR, in parallel\n"
     "  pcx --help             this text\n"
+    "  pcx --version          the version of pcx and its toolkit\n"
     "\n"
     "Options:\n"
     "  --json                 info: the same as JSON\n"
@@ -39,6 +42,7 @@ constexpr const char* kUsage =
     "  --kind K               frompng: mono, 16, 256, rgb, rgba, or BITSxPLANES (2x1, 4x1,\n"
     "                         1x2, 1x3)\n"
     "  --uncompressed         frompng: no run-length encoding\n"
+    "  --max-pixels N         frompng: read pictures of up to N pixels (default 67108864)\n"
     "  -o DIR                 the folder the outputs of several inputs go to\n"
     "\n"
     "A file name of - is standard input or standard output.\n"
@@ -52,6 +56,8 @@ int UsageError(const std::string& message) {
 bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
 struct OptionSpec {
     const char* name;
@@ -69,6 +75,7 @@ constexpr OptionSpec kOptions[] = {
     {"--kind", " frompng ", true},
     {"--uncompressed", " frompng ", false},
     {"--dcx", " frompng ", true},
+    {"--max-pixels", " frompng ", true},
     {"-o", " topnm topng frompng ", true},
 };
 
@@ -110,6 +117,12 @@ std::string Apply(const std::string& name, const std::string& value, Options& o)
                    value + "'";
         }
         o.kind = value;
+    } else if (name == "--max-pixels") {
+        if (value.empty() || value.size() > 19 ||
+            value.find_first_not_of("0123456789") != std::string::npos || std::stoull(value) == 0) {
+            return "--max-pixels needs a number of pixels from 1 up, not '" + value + "'";
+        }
+        o.maxPixels = std::stoull(value);
     } else if (name == "--dcx") {
         o.dcx = value;
     } else if (name == "-o") {
@@ -144,11 +157,16 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
             return "unknown option '" + args[i] + "'";
         }
         if (std::string(spec->commands).find(" " + command + " ") == std::string::npos) {
+            const std::string only(spec->commands);
+            if (only.find(' ', 1) == only.size() - 1) {
+                return arg + " is an option of" + only + "only";
+            }
             return command + " takes no option " + arg;
         }
         if (spec->takesValue && !inlineValue) {
             if (i + 1 == args.size()) {
-                return arg + " needs a value";
+                return arg == "--max-pixels" ? arg + " needs a number of pixels"
+                                             : arg + " needs a value";
             }
             value = args[++i];
         } else if (!spec->takesValue && inlineValue) {
@@ -201,10 +219,28 @@ int RunConversion(const std::string& command, const std::vector<std::string>& op
     return pcxtool::RunFromPng(operands[0], operands[1], o);
 }
 
-}  // namespace
+// The command: the first argument that is neither an option nor an option's value, so that
+// options may also come before it. Moves it to the front; false when there is none.
+bool CommandFirst(std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            return false;
+        }
+        if (!IsOption(args[i])) {
+            const std::string command = args[i];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            args.insert(args.begin(), command);
+            return true;
+        }
+        const OptionSpec* spec = FindOption(args[i]);
+        if (spec && spec->takesValue) {
+            ++i;
+        }
+    }
+    return false;
+}
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int Run(std::vector<std::string> args) {
     if (args.empty()) {
         return UsageError("no command given");
     }
@@ -216,13 +252,22 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return kExitOk;
         }
+        if (IsVersion(arg)) {
+            std::printf("pcx (pcxkit) %s\n", pcxkit::kVersion);
+            return kExitOk;
+        }
+    }
+    if (IsOption(args[0]) && !FindOption(args[0])) {
+        return UsageError("unknown option '" + args[0] + "'");
+    }
+    if (!CommandFirst(args)) {
+        return UsageError("no command given");
     }
     const std::string command = args[0];
     const bool known =
         command == "info" || command == "topnm" || command == "topng" || command == "frompng";
     if (!known) {
-        return UsageError((IsOption(command) ? "unknown option '" : "unknown command '") + command +
-                          "'");
+        return UsageError("unknown command '" + command + "'");
     }
     Options options;
     std::vector<std::string> operands;
@@ -237,4 +282,19 @@ int main(int argc, char** argv) {
         return pcxtool::RunInfo(operands, options);
     }
     return RunConversion(command, operands, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pcxtool::GuardStandardStreams();
+    const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    // What went to standard output must have arrived: a command whose report or picture was lost
+    // there has failed, however well the rest went.
+    std::string error;
+    if (!pcxtool::FinishStandardOutput(&error) && status == kExitOk) {
+        pcxtool::ReportError(pcxtool::OutputName("-"), error);
+        return pcxtool::kExitBadFile;
+    }
+    return status;
 }

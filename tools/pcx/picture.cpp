@@ -1,34 +1,11 @@
 #include "tools/pcx/picture.h"
 
 #include <filesystem>
-#include <mutex>
 
 namespace pcxtool {
-namespace {
-
-// Mapping an input takes one of a few process-wide slots that watch it for the file shrinking;
-// taking and giving back slots is kept to one thread at a time.
-std::mutex mappingLock;
-
-}  // namespace
-
-PcxInput::~PcxInput() {
-    std::lock_guard<std::mutex> hold(mappingLock);
-    bytes = InputBytes{};
-}
-
-bool ReadInputShared(const std::string& path, InputBytes& bytes, std::string* error) {
-    std::lock_guard<std::mutex> hold(mappingLock);
-    return ReadInput(path, bytes, error);
-}
-
-bool ReadInputShared(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
-    std::lock_guard<std::mutex> hold(mappingLock);
-    return ReadInput(path, bytes, error);
-}
 
 bool LoadPcxInput(const std::string& path, PcxInput& input, std::string* error) {
-    if (!ReadInputShared(path, input.bytes, error)) {
+    if (!ReadInput(path, input.bytes, error)) {
         return false;
     }
     const std::span<const uint8_t> all(input.bytes.data(), input.bytes.size());

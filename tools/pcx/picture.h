@@ -18,7 +18,6 @@ struct PcxInput {
     PcxInput() = default;
     PcxInput(const PcxInput&) = delete;
     PcxInput& operator=(const PcxInput&) = delete;
-    ~PcxInput();
 
     InputBytes bytes;
     bool dcx = false;
@@ -32,10 +31,6 @@ struct PcxInput {
 // Reads the file and finds its pages. False with *error a phrase when the file cannot be read
 // or its DCX page table is bad; a single PCX file is not checked here.
 bool LoadPcxInput(const std::string& path, PcxInput& input, std::string* error);
-
-// Reads any input file, safely from several threads at once.
-bool ReadInputShared(const std::string& path, InputBytes& bytes, std::string* error);
-bool ReadInputShared(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 
 // The pages a conversion takes (from 0): the only one, the one --page names, or all of them
 // with --all-pages. False with *error when a DCX file has several and none was chosen, or the

@@ -383,7 +383,15 @@ bool FailWith(std::string* error, const std::string& why) {
 
 }  // namespace
 
-bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error) {
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+           (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
+           "; --max-pixels N raises the limit";
+}
+
+bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels) {
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
@@ -422,6 +430,11 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
         return FailWith(error, "the PNG is damaged: its data are far too short for " +
                                    std::to_string(width) + " x " + std::to_string(height) +
                                    " pixels");
+    }
+    // Refused before a row is read: a small file can describe a picture whose pixels would take
+    // far more memory and time than anyone meant to give it.
+    if (uint64_t{width} * height > maxPixels) {
+        return FailWith(error, TooManyPixels(width, height, maxPixels));
     }
     image = pcxkit::Image{};
     int grayDepth = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/pcx_decoder.h"
+#include "tools/pcx/commands.h"
 
 namespace pcxtool {
 
@@ -82,8 +83,13 @@ private:
 
 // Any PNG as a picture: indexed ones keep their palette and indices, gray ones of up to 8 bits
 // become indexed in a gray ramp, others true colour; any transparency makes RGBA. 16-bit
-// samples keep their top 8 bits. pHYs in dots per metre becomes dots per inch. False with
-// *error a sentence about the PNG.
-bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error);
+// samples keep their top 8 bits. pHYs in dots per metre becomes dots per inch. A picture of
+// more than maxPixels pixels is refused before any of its rows is read. False with *error a
+// sentence about the PNG.
+bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels = kDefaultMaxPngPixels);
+
+// Why a picture of width x height pixels is refused under the limit of maxPixels.
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels);
 
 }  // namespace pcxtool

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tools/pcx/png_io.h"
+
 namespace pcxtool {
 namespace {
 
@@ -219,7 +221,8 @@ bool LooksLikePnm(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
 }
 
-bool ReadPnmImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error) {
+bool ReadPnmImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels) {
     if (!LooksLikePnm(bytes)) {
         return Fail(error, "not a netpbm picture");
     }
@@ -249,6 +252,10 @@ bool ReadPnmImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
     }
     if (image.width < 1 || image.height < 1 || image.width > kMaxSide || image.height > kMaxSide) {
         return Fail(error, "its size is outside 1 to 32767 pixels a side");
+    }
+    if (uint64_t(image.width) * uint64_t(image.height) > maxPixels) {
+        return Fail(error, TooManyPixels(static_cast<uint64_t>(image.width),
+                                         static_cast<uint64_t>(image.height), maxPixels));
     }
     if (l.maxval < 1 || l.maxval > kMaxMaxval) {
         return Fail(error, "its maximum sample value is outside 1 to 65535");

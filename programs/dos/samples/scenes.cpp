@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/host/bitmap_font.h"
+#include "platform/pc/video_rom.h"
 
 namespace samples {
 namespace {
@@ -45,7 +45,8 @@ double Ridge(double x, int seed) {
 
 double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
 
-void SetEntry(std::array<uint8_t, 768>& palette, int index, double r, double g, double b) {
+void SetEntry(std::array<uint8_t, pc::vga::kDacBytes>& palette, int index, double r, double g,
+              double b) {
     palette[index * 3 + 0] = static_cast<uint8_t>(std::lround(Clamp01(r) * 63));
     palette[index * 3 + 1] = static_cast<uint8_t>(std::lround(Clamp01(g) * 63));
     palette[index * 3 + 2] = static_cast<uint8_t>(std::lround(Clamp01(b) * 63));
@@ -60,7 +61,7 @@ Rgb Mix(Rgb a, Rgb b, double t) {
 }
 
 // Fills palette[first, first + count) with a ramp through the given colour stops.
-void Ramp(std::array<uint8_t, 768>& palette, int first, int count,
+void Ramp(std::array<uint8_t, pc::vga::kDacBytes>& palette, int first, int count,
           std::initializer_list<Rgb> stops) {
     const std::vector<Rgb> s(stops);
     for (int i = 0; i < count; ++i) {
@@ -399,7 +400,7 @@ IndexedPicture PaintCover() {
         const int off = pass == 0 ? 2 : 0;
         const uint8_t c = pass == 0 ? 20 : 250;
         for (int i = 0; title[i]; ++i) {
-            const uint8_t* glyph = host::Glyph8x8(static_cast<uint8_t>(title[i]));
+            const uint8_t* glyph = pc::rom::Font8x8(static_cast<uint8_t>(title[i]));
             for (int gy = 0; gy < 8; ++gy) {
                 for (int gx = 0; gx < 8; ++gx) {
                     if (glyph[gy] & (0x80 >> gx)) {

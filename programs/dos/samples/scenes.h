@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pc/vga_ports.h"
+
 namespace samples {
 
 struct IndexedPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;         // width × height colour indexes, rows top down
-    std::array<uint8_t, 768> palette{};  // 256 entries of red, green, blue, 0..63
+    std::vector<uint8_t> pixels;  // width × height colour indexes, rows top down
+    std::array<uint8_t, pc::vga::kDacBytes> palette{};  // 256 entries of red, green, blue, 0..63
 
     uint8_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }

@@ -38,20 +38,19 @@ TEST_F(HostileFileTest, ArbitraryPicturesLoadOrFindNoRoomAndShowWithinBounds) {
             ASSERT_TRUE(vga);
         }
         const Format f = formats[gen() % 3];
-        HeaderFields fields;
-        fields.bitsPerPixel = f.bits;
-        fields.planes = f.planes;
-        fields.xMin = gen() % 4 ? 0 : any16();
-        fields.xMax = gen() % 2 ? small(-20, 1200) : any16();
-        fields.yMin = gen() % 4 ? 0 : any16();
-        fields.yMax = small(-10, 400);
+        PcxBuilder fields;
+        fields.BitsPerPixel(f.bits).NPlanes(f.planes);
+        fields.XMin(gen() % 4 ? 0 : any16());
+        fields.XMax(gen() % 2 ? small(-20, 1200) : any16());
+        fields.YMin(gen() % 4 ? 0 : any16());
+        fields.YMax(small(-10, 400));
         const uint16_t widths[] = {0, 1, 7, 80, 321, 1024, 4095, 4096, 32767, 65535};
-        fields.bytesPerLine = gen() % 2 ? widths[gen() % 10] : static_cast<uint16_t>(gen() % 1500);
+        fields.BytesPerLine(gen() % 2 ? widths[gen() % 10] : static_cast<uint16_t>(gen() % 1500));
         Bytes data(gen() % 6000);
         for (auto& b : data) {
             b = static_cast<uint8_t>(gen() % 3 ? gen() : 0xC0 + gen() % 64);
         }
-        WriteHostFile("HOSTILE.PCX", Concat({HeaderBytes(fields), data}));
+        WriteHostFile("HOSTILE.PCX", fields.Data(data));
 
         Owner<TPcxReader> reader =
             vesa ? Owner<TPcxReader>(Make<TVesaPcxReader>("HOSTILE.PCX", vesaScreen.get()))
@@ -65,7 +64,7 @@ TEST_F(HostileFileTest, ArbitraryPicturesLoadOrFindNoRoomAndShowWithinBounds) {
         }
         ASSERT_TRUE(reader->Lines);
         const auto lines = LinesOf(*reader->Lines);
-        const size_t rows = static_cast<size_t>(std::max(fields.yMax + 1, 0));
+        const size_t rows = static_cast<size_t>(std::max(fields.Header().YMax + 1, 0));
         if (reader->UseDisk && !lines.empty() && lines.front().empty()) {
             // A swap file of empty rows is an empty file: its walk ends after the first line.
             EXPECT_EQ(lines.size(), 1u);

@@ -19,8 +19,8 @@ protected:
         ASSERT_TRUE(screen_);
     }
 
-    Owner<TPcxReader> Open(const HeaderFields& fields, const Bytes& data) {
-        WriteHostFile("PIC.PCX", Concat({HeaderBytes(fields), data}));
+    Owner<TPcxReader> Open(PcxBuilder fields, const Bytes& data) {
+        WriteHostFile("PIC.PCX", fields.Data(data));
         return Make<TPcxReader>("PIC.PCX", screen_.get());
     }
 
@@ -32,24 +32,16 @@ protected:
     Owner<TVgaScreen> screen_;
 };
 
-HeaderFields Picture256(int16_t width, int16_t height, uint16_t bytesPerLine = 0) {
-    HeaderFields s;
-    s.bitsPerPixel = 8;
-    s.planes = 1;
-    s.xMax = static_cast<int16_t>(width - 1);
-    s.yMax = static_cast<int16_t>(height - 1);
-    s.bytesPerLine = bytesPerLine ? bytesPerLine : static_cast<uint16_t>(width);
+PcxBuilder Picture256(int width, int height, int bytesPerLine = 0) {
+    PcxBuilder s = PcxBuilder().Size(width, height);
+    if (bytesPerLine) {
+        s.BytesPerLine(bytesPerLine);
+    }
     return s;
 }
 
-HeaderFields Picture16(int16_t width, int16_t height, uint8_t planes = 4) {
-    HeaderFields s;
-    s.bitsPerPixel = 1;
-    s.planes = planes;
-    s.xMax = static_cast<int16_t>(width - 1);
-    s.yMax = static_cast<int16_t>(height - 1);
-    s.bytesPerLine = static_cast<uint16_t>((width + 7) / 8);
-    return s;
+PcxBuilder Picture16(int width, int height, int planes = 4) {
+    return PcxBuilder().BitsPerPixel(1).NPlanes(planes).Size(width, height);
 }
 
 Bytes RandomBytes(size_t count, uint32_t seed) {
@@ -64,7 +56,7 @@ Bytes RandomBytes(size_t count, uint32_t seed) {
 TEST_F(LoaderTest, PictureSizeCountsEveryLineAndItsObject) {
     struct Case {
         const char* what;
-        HeaderFields fields;
+        PcxBuilder fields;
         uint8_t layout;
         int32_t size;
     };
@@ -111,16 +103,52 @@ TEST_F(LoaderTest, AskingForTheDiskStillTestsItsFreeSpace) {
 }
 
 TEST_F(LoaderTest, NoSwapFileMeansNoRoomAndNoLines) {
-    // Directories where the swap files of the next seconds would go.
-    for (const char* name : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
-        std::filesystem::create_directory(name);
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    // A current directory that no longer exists takes no swap file under any name.
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
+    reader->Load(true);
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines);
+}
+
+// The swap file's name, or an empty path when there is none.
+static std::filesystem::path SwapFileHere() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().filename().string().ends_with("ZEB.$$$")) {
+            return entry.path();
+        }
     }
+    return {};
+}
+
+TEST_F(LoaderTest, ASwapFileThatCannotTakeTheRowsFailsTheLoad) {
+    UseScreen(kLayoutPacked);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    dos::FailWritesAfter(10);  // the disk fills in the second row
+    reader->Load(true);
+    dos::FailWritesAfter(-1);
+    EXPECT_EQ(PcxStatus, pcxNoRoom);
+    EXPECT_FALSE(reader->Lines) << "no black rows in place of the lost ones";
+    EXPECT_TRUE(SwapFileHere().empty());
+}
+
+TEST_F(LoaderTest, ASwapFileThatCannotBeReadBackFailsTheDrawing) {
     UseScreen(kLayoutPacked);
     auto reader = Open(Picture256(8, 4), Bytes(32, 1));
     ASSERT_TRUE(reader);
     reader->Load(true);
-    EXPECT_EQ(PcxStatus, pcxNoRoom);
-    EXPECT_FALSE(reader->Lines);
+    ASSERT_EQ(PcxStatus, pcxOk);
+    const std::filesystem::path swap = SwapFileHere();
+    ASSERT_FALSE(swap.empty());
+    std::filesystem::resize_file(swap, 12);  // the last two and a half rows are gone
+    reader->Display(Make<TPlacement>(0, 0, 0, 0, 7, 3));
+    EXPECT_EQ(PcxStatus, pcxSwapRead);
 }
 
 TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
@@ -132,11 +160,10 @@ TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
     UseScreen(kLayoutPlanar);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xMax - c.xMin);
-        HeaderFields fields = Picture16(1, 2);
-        fields.xMin = c.xMin;
-        fields.xMax = c.xMax;
-        fields.bytesPerLine = static_cast<uint16_t>((c.xMax - c.xMin) / 8 + 1);
-        const size_t lineBytes = 4u * fields.bytesPerLine;
+        const int bytesPerLine = (c.xMax - c.xMin) / 8 + 1;
+        const PcxBuilder fields =
+            Picture16(1, 2).XMin(c.xMin).XMax(c.xMax).BytesPerLine(bytesPerLine);
+        const size_t lineBytes = 4u * bytesPerLine;
         auto reader = Open(fields, EncodePlain(Bytes(2 * lineBytes, 0xFF)));
         ASSERT_TRUE(reader);
         reader->Load(false);
@@ -145,8 +172,8 @@ TEST_F(LoaderTest, EdgeMaskKeepsOnlyThePicturesPixelsOfEachSegmentsLastByte) {
         for (const Bytes& line : LinesOf(*reader->Lines)) {
             ASSERT_EQ(line.size(), lineBytes);
             for (size_t p = 1; p <= 4; ++p) {
-                EXPECT_EQ(line[p * fields.bytesPerLine - 1], c.mask);
-                EXPECT_EQ(line[p * fields.bytesPerLine - 2], 0xFF);
+                EXPECT_EQ(line[p * bytesPerLine - 1], c.mask);
+                EXPECT_EQ(line[p * bytesPerLine - 2], 0xFF);
             }
         }
     }
@@ -198,8 +225,9 @@ class LineFormTest : public LoaderTest, public ::testing::WithParamInterface<For
 TEST_P(LineFormTest, MemoryAndSwapFileHoldTheSameLines) {
     const FormCase& c = GetParam();
     UseScreen(c.layout);
-    const HeaderFields fields = c.sixteen ? Picture16(13, 5, c.planes) : Picture256(13, 5, 14);
-    const size_t encoded = c.sixteen ? size_t{c.planes} * fields.bytesPerLine : fields.bytesPerLine;
+    const PcxBuilder fields = c.sixteen ? Picture16(13, 5, c.planes) : Picture256(13, 5, 14);
+    const size_t bytesPerLine = fields.Header().BytesPerLine.Unsigned();
+    const size_t encoded = c.sixteen ? size_t{c.planes} * bytesPerLine : bytesPerLine;
     const Bytes data = EncodePlain(RandomBytes(5 * encoded, 4));
     std::vector<Bytes> inMemory, onDisk;
     {
@@ -302,59 +330,30 @@ TEST_F(LoaderTest, WhenTheDataRunOutEveryLineIsStillMadeAndCompletedWithZeros) {
 TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
     struct Case {
         const char* what;
-        HeaderFields fields;
+        PcxBuilder fields;
         uint8_t layout;
         int16_t status;
         uint8_t useDisk;
         size_t lines;
         size_t lineBytes;
     };
-    auto with = [](HeaderFields s, auto change) {
-        change(s);
-        return s;
-    };
     const Case cases[] = {
-        {"XMax 32767", with(Picture256(4, 2), [](HeaderFields& s) { s.xMax = 32767; }),
-         kLayoutPacked, pcxOk, 0, 2, 4},
-        {"YMax 32767", with(Picture256(1, 1), [](HeaderFields& s) { s.yMax = 32767; }),
-         kLayoutPacked, pcxOk, 1, 32768, 1},
-        {"YMin past YMax does not shrink the estimate",
-         with(Picture256(64, 1),
-              [](HeaderFields& s) {
-                  s.yMin = 30000;
-                  s.yMax = 30009;
-              }),
+        {"XMax 32767", Picture256(4, 2).XMax(32767), kLayoutPacked, pcxOk, 0, 2, 4},
+        {"YMax 32767", Picture256(1, 1).YMax(32767), kLayoutPacked, pcxOk, 1, 32768, 1},
+        {"YMin past YMax does not shrink the estimate", Picture256(64, 1).YMin(30000).YMax(30009),
          kLayoutPacked, pcxOk, 1, 30010, 64},
-        {"negative width",
-         with(Picture16(16, 3),
-              [](HeaderFields& s) {
-                  s.xMin = 10;
-                  s.xMax = -5;
-              }),
-         kLayoutPlanar, pcxOk, 0, 3, 8},
-        {"negative height", with(Picture256(4, 1), [](HeaderFields& s) { s.yMax = -3; }),
-         kLayoutPacked, pcxOk, 0, 0, 0},
-        {"BytesPerLine 0", with(Picture256(4, 10), [](HeaderFields& s) { s.bytesPerLine = 0; }),
-         kLayoutPacked, pcxOk, 0, 10, 0},
-        {"BytesPerLine 65535",
-         with(Picture256(4, 2), [](HeaderFields& s) { s.bytesPerLine = 65535; }), kLayoutPacked,
-         pcxNoRoom, 0, 0, 0},
-        {"BytesPerLine 65535 on a planar screen",
-         with(Picture256(4, 2), [](HeaderFields& s) { s.bytesPerLine = 65535; }), kLayoutPlanar,
-         pcxNoRoom, 0, 0, 0},
-        {"planar line past 16 bits on a packed screen",
-         with(Picture16(16, 2), [](HeaderFields& s) { s.bytesPerLine = 5000; }), kLayoutPacked,
-         pcxNoRoom, 0, 0, 0},
-        {"planar line just within 16 bits on a packed screen",
-         with(Picture16(16, 2), [](HeaderFields& s) { s.bytesPerLine = 4095; }), kLayoutPacked,
-         pcxOk, 0, 2, 32760},
-        {"an estimate past 32 bits",
-         with(Picture16(16, 2),
-              [](HeaderFields& s) {
-                  s.bytesPerLine = 4095;
-                  s.yMin = -32768;
-                  s.yMax = 32767;
-              }),
+        {"negative width", Picture16(16, 3).XMin(10).XMax(-5), kLayoutPlanar, pcxOk, 0, 3, 8},
+        {"negative height", Picture256(4, 1).YMax(-3), kLayoutPacked, pcxOk, 0, 0, 0},
+        {"BytesPerLine 0", Picture256(4, 10).BytesPerLine(0), kLayoutPacked, pcxOk, 0, 10, 0},
+        {"BytesPerLine 65535", Picture256(4, 2).BytesPerLine(65535), kLayoutPacked, pcxNoRoom, 0, 0,
+         0},
+        {"BytesPerLine 65535 on a planar screen", Picture256(4, 2).BytesPerLine(65535),
+         kLayoutPlanar, pcxNoRoom, 0, 0, 0},
+        {"planar line past 16 bits on a packed screen", Picture16(16, 2).BytesPerLine(5000),
+         kLayoutPacked, pcxNoRoom, 0, 0, 0},
+        {"planar line just within 16 bits on a packed screen", Picture16(16, 2).BytesPerLine(4095),
+         kLayoutPacked, pcxOk, 0, 2, 32760},
+        {"an estimate past 32 bits", Picture16(16, 2).BytesPerLine(4095).YMin(-32768).YMax(32767),
          kLayoutPacked, pcxNoRoom, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -382,7 +381,7 @@ TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
 
 TEST_F(LoaderTest, AHeapThatRunsShortDuringLoadHandsThePictureToTheSwapFile) {
     UseScreen(kLayoutPacked);
-    const HeaderFields fields = Picture256(4, 300);
+    const PcxBuilder fields = Picture256(4, 300);
     const Bytes raw = RandomBytes(1200, 5);
     auto reader = Open(fields, EncodePlain(raw));
     ASSERT_TRUE(reader);

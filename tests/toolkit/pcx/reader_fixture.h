@@ -1,6 +1,6 @@
 // What the reader, loader, writer, transfer and interop tests share: a fresh emulated PC, a known
 // DOS heap, disk figure and clock, a scratch directory made the current one, small PCX files
-// built byte by byte, and walks over line lists and video memory.
+// made with the shared builder, and walks over line lists and video memory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/pcx_header.h"
 #include "platform/dos/dos.h"
 #include "platform/pc/pc.h"
+#include "tests/support/pcx_builder.h"
 #include "toolkit/pcx/line_list.h"
 #include "toolkit/video/vesa_screen.h"
 #include "toolkit/video/vga_screen.h"
@@ -92,71 +92,17 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Files.
 
-struct HeaderFields {
-    uint8_t manufacturer = 10;
-    uint8_t version = 5;
-    uint8_t encoding = 1;
-    uint8_t bitsPerPixel = 8;
-    int16_t xMin = 0, yMin = 0, xMax = 3, yMax = 1;
-    uint8_t planes = 1;
-    uint16_t bytesPerLine = 4;
-    Bytes colorMap = {};  // up to 48 bytes
-};
-
-inline Bytes HeaderBytes(const HeaderFields& s) {
-    Bytes h(kPcxFileHeaderSize, 0);
-    auto word = [&h](size_t at, uint16_t v) {
-        h[at] = static_cast<uint8_t>(v & 0xFF);
-        h[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    h[0] = s.manufacturer;
-    h[1] = s.version;
-    h[2] = s.encoding;
-    h[3] = s.bitsPerPixel;
-    word(4, static_cast<uint16_t>(s.xMin));
-    word(6, static_cast<uint16_t>(s.yMin));
-    word(8, static_cast<uint16_t>(s.xMax));
-    word(10, static_cast<uint16_t>(s.yMax));
-    std::copy(s.colorMap.begin(), s.colorMap.end(), h.begin() + 16);
-    h[65] = s.planes;
-    word(66, s.bytesPerLine);
-    word(68, 1);
-    return h;
-}
-
-// Each byte as itself, or as a run of one when it looks like a count byte: the plainest valid
-// encoding, independent of the codec under test.
-inline Bytes EncodePlain(const Bytes& raw) {
-    Bytes out;
-    for (uint8_t b : raw) {
-        if (b >= 0xC0) {
-            out.push_back(0xC1);
-        }
-        out.push_back(b);
-    }
-    return out;
-}
-
-// The trailer of a 256-colour file: the marker, then 768 components.
-inline Bytes Trailer(const Bytes& palette) {
-    Bytes t(kPcxTrailerSize, 0);
-    t[0] = kPcxPaletteMarker;
-    std::copy_n(palette.begin(), std::min(palette.size(), kPcxPaletteSize), t.begin() + 1);
-    return t;
-}
-
-inline Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) {
-        all.insert(all.end(), p.begin(), p.end());
-    }
-    return all;
-}
+using test::EncodePlain;
+using test::PcxBuilder;
 
 inline void WriteHostFile(const std::string& name, const Bytes& bytes) {
     std::ofstream(name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void WriteHostFile(const std::string& name, const PcxBuilder& file) {
+    WriteHostFile(name, file.File());
 }
 
 inline Bytes ReadHostFile(const std::string& name) {

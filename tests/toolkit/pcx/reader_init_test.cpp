@@ -7,6 +7,9 @@
 namespace pcxkit::readertest {
 namespace {
 
+// The header the cases change: a 4 x 2 picture in 256 colours.
+PcxBuilder Picture4x2() { return PcxBuilder().Size(4, 2); }
+
 class ReaderInitTest : public PcxTest {
 protected:
     Owner<TVgaScreen> ScreenInMode(uint16_t mode) {
@@ -37,12 +40,11 @@ TEST_F(ReaderInitTest, HeaderIsClassifiedOrRefusedWithTheStageThatFailed) {
     ASSERT_TRUE(screen);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HeaderFields fields;
-        fields.manufacturer = c.manufacturer;
-        fields.encoding = c.encoding;
-        fields.bitsPerPixel = c.bits;
-        fields.planes = c.planes;
-        WriteHostFile("PIC.PCX", HeaderBytes(fields));
+        WriteHostFile("PIC.PCX", Picture4x2()
+                                     .Manufacturer(c.manufacturer)
+                                     .Encoding(c.encoding)
+                                     .BitsPerPixel(c.bits)
+                                     .NPlanes(c.planes));
         PcxStatus = pcxReserved;
         auto reader = Make<TPcxReader>("PIC.PCX", screen.get());
         EXPECT_EQ(static_cast<bool>(reader), c.opens);
@@ -56,7 +58,7 @@ TEST_F(ReaderInitTest, HeaderIsClassifiedOrRefusedWithTheStageThatFailed) {
 }
 
 TEST_F(ReaderInitTest, WithoutAUsableScreenThereIsNoReaderAndTheStatusStands) {
-    WriteHostFile("PIC.PCX", HeaderBytes({}));
+    WriteHostFile("PIC.PCX", Picture4x2());
     PcxStatus = pcxReserved;
     EXPECT_FALSE(Make<TPcxReader>("PIC.PCX", nullptr));
     EXPECT_EQ(PcxStatus, pcxReserved);
@@ -81,7 +83,7 @@ TEST_F(ReaderInitTest, ANameIsCutTo79Characters) {
     }
     kept += "PIC.PCX";
     ASSERT_EQ(kept.size(), 79u);
-    WriteHostFile("PIC.PCX", HeaderBytes({}));
+    WriteHostFile("PIC.PCX", Picture4x2());
     auto screen = ScreenInMode(0x13);
     ASSERT_TRUE(screen);
     auto reader = Make<TPcxReader>(kept + std::string(21, 'B'), screen.get());
@@ -105,7 +107,7 @@ TEST_F(ReaderInitTest, OpeningOnAPlanarScreenLoadsTheBuiltIn16ColourPalette) {
     for (int i = 0; i < 16; ++i) {
         SetDac(i, 1, 2, 3);
     }
-    WriteHostFile("PIC.PCX", HeaderBytes({}));
+    WriteHostFile("PIC.PCX", Picture4x2());
     auto reader = Make<TPcxReader>("PIC.PCX", screen.get());
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->Layout, kLayoutPlanar);
@@ -136,13 +138,11 @@ TEST_F(ReaderInitTest, ThePaletteComesFromTheTrailerWhenItsMarkerIsThereElseFrom
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        HeaderFields fields;
-        fields.bitsPerPixel = c.bits;
-        fields.planes = c.planes;
-        fields.colorMap = colorMap;
-        Bytes file = Concat({HeaderBytes(fields), Bytes(800, 0x11)});
+        PcxBuilder file =
+            Picture4x2().BitsPerPixel(c.bits).NPlanes(c.planes).ColorMap(colorMap).Data(
+                Bytes(800, 0x11));
         if (c.withTrailer) {
-            file = Concat({file, Trailer(trailer)});
+            file.Trailer(trailer);
         }
         WriteHostFile("PIC.PCX", file);
         auto reader = Make<TPcxReader>("PIC.PCX", screen.get());
@@ -159,7 +159,7 @@ TEST_F(ReaderInitTest, ThePaletteComesFromTheTrailerWhenItsMarkerIsThereElseFrom
 TEST_F(ReaderInitTest, AFileShorterThanATrailerHasNone) {
     auto screen = ScreenInMode(0x13);
     ASSERT_TRUE(screen);
-    Bytes file = HeaderBytes({});
+    Bytes file = Picture4x2().File();
     file.resize(768, 12);  // 768 bytes: one short of a trailer, every byte the marker
     WriteHostFile("PIC.PCX", file);
     auto reader = Make<TPcxReader>("PIC.PCX", screen.get());

@@ -14,11 +14,7 @@ protected:
         SetVideoMode(0x13);
         screen_ = Make<TVgaScreen>();
         ASSERT_TRUE(screen_);
-        HeaderFields fields;  // a 100 x 50 picture
-        fields.xMax = 99;
-        fields.yMax = 49;
-        fields.bytesPerLine = 100;
-        WriteHostFile("PIC.PCX", Concat({HeaderBytes(fields), Bytes(5000, 0x21)}));
+        WriteHostFile("PIC.PCX", PcxBuilder().Size(100, 50).Data(Bytes(5000, 0x21)));
         reader_ = Make<TPcxReader>("PIC.PCX", screen_.get());
         ASSERT_TRUE(reader_);
         reader_->Load(false);

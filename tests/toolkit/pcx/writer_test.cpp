@@ -8,9 +8,7 @@
 namespace pcxkit::readertest {
 namespace {
 
-uint16_t WordAt(const Bytes& file, size_t at) {
-    return static_cast<uint16_t>(file[at] | (file[at + 1] << 8));
-}
+Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 class WriterTest : public PcxTest {
 protected:
@@ -73,21 +71,23 @@ TEST_F(WriterTest, HeaderOfAWholeScreenOnPlanarAndPackedScreens) {
         const Bytes file = c.vesa ? Save<TVesaPcxWriter>(VesaScreen(c.mode), 0, 0, c.x2, c.y2)
                                   : Save<TPcxWriter>(VgaScreen(c.mode), 0, 0, c.x2, c.y2);
         ASSERT_GT(file.size(), kPcxFileHeaderSize + kPcxTrailerSize);
-        EXPECT_EQ(file[0], 10);
-        EXPECT_EQ(file[1], 5);
-        EXPECT_EQ(file[2], 1);
-        EXPECT_EQ(file[3], c.bits);
-        EXPECT_EQ(WordAt(file, 4), 0);
-        EXPECT_EQ(WordAt(file, 6), 0);
-        EXPECT_EQ(WordAt(file, 8), 639);
-        EXPECT_EQ(WordAt(file, 10), 479);
-        EXPECT_EQ(WordAt(file, 12), 640);
-        EXPECT_EQ(WordAt(file, 14), 480);
-        EXPECT_EQ(file[64], 0);
-        EXPECT_EQ(file[65], c.planes);
-        EXPECT_EQ(WordAt(file, 66), c.bytesPerLine);
-        EXPECT_EQ(WordAt(file, 68), 1);
-        EXPECT_EQ(Bytes(file.begin() + 70, file.begin() + 128), Bytes(58, 0));
+        const TPcxHeader h = test::HeaderOf(file);
+        EXPECT_EQ(h.Manufacturer, 10);
+        EXPECT_EQ(h.Version, 5);
+        EXPECT_EQ(h.Encoding, 1);
+        EXPECT_EQ(h.BitsPerPixel, c.bits);
+        EXPECT_EQ(h.XMin, 0);
+        EXPECT_EQ(h.YMin, 0);
+        EXPECT_EQ(h.XMax, 639);
+        EXPECT_EQ(h.YMax, 479);
+        EXPECT_EQ(h.HDpi, 640);
+        EXPECT_EQ(h.VDpi, 480);
+        EXPECT_EQ(h.Reserved, 0);
+        EXPECT_EQ(h.NPlanes, c.planes);
+        EXPECT_EQ(h.BytesPerLine.Unsigned(), c.bytesPerLine);
+        EXPECT_EQ(h.PaletteInfo, 1);
+        EXPECT_EQ(Bytes(file.begin() + kPcxHeaderSize, file.begin() + kPcxFileHeaderSize),
+                  Bytes(kPcxHeaderFillerSize, 0));
         EXPECT_EQ(file[file.size() - kPcxTrailerSize] == 12, c.trailer);
     }
 }
@@ -120,9 +120,10 @@ TEST_F(WriterTest, ARegionReachingLeftOfOrAboveTheScreenStartsAtItsEdge) {
     const Bytes file = Save<TPcxWriter>(screen, -32768, -5, 9, 3);
     EXPECT_EQ(PcxStatus, pcxOk);
     ASSERT_GT(file.size(), kPcxFileHeaderSize);
-    EXPECT_EQ(WordAt(file, 8), 9);
-    EXPECT_EQ(WordAt(file, 10), 3);
-    EXPECT_EQ(WordAt(file, 66), 10);
+    const TPcxHeader h = test::HeaderOf(file);
+    EXPECT_EQ(h.XMax, 9);
+    EXPECT_EQ(h.YMax, 3);
+    EXPECT_EQ(h.BytesPerLine, 10);
 }
 
 TEST_F(WriterTest, PlanarBytesPerLineCountsAPartByteAsWhole) {
@@ -137,7 +138,7 @@ TEST_F(WriterTest, PlanarBytesPerLineCountsAPartByteAsWhole) {
         SCOPED_TRACE(c.x2 - c.x1 + 1);
         const Bytes file = Save<TPcxWriter>(screen, c.x1, 0, c.x2, 1);
         ASSERT_GE(file.size(), kPcxFileHeaderSize);
-        EXPECT_EQ(WordAt(file, 66), c.bytesPerLine);
+        EXPECT_EQ(test::HeaderOf(file).BytesPerLine.Unsigned(), c.bytesPerLine);
     }
 }
 
@@ -165,18 +166,16 @@ TEST_F(WriterTest, APackedScreenIsWrittenByteForByte) {
             colorMap.insert(colorMap.end(), entry.begin(), entry.end());
         }
     }
-    HeaderFields fields;
-    fields.xMax = 69;
-    fields.yMax = 1;
-    fields.bytesPerLine = 70;
-    fields.colorMap = colorMap;
-    Bytes header = HeaderBytes(fields);
-    header[12] = 64;  // HDpi 320
-    header[13] = 1;
-    header[14] = 200;                                                     // VDpi 200
     const Bytes image = {0xC3, 0x05, 0xC1, 0xC7, 0xFF, 0x00, 0xC3, 0x00,  // row 0
                          0xC2, 0x00, 0xFF, 0xC8, 0xC5, 0xC8};             // row 1
-    EXPECT_EQ(file, Concat({header, image, Trailer(palette)}));
+    EXPECT_EQ(file, PcxBuilder()
+                        .Size(70, 2)
+                        .HDpi(320)
+                        .VDpi(200)
+                        .ColorMap(colorMap)
+                        .Data(image)
+                        .Trailer(palette)
+                        .File());
 }
 
 TEST_F(WriterTest, APlanarScreenIsWrittenPlaneSegmentByPlaneSegment) {
@@ -233,8 +232,10 @@ TEST_F(WriterTest, RunsAreWrittenAsTheFormatSays) {
             writer->EncodeLine(*line);
             want.insert(want.end(), l.bytes.begin(), l.bytes.end());
         }
+        // Until Save puts it in place the file has its temporary name.
+        EXPECT_EQ(ReadHostFile(dos::HostPath(writer->PicFile.Name())), want);
     }
-    EXPECT_EQ(ReadHostFile("RUNS.PCX"), want);
+    EXPECT_TRUE(std::filesystem::is_empty(".")) << "a writer never saved leaves nothing";
 }
 
 TEST_F(WriterTest, AFileThatCannotBeCreatedGivesNoWriter) {
@@ -243,6 +244,94 @@ TEST_F(WriterTest, AFileThatCannotBeCreatedGivesNoWriter) {
     std::filesystem::create_directory("BUSY.PCX");
     EXPECT_FALSE(Make<TPcxWriter>("BUSY.PCX", screen));
     EXPECT_FALSE(Make<TPcxWriter>("OUT.PCX", nullptr));
+}
+
+// A disk that fills up at any point of the file: the earlier file of the name is byte for byte
+// what it was, nothing else is left in the directory, and PcxStatus names the stage.
+TEST_F(WriterTest, AFullDiskAtAnyStageLeavesTheEarlierFileAsItWas) {
+    struct Case {
+        int64_t room;  // bytes the disk takes before it is full
+        int16_t status;
+    };
+    // A 70 x 2 packed region of zeros: a 128-byte header, 4 image bytes a row, a 769-byte
+    // trailer.
+    const Case cases[] = {{0, pcxHeaderWrite},  {127, pcxHeaderWrite},  {128, pcxImageWrite},
+                          {135, pcxImageWrite}, {136, pcxPaletteWrite}, {904, pcxPaletteWrite},
+                          {905, pcxOk}};
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    const std::string earlier = "an earlier picture, to be kept whole";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("room for " + std::to_string(c.room) + " bytes");
+        WriteHostFile("OUT.PCX", B(earlier));
+        dos::FailWritesAfter(c.room);
+        const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+        dos::FailWritesAfter(-1);
+        EXPECT_EQ(PcxStatus, c.status);
+        if (c.status == pcxOk) {
+            EXPECT_EQ(file.size(), 905u);
+        } else {
+            EXPECT_EQ(file, B(earlier));
+        }
+        size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
+            EXPECT_EQ(entry.path().filename(), "OUT.PCX") << "nothing temporary is left";
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1u);
+    }
+}
+
+TEST_F(WriterTest, ARefusedRegionOrAnUnsavedWriterLeavesTheFileAsItWas) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("OUT.PCX", B("kept"));
+    EXPECT_EQ(Save<TPcxWriter>(screen, 5, 5, 5, 9), B("kept"));
+    EXPECT_EQ(PcxStatus, pcxBadSource);
+    { auto unsaved = Make<TPcxWriter>("OUT.PCX", screen); }
+    EXPECT_EQ(ReadHostFile("OUT.PCX"), B("kept"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+TEST_F(WriterTest, TheFinishedFileKeepsTheModeAndLinksOfTheOneItReplaces) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("OUT.PCX", B("old"));
+    std::filesystem::permissions("OUT.PCX", std::filesystem::perms(0640));
+    std::filesystem::create_hard_link("OUT.PCX", "TWIN.PCX");
+    const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(file.size(), 905u);
+    EXPECT_EQ(ReadHostFile("TWIN.PCX"), file) << "the other name shows the new file too";
+    EXPECT_EQ(std::filesystem::status("OUT.PCX").permissions(), std::filesystem::perms(0640));
+}
+
+TEST_F(WriterTest, ANameThatMustNotBeReplacedGivesNoWriter) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("RO.PCX", B("read only"));
+    std::filesystem::permissions("RO.PCX", std::filesystem::perms(0444));
+    WriteHostFile("victim", B("victim"));
+    std::filesystem::create_symlink("victim", "LINK.PCX");
+    for (const char* name : {"RO.PCX", "LINK.PCX", "NODIR\\OUT.PCX"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Make<TPcxWriter>(name, screen));
+        EXPECT_EQ(PcxStatus, pcxSetupFailed);
+    }
+    EXPECT_EQ(ReadHostFile("RO.PCX"), B("read only"));
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK.PCX"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 3);
+}
+
+TEST_F(WriterTest, ATakenTemporaryNameIsPassedOverAndLeftAlone) {
+    TVgaScreen* screen = VgaScreen(0x13);
+    ASSERT_TRUE(screen);
+    WriteHostFile("PCX00000.$$$", B("someone else's"));
+    const Bytes file = Save<TPcxWriter>(screen, 0, 0, 69, 1);
+    EXPECT_EQ(PcxStatus, pcxOk);
+    EXPECT_EQ(file.size(), 905u);
+    EXPECT_EQ(ReadHostFile("PCX00000.$$$"), B("someone else's"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2);
 }
 
 }  // namespace

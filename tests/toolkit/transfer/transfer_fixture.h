@@ -32,21 +32,20 @@ inline Bytes RandomPalette(uint32_t seed, uint8_t limit = 64) {
 // A 256-colour file of PixelAt pixels, with a trailer of `palette` (6-bit entries, written x 4).
 inline void Write256File(const std::string& name, int width, int height, const Bytes& palette,
                          uint8_t version = 5) {
-    HeaderFields fields;
-    fields.version = version;
-    fields.xMax = static_cast<int16_t>(width - 1);
-    fields.yMax = static_cast<int16_t>(height - 1);
-    fields.bytesPerLine = static_cast<uint16_t>(width);
-    Bytes data;
+    std::vector<Bytes> rows;
     for (int y = 0; y < height; ++y) {
-        const Bytes row = EncodePlain(PixelRow(y, width));
-        data.insert(data.end(), row.begin(), row.end());
+        rows.push_back(PixelRow(y, width));
     }
     Bytes filePalette(palette);
     for (auto& v : filePalette) {
         v = static_cast<uint8_t>(v << 2);
     }
-    WriteHostFile(name, Concat({HeaderBytes(fields), data, Trailer(filePalette)}));
+    WriteHostFile(name, PcxBuilder()
+                            .Version(version)
+                            .Size(width, height)
+                            .Encode(test::Runs::Single)
+                            .Pixels(rows)
+                            .Trailer(filePalette));
 }
 
 // Plane byte b of plane k in row y of the 16-colour test pictures.
@@ -55,25 +54,19 @@ inline uint8_t PlaneByteAt(int k, int b, int y) {
 }
 
 inline void Write16File(const std::string& name, int width, int height, const Bytes& colorMap) {
-    HeaderFields fields;
-    fields.bitsPerPixel = 1;
-    fields.planes = 4;
-    fields.xMax = static_cast<int16_t>(width - 1);
-    fields.yMax = static_cast<int16_t>(height - 1);
-    fields.bytesPerLine = static_cast<uint16_t>((width + 7) / 8);
-    fields.colorMap = colorMap;
-    Bytes data;
+    PcxBuilder file = PcxBuilder().BitsPerPixel(1).NPlanes(4).Size(width, height);
+    const int bytesPerLine = file.Header().BytesPerLine;
+    std::vector<Bytes> lines;
     for (int y = 0; y < height; ++y) {
+        Bytes line;
         for (int k = 0; k < 4; ++k) {
-            Bytes segment(fields.bytesPerLine);
-            for (int b = 0; b < fields.bytesPerLine; ++b) {
-                segment[b] = PlaneByteAt(k, b, y);
+            for (int b = 0; b < bytesPerLine; ++b) {
+                line.push_back(PlaneByteAt(k, b, y));
             }
-            const Bytes enc = EncodePlain(segment);
-            data.insert(data.end(), enc.begin(), enc.end());
         }
+        lines.push_back(line);
     }
-    WriteHostFile(name, Concat({HeaderBytes(fields), data}));
+    WriteHostFile(name, file.ColorMap(colorMap).Encode(test::Runs::Single).Lines(lines));
 }
 
 }  // namespace pcxkit::readertest

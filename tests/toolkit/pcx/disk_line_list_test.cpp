@@ -1,3 +1,5 @@
+// The line list kept in a swap file: the file's name, the rows it holds, and what becomes of a
+// file or link already under that name.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -123,13 +125,18 @@ TEST_F(DiskListTest, ASymbolicLinkUnderTheSwapNameIsNotFollowed) {
     for (const char* n : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
         fs::create_symlink(dir_ / "victim", n);
     }
-    Owner<TDiskLineList> list = Make<TDiskLineList>(int16_t{8});
-    EXPECT_FALSE(list);
+    {
+        Owner<TDiskLineList> list = Make<TDiskLineList>(int16_t{8});
+        ASSERT_TRUE(list) << "a later name of the pattern is free";
+        EXPECT_NE(list->SwapFile.Name().find("ZEB.$$$"), std::string::npos);
+        auto row = Make<TScanLine>(int16_t{8});
+        list->Add(row);
+    }
     std::ifstream in("victim");
     std::string content((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(content, "keep me");
     for (const char* n : {"57ZEB.$$$", "58ZEB.$$$", "59ZEB.$$$"}) {
-        EXPECT_TRUE(fs::is_symlink(n)) << "a refused list deletes nothing";
+        EXPECT_TRUE(fs::is_symlink(n)) << "the list deletes only its own file";
     }
 }
 
@@ -140,6 +147,71 @@ TEST_F(DiskListTest, FirstOnAnEmptyFileKeepsTheTransferLinesBytes) {
     TScanLine* line = list->First();
     EXPECT_EQ(line->Get(0), 0x42);
     EXPECT_EQ(list->Next(line), nullptr);
+}
+
+TEST_F(DiskListTest, TwoListsInTheSameSecondEachKeepTheirOwnLines) {
+    std::ofstream("57ZEB.$$$") << "a user's own file";
+    {
+        Owner<TDiskLineList> a = Make<TDiskLineList>(int16_t{4});
+        Owner<TDiskLineList> b = Make<TDiskLineList>(int16_t{4});
+        ASSERT_TRUE(a);
+        ASSERT_TRUE(b);
+        EXPECT_NE(a->SwapFile.Name(), b->SwapFile.Name());
+        for (uint8_t row = 0; row < 3; ++row) {
+            auto line = Make<TScanLine>(int16_t{4});
+            std::fill_n(line->Data, 4, uint8_t(row + 1));
+            a->Add(line);
+            std::fill_n(line->Data, 4, uint8_t(row + 100));
+            b->Add(line);
+        }
+        for (auto* list : {a.get(), b.get()}) {
+            const uint8_t base = list == a.get() ? 1 : 100;
+            int rows = 0;
+            for (TScanLine* line = list->First(); line != nullptr; line = list->Next(line)) {
+                EXPECT_EQ(line->Get(3), base + rows);
+                ++rows;
+            }
+            EXPECT_EQ(rows, 3);
+            EXPECT_FALSE(list->Failed());
+        }
+    }
+    std::ifstream in("57ZEB.$$$");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a user's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 1)
+        << "each list deleted its own file";
+}
+
+TEST_F(DiskListTest, LinesThatCannotBeStoredOrReadBackMakeTheListFail) {
+    struct Case {
+        const char* what;
+        int64_t room;    // bytes the disk takes
+        int truncateTo;  // the swap file cut to this length after the lines were added; -1 not
+        int rowsWalked;
+    };
+    const Case cases[] = {{"all stored", -1, -1, 3},
+                          {"the disk fills in the second line", 6, -1, 0},
+                          {"the file is cut inside the second line", -1, 6, 1},
+                          {"the file is cut inside the first line", -1, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner<TDiskLineList> list = Make<TDiskLineList>(int16_t{4});
+        ASSERT_TRUE(list);
+        dos::FailWritesAfter(c.room);
+        auto line = Make<TScanLine>(int16_t{4});
+        for (int row = 0; row < 3; ++row) {
+            list->Add(line);
+        }
+        dos::FailWritesAfter(-1);
+        if (c.truncateTo >= 0) {
+            fs::resize_file(SwapName(), static_cast<uintmax_t>(c.truncateTo));
+        }
+        int rows = 0;
+        for (TScanLine* l = list->First(); l != nullptr; l = list->Next(l)) {
+            ++rows;
+        }
+        EXPECT_EQ(rows, c.rowsWalked);
+        EXPECT_EQ(list->Failed(), c.rowsWalked != 3);
+    }
 }
 
 }  // namespace

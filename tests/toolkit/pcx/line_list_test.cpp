@@ -1,24 +1,15 @@
-#include <gtest/gtest.h>
-
+// The line list: its walk, adding while walking, and disposing of its lines.
 #include <vector>
 
-#include "platform/dos/dos.h"
-#include "toolkit/pcx/geometry.h"
+#include "tests/toolkit/pcx/heap_fixture.h"
 #include "toolkit/pcx/line_list.h"
 #include "toolkit/pcx/scan_line.h"
 
+namespace pcxkit::heaptest {
 namespace {
 
-using namespace pcxkit;
-
-constexpr int32_t kHeap = 50000;
-
-class LinesTest : public ::testing::Test {
+class LineListTest : public HeapTest {
 protected:
-    void SetUp() override { dos::ResetHeap(kHeap); }
-    // Every object made in a test is disposed by its end, so the heap is whole again.
-    void TearDown() override { EXPECT_EQ(dos::MemAvail(), kHeap); }
-
     static Owner<TScanLine> Line(uint8_t tag) {
         Owner<TScanLine> line = Make<TScanLine>(int16_t{4});
         line->Put(0, tag);
@@ -26,47 +17,7 @@ protected:
     }
 };
 
-TEST_F(LinesTest, ScanLineIsZeroFilledAndBoundsChecked) {
-    Owner<TScanLine> line = Make<TScanLine>(int16_t{5});
-    ASSERT_TRUE(line);
-    EXPECT_EQ(line->Size, 5);
-    for (int16_t i = -1; i <= 5; ++i) {
-        EXPECT_EQ(line->Get(i), 0) << i;
-    }
-    for (int16_t i : {int16_t{-1}, int16_t{5}, int16_t{32767}, int16_t{-32768}}) {
-        line->Put(i, 0x55);
-    }
-    line->Put(4, 0x99);
-    EXPECT_EQ(line->Get(4), 0x99);
-    EXPECT_EQ(line->DataPtr()[4], 0x99);
-    EXPECT_EQ(line->Get(5), 0);
-    EXPECT_EQ(line->NextLine, nullptr);
-    EXPECT_EQ(line->PrevLine, nullptr);
-}
-
-TEST_F(LinesTest, ScanLineFailsWithoutRoomOrWithANegativeSize) {
-    EXPECT_FALSE(Make<TScanLine>(int16_t{-1}));
-    dos::ResetHeap(100);
-    EXPECT_FALSE(Make<TScanLine>(int16_t{200}));
-    EXPECT_EQ(dos::MemAvail(), 100);
-    dos::ResetHeap(kHeap);
-}
-
-TEST_F(LinesTest, PlacementStoresDestinationThenSource) {
-    Owner<TPlacement> p = Make<TPlacement>(int16_t{10}, int16_t{20}, int16_t{0}, int16_t{0},
-                                           int16_t{99}, int16_t{49});
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->DestX, 10);
-    EXPECT_EQ(p->DestY, 20);
-    EXPECT_EQ(p->X1, 0);
-    EXPECT_EQ(p->Y1, 0);
-    EXPECT_EQ(p->X2, 99);
-    EXPECT_EQ(p->Y2, 49);
-    Owner<TBox> box = Make<TBox>(int16_t{-5}, int16_t{1}, int16_t{2}, int16_t{3});
-    EXPECT_EQ(box->X1, -5);
-}
-
-TEST_F(LinesTest, ListWalksInOrderAndMovesCurrent) {
+TEST_F(LineListTest, ListWalksInOrderAndMovesCurrent) {
     Owner<TLineList> list = Make<TLineList>(int16_t{4});
     ASSERT_TRUE(list);
     EXPECT_EQ(list->First(), nullptr);
@@ -95,7 +46,7 @@ TEST_F(LinesTest, ListWalksInOrderAndMovesCurrent) {
     EXPECT_EQ(list->Current, nullptr);
 }
 
-TEST_F(LinesTest, AddingToAWalkedListKeepsEveryLine) {
+TEST_F(LineListTest, AddingToAWalkedListKeepsEveryLine) {
     Owner<TLineList> list = Make<TLineList>(int16_t{4});
     for (uint8_t tag : {1, 2, 3}) {
         Owner<TScanLine> line = Line(tag);
@@ -119,7 +70,7 @@ struct CountedLine : TScanLine {
 };
 int CountedLine::disposed = 0;
 
-TEST_F(LinesTest, DoneDisposesEachLineExactlyOnce) {
+TEST_F(LineListTest, DoneDisposesEachLineExactlyOnce) {
     for (int count : {0, 1, 3}) {
         CountedLine::disposed = 0;
         {
@@ -136,3 +87,4 @@ TEST_F(LinesTest, DoneDisposesEachLineExactlyOnce) {
 }
 
 }  // namespace
+}  // namespace pcxkit::heaptest

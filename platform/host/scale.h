@@ -1,0 +1,34 @@
+// How the emulated screen fills a window: where the picture goes and how it is resampled.
+//
+// The picture is first given the shape its monitor showed (Frame::aspectX : aspectY, when
+// set): 320 × 200 becomes 320 × 240 of display, 640 × 350 becomes 640 × 480. Where that display
+// size fits the window whole, the largest whole multiple of it is used, centred between black
+// bars, so pixels stay crisp (a remainder of the window is left black rather than blurring
+// everything). Where even once does not fit, the picture is made as large as fits with its shape
+// kept and scaled down with filtering, so text stays readable.
+//
+// Resampling works on each axis on its own: scaling up repeats each pixel and blends only the
+// one row or column where a pixel boundary falls between window pixels (exact repetition at a
+// whole factor, as the 4:3 correction's rows rarely are); scaling down averages the pixels
+// each window pixel covers.
+#pragma once
+
+#include "platform/host/presenter.h"
+
+namespace host {
+
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// The picture's size once given its monitor's shape (its size in the window at a scale of 1).
+void DisplaySize(const Frame& frame, bool squarePixels, int& width, int& height);
+
+// The picture's rectangle in an output of outW × outH pixels. squarePixels ignores the frame's
+// aspect (PCXKIT_ASPECT=square).
+Placement PlacePicture(const Frame& frame, bool squarePixels, int outW, int outH);
+
+// The frame resampled to width × height.
+void ScaleFrame(const Frame& src, int width, int height, Frame& dst);
+
+}  // namespace host

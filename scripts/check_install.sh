@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs pcxkit into an empty prefix, builds the examples against the installed package (with
+# CMake and with pkg-config), runs them, and runs the installed pcx tool: what someone building
+# on pcxkit does first. The manual page must render without a warning.
+# Usage: scripts/check_install.sh [BUILD_DIR]     (default: build; it is built first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+work=$(mktemp -d "${TMPDIR:-/tmp}/pcxkit-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() {
+  echo "check_install: $*" >&2
+  exit 1
+}
+
+make build BUILD="$build" JOBS="$jobs" > "$work/build.log" || { cat "$work/build.log"; exit 1; }
+cmake --install "$build" --prefix "$prefix" > "$work/install.log"
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+
+for f in include/pcxkit/codec/pcx_header.h include/pcxkit/codec/rle.h \
+         include/pcxkit/platform/pc/pc.h include/pcxkit/platform/dos/dos.h \
+         include/pcxkit/toolkit/pcx/pcx_reader.h include/pcxkit/pcxkit/version.h \
+         "$libdir/libpcxkit.a" "$libdir/libpcxkit_codec.a" \
+         "$libdir/cmake/pcxkit/pcxkitConfig.cmake" "$libdir/cmake/pcxkit/pcxkitConfigVersion.cmake" \
+         "$libdir/pkgconfig/pcxkit.pc" "$libdir/pkgconfig/pcxkit-codec.pc" \
+         share/man/man1/pcx.1; do
+  [[ -f "$prefix/$f" ]] || fail "the install has no $f"
+done
+for program in vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit pcx; do
+  [[ -x "$prefix/bin/$program" ]] || fail "the install has no bin/$program"
+done
+
+version=$("$prefix/bin/pcx" --version) || fail "pcx --version failed"
+[[ "$version" =~ ^pcx\ \(pcxkit\)\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "pcx --version says '$version'"
+warnings=$(groff -man -ww -z "$prefix/share/man/man1/pcx.1" 2>&1)
+[[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+
+# The examples with CMake, finding the package in the prefix and nowhere else.
+cmake -S examples -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_FLAGS="-Werror" > "$work/examples.log" || { cat "$work/examples.log"; exit 1; }
+cmake --build "$work/examples" -j "$jobs" >> "$work/examples.log" ||
+  { cat "$work/examples.log"; exit 1; }
+found=$(sed -n 's/^pcxkit_DIR:PATH=//p' "$work/examples/CMakeCache.txt")
+[[ "$found" == "$prefix/"* ]] || fail "the examples found pcxkit in $found, not in the fresh install"
+
+# The same sources with pkg-config.
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+mkdir -p "$work/pc"
+# shellcheck disable=SC2046 # pkg-config's words are meant to be split
+c++ -std=c++20 -Wall -Wextra -Werror examples/pcxsize.cpp -o "$work/pc/pcxsize" \
+  $(pkg-config --cflags --libs pcxkit-codec)
+# shellcheck disable=SC2046
+c++ -std=c++20 -Wall -Wextra -Werror examples/paintpcx.cpp -o "$work/pc/paintpcx" \
+  $(pkg-config --cflags --libs pcxkit)
+
+for built in "$work/examples" "$work/pc"; do
+  run=$built/run
+  mkdir -p "$run"
+  (cd "$run" && "$built/paintpcx" > /dev/null) || fail "$built/paintpcx failed"
+  said=$(cd "$run" && "$built/pcxsize" PAINTED.PCX) || fail "$built/pcxsize failed"
+  [[ "$said" == "PAINTED.PCX: 320 x 200, 256 colours" ]] || fail "pcxsize says '$said'"
+  "$prefix/bin/pcx" info "$run/PAINTED.PCX" | grep -q "problems:       none" ||
+    fail "pcx info finds problems in $run/PAINTED.PCX"
+done
+echo "install: $version installed, examples built with CMake and pkg-config and run"

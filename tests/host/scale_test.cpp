@@ -1,0 +1,135 @@
+// Where the picture goes in a window and how it is resampled there.
+#include "platform/host/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+
+namespace {
+
+host::Frame Picture(int w, int h, int aspectX = 0, int aspectY = 0) {
+    host::Frame f;
+    f.Resize(w, h);
+    f.aspectX = aspectX;
+    f.aspectY = aspectY;
+    return f;
+}
+
+void Set(host::Frame& f, int x, int y, uint8_t v) {
+    uint8_t* p = f.Row(y) + x * 3;
+    p[0] = p[1] = p[2] = v;
+}
+
+uint8_t At(const host::Frame& f, int x, int y) { return f.Row(y)[x * 3]; }
+
+struct PlaceCase {
+    const char* name;
+    int w, h, aspectX, aspectY;
+    bool square;
+    int outW, outH;
+    host::Placement want;
+};
+
+class Place : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Place, PutsThePictureWhereItBelongs) {
+    const PlaceCase& c = GetParam();
+    const host::Placement p =
+        host::PlacePicture(Picture(c.w, c.h, c.aspectX, c.aspectY), c.square, c.outW, c.outH);
+    EXPECT_EQ(std::tie(p.x, p.y, p.w, p.h), std::tie(c.want.x, c.want.y, c.want.w, c.want.h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Place,
+    testing::Values(
+        // 320 x 200 is 320 x 240 on its monitor: three times over, crisp, in 1000 x 800.
+        PlaceCase{"mode13_4to3", 320, 200, 4, 3, false, 1000, 800, {20, 40, 960, 720}},
+        PlaceCase{"mode13_square", 320, 200, 4, 3, true, 1000, 800, {20, 100, 960, 600}},
+        PlaceCase{"ega_350", 640, 350, 4, 3, false, 640, 480, {0, 0, 640, 480}},
+        PlaceCase{"text_400", 640, 400, 4, 3, false, 700, 500, {30, 10, 640, 480}},
+        // Room for 1.25 times: the whole multiple that fits, with black around it.
+        PlaceCase{"remainder", 320, 200, 0, 0, false, 400, 600, {40, 200, 320, 200}},
+        // Not even once: as large as fits, shape kept.
+        PlaceCase{"smaller", 640, 480, 0, 0, false, 320, 400, {0, 80, 320, 240}},
+        PlaceCase{"smaller_4to3", 320, 200, 4, 3, false, 240, 300, {0, 60, 240, 180}}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+TEST(ScaleFrame, AWholeFactorRepeatsEachPixelExactly) {
+    host::Frame src = Picture(3, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            Set(src, x, y, static_cast<uint8_t>(40 * (y * 3 + x)));
+        }
+    }
+    host::Frame dst;
+    host::ScaleFrame(src, 9, 6, dst);
+    ASSERT_EQ(dst.width, 9);
+    ASSERT_EQ(dst.height, 6);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            EXPECT_EQ(At(dst, x, y), At(src, x / 3, y / 3)) << x << "," << y;
+        }
+    }
+}
+
+TEST(ScaleFrame, TheFourToThreeRowsBlendOnlyWhereAPixelEdgeFalls) {
+    // Five rows made eighteen (200 lines shown as 720, 3.6 times): every window row shows one
+    // source row's own value except at most one per boundary, which lies between the two.
+    host::Frame src = Picture(1, 5);
+    for (int y = 0; y < 5; ++y) {
+        Set(src, 0, y, static_cast<uint8_t>(y * 60));
+    }
+    host::Frame dst;
+    host::ScaleFrame(src, 1, 18, dst);
+    int pure = 0;
+    for (int y = 0; y < 18; ++y) {
+        const uint8_t v = At(dst, 0, y);
+        if (v % 60 == 0) {
+            ++pure;
+        }
+        if (y > 0) {
+            EXPECT_GE(v, At(dst, 0, y - 1)) << "rows stay in order";
+        }
+    }
+    EXPECT_GE(pure, 18 - 4);
+    EXPECT_EQ(At(dst, 0, 0), 0);
+    EXPECT_EQ(At(dst, 0, 17), 240);
+}
+
+TEST(ScaleFrame, ScalingDownAveragesSoThinLinesStayVisible) {
+    // One-pixel white lines every fourth column, a quarter of the size: nearest sampling would
+    // keep all of them or none; filtering keeps each as a gray of a quarter's brightness.
+    host::Frame src = Picture(16, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; x += 4) {
+            Set(src, x + 1, y, 255);
+        }
+    }
+    host::Frame dst;
+    host::ScaleFrame(src, 4, 1, dst);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_NEAR(At(dst, x, 0), 64, 1) << x;
+    }
+}
+
+TEST(ScaleFrame, AFlatColourStaysExactlyItself) {
+    host::Frame src = Picture(320, 200);
+    for (size_t i = 0; i < src.rgb.size(); ++i) {
+        src.rgb[i] = static_cast<uint8_t>(i % 3 == 0 ? 200 : 77);
+    }
+    for (auto [w, h] : {std::pair{960, 720}, std::pair{240, 180}, std::pair{333, 251}}) {
+        host::Frame dst;
+        host::ScaleFrame(src, w, h, dst);
+        std::set<std::tuple<int, int, int>> colours;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = dst.Row(y) + x * 3;
+                colours.insert({p[0], p[1], p[2]});
+            }
+        }
+        EXPECT_EQ(colours, (std::set<std::tuple<int, int, int>>{{200, 77, 77}})) << w << "x" << h;
+    }
+}
+
+}  // namespace
