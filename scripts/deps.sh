@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  libpng-dev libsdl2-dev
+  libpng-dev libdeflate-dev libsdl2-dev
   libfreetype-dev fonts-dejavu-core
   netpbm imagemagick graphicsmagick python3-pil time
   libbenchmark-dev

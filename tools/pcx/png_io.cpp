@@ -11,13 +11,6 @@
 
 namespace pcxtool {
 
-struct PngWriter::State {
-    char message[256] = {};
-    std::FILE* file = nullptr;
-    bool writeFailed = false;
-    int writeErrno = 0;
-};
-
 struct PngReader::State {
     char message[256] = {};
     const uint8_t* data = nullptr;
@@ -43,17 +36,6 @@ void OnError(png_structp png, png_const_charp msg) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
-
-void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
-    auto* state = static_cast<PngWriter::State*>(png_get_io_ptr(png));
-    // A failed write is remembered rather than jumped out of; the writer checks it.
-    if (!state->writeFailed && std::fwrite(data, 1, length, state->file) != length) {
-        state->writeFailed = true;
-        state->writeErrno = errno;
-    }
-}
-
-void FlushFile(png_structp) {}
 
 void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
     auto* state = static_cast<PngReader::State*>(png_get_io_ptr(png));
@@ -81,45 +63,6 @@ const char* ColourTypeName(int type) {
 
 // Each returns false when libpng gave up (state->message says why).
 constexpr double kMetresPerInch = 0.0254;
-
-bool StartWriting(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height,
-                  const PngFormat& format, const png_color* colours, int entries) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_set_IHDR(png, info, width, height, format.bitDepth, format.colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (format.colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_PLTE(png, info, colours, entries);
-    }
-    if (format.dpiX > 0 && format.dpiY > 0) {
-        png_set_pHYs(png, info, static_cast<png_uint_32>(format.dpiX / kMetresPerInch + 0.5),
-                     static_cast<png_uint_32>(format.dpiY / kMetresPerInch + 0.5),
-                     PNG_RESOLUTION_METER);
-    }
-    png_write_info(png, info);
-    // One index a byte in memory; libpng packs them to the file's bit depth.
-    if (format.bitDepth < 8) {
-        png_set_packing(png);
-    }
-    return true;
-}
-
-bool WriteOneRow(png_structp png, const uint8_t* row) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_write_row(png, row);
-    return true;
-}
-
-bool EndWriting(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_write_end(png, info);
-    return true;
-}
 
 bool ReadHeader(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
@@ -159,73 +102,6 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 }
 
 }  // namespace
-
-PngWriter::~PngWriter() {
-    if (png_) {
-        png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
-    }
-    delete state_;
-}
-
-bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& format,
-                      const std::vector<uint8_t>& palette) {
-    state_ = new State;
-    state_->file = file;
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_, OnError<State>, OnWarning);
-    if (png_) {
-        info_ = png_create_info_struct(png_);
-    }
-    if (!png_ || !info_) {
-        error_ = "there is not enough memory to make a PNG";
-        return false;
-    }
-    png_set_write_fn(png_, state_, WriteToFile, FlushFile);
-    png_color colours[kMaxEntries] = {};
-    int entries = static_cast<int>(palette.size() / 3);
-    if (entries > kMaxEntries) {
-        entries = kMaxEntries;
-    }
-    for (int i = 0; i < entries; ++i) {
-        colours[i] = {palette[static_cast<size_t>(i) * 3], palette[static_cast<size_t>(i) * 3 + 1],
-                      palette[static_cast<size_t>(i) * 3 + 2]};
-    }
-    if (!StartWriting(png_, info_, static_cast<png_uint_32>(width),
-                      static_cast<png_uint_32>(height), format, colours, entries)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    return true;
-}
-
-bool PngWriter::WriteRow(const uint8_t* row) {
-    if (!error_.empty()) {
-        return false;
-    }
-    if (!WriteOneRow(png_, row)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    if (state_->writeFailed) {
-        error_ = std::string("writing failed: ") + std::strerror(state_->writeErrno);
-        return false;
-    }
-    return true;
-}
-
-bool PngWriter::Finish() {
-    if (!error_.empty()) {
-        return false;
-    }
-    if (!EndWriting(png_, info_)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    if (state_->writeFailed) {
-        error_ = std::string("writing failed: ") + std::strerror(state_->writeErrno);
-        return false;
-    }
-    return true;
-}
 
 PngReader::~PngReader() {
     if (png_) {

@@ -21,8 +21,9 @@ struct PngFormat {
     int dpiY = 0;
 };
 
-// Writes an indexed PNG row by row. Every call returns false once anything failed, with the
-// reason in Error().
+// Writes a PNG row by row (indexed, gray or true colour, with pHYs when the format has a
+// resolution), compressing parts of a large picture on several cores. Every call returns false
+// once anything failed, with the reason in Error().
 class PngWriter {
 public:
     PngWriter() = default;
@@ -41,8 +42,6 @@ public:
     struct State;
 
 private:
-    png_structp png_ = nullptr;
-    png_infop info_ = nullptr;
     State* state_ = nullptr;
     std::string error_;
 };
