@@ -23,7 +23,6 @@ namespace {
 constexpr size_t kSignatureBytes = 8;
 // A PCX window is described by signed 16-bit coordinates.
 constexpr png_uint_32 kMaxSide = 32767;
-constexpr int kMaxEntries = 256;
 // Deflate expands its input at most about 1032 times; a PNG whose pixels need more than that
 // of its size is refused before any memory is taken for them.
 constexpr uint64_t kMaxInflation = 1100;

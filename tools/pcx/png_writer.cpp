@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <thread>
@@ -179,8 +179,7 @@ struct PngWriter::State {
         } else {
             window.insert(window.end(), data.begin(), data.end());
             if (window.size() > kWindow) {
-                window.erase(window.begin(),
-                             window.end() - static_cast<std::ptrdiff_t>(kWindow));
+                window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(kWindow));
             }
         }
         if (!sentAny) {
