@@ -1,11 +1,13 @@
-"""Times `pcx topnm` and `pcx frompng` against netpbm, ImageMagick and Pillow.
+"""Times `pcx topnm`, `pcx topng`, `pcx frompng` and a batch against netpbm, ImageMagick and Pillow.
 
 Each command runs as its own process; the median of several runs is quoted, with the peak
 resident memory of the process, measured by GNU time (/usr/bin/time -f %M) as the launcher. Python
 cannot measure that itself: a child it starts inherits the Python process's pages until exec, and
 Linux keeps that high-water mark in the child's ru_maxrss, so every program would show Python's
 size. The pictures are made here: 4096 x 4096 with 256
-colours (photographic and flat content) and with 16 colours in four planes.
+colours (photographic and flat content) and with 16 colours in four planes; the batch is 1000
+small pictures (64 x 64, 256 colours) converted to PNG by one `pcx topng -o DIR` against a shell
+loop that starts a peer once a picture.
 """
 import argparse
 import math
@@ -95,7 +97,63 @@ def measure(command, output, runs, work, replace):
             kilobytes = int(f.read().split()[-1])
         times.append(elapsed)
         peaks.append(kilobytes * 1024)
-    return statistics.median(times), max(peaks)
+    return statistics.median(times), max(peaks), output_size(output)
+
+
+def output_size(output):
+    """Bytes of a file, or of every file in a folder."""
+    if os.path.isdir(output):
+        return sum(os.path.getsize(os.path.join(output, f)) for f in os.listdir(output))
+    return os.path.getsize(output) if os.path.exists(output) else 0
+
+
+BATCH = 1000
+BATCH_SIZE = 64
+
+
+def batch_rows(work, pcx, have, runs):
+    """One pcx topng -o DIR over 1000 small pictures against a shell loop over each peer."""
+    folder = os.path.join(work, "batch")
+    os.makedirs(folder)
+    base = Image.effect_mandelbrot((BATCH_SIZE, BATCH_SIZE), (-2.2, -1.6, 1.0, 1.6), 255)
+    names = []
+    for i in range(BATCH):
+        png = os.path.join(folder, f"p{i:04d}.png")
+        base.rotate(i % 360).convert("P").save(png)
+        names.append(png)
+    subprocess.run([pcx, "frompng", "-o", folder] + names, check=True)
+    inputs = [n[:-4] + ".pcx" for n in names]
+    out = os.path.join(work, "batch-out")
+    listing = os.path.join(work, "batch-pcx.list")
+    with open(listing, "w") as f:
+        f.write("\n".join(inputs) + "\n")
+    loop = f"mkdir -p '{out}'; while read f; do b=$(basename \"$f\" .pcx); %s; done < '{listing}'"
+    commands = [("pcx topng -o DIR", ["sh", "-c", f"mkdir -p '{out}'; '{pcx}' topng -o '{out}' "
+                                      + " ".join(f"'{i}'" for i in inputs)])]
+    if have["pcxtoppm"] and have["pnmtopng"]:
+        commands.append(("loop: pcxtoppm | pnmtopng",
+                         ["sh", "-c", loop % f"pcxtoppm \"$f\" | pnmtopng > '{out}'/$b.png"]))
+    if have["convert"]:
+        commands.append(("loop: ImageMagick convert",
+                         ["sh", "-c", loop % f"convert \"$f\" '{out}'/$b.png"]))
+    results = []
+    for label, cmd in commands:
+        shutil.rmtree(out, ignore_errors=True)
+        # The loops start a thousand processes each; one run of a peer's loop is enough.
+        results.append((label, measure(cmd, out, runs if label.startswith("pcx") else 1, work,
+                                       True)))
+    peers = [r for _, r in results[1:] if r]
+    fastest = min((r[0] for r in peers), default=None)
+    rows = []
+    for label, r in results:
+        if r is None:
+            rows.append((f"{BATCH} x {BATCH_SIZE}x{BATCH_SIZE}", "batch to PNG", label, "failed",
+                         "", "", ""))
+            continue
+        ratio = f"{r[0] / fastest:.3f}" if fastest else ""
+        rows.append((f"{BATCH} x {BATCH_SIZE}x{BATCH_SIZE}", "batch to PNG", label,
+                     f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio, f"{r[2] / 2**20:.2f}"))
+    return rows
 
 
 def main():
@@ -110,14 +168,17 @@ def main():
         sys.exit(f"{pcx} is missing: run make first")
     if not os.access(GNU_TIME, os.X_OK):
         sys.exit(f"{GNU_TIME} (GNU time) is missing; it measures peak memory: make deps")
-    have = {tool: shutil.which(tool) for tool in ("pcxtoppm", "ppmtopcx", "convert")}
+    have = {tool: shutil.which(tool) for tool in ("pcxtoppm", "ppmtopcx", "pnmtopng", "convert")}
 
     with tempfile.TemporaryDirectory(prefix="pcxkit-peers-") as work:
         files = make_pictures(work, pcx)
         out = os.path.join(work, "out")
         pillow = ("from PIL import Image; import sys; "
                   "Image.open(sys.argv[1]).convert('RGB').save(sys.argv[2], 'PPM')")
+        pillow_png = ("from PIL import Image; import sys; "
+                      "Image.open(sys.argv[1]).save(sys.argv[2], 'PNG')")
         rows = []
+        sizes = []
         for name, (png, pcxfile, ppm) in files.items():
             decoders = [("pcx topnm", [pcx, "topnm", pcxfile, out + ".ppm"])]
             if have["pcxtoppm"]:
@@ -125,12 +186,20 @@ def main():
             if have["convert"]:
                 decoders.append(("ImageMagick convert", ["convert", pcxfile, "ppm:" + out + ".ppm"]))
             decoders.append(("Pillow", ["/usr/bin/python3", "-c", pillow, pcxfile, out + ".ppm"]))
+            to_png = [("pcx topng", [pcx, "topng", pcxfile, out + ".png"])]
+            if have["pcxtoppm"] and have["pnmtopng"]:
+                to_png.append(("netpbm pcxtoppm | pnmtopng",
+                               ["sh", "-c", f"pcxtoppm '{pcxfile}' | pnmtopng > '{out}.png'"]))
+            if have["convert"]:
+                to_png.append(("ImageMagick convert", ["convert", pcxfile, "png:" + out + ".png"]))
+            to_png.append(("Pillow", ["/usr/bin/python3", "-c", pillow_png, pcxfile, out + ".png"]))
             encoders = [("pcx frompng", [pcx, "frompng", png, out + ".pcx"])]
             if have["ppmtopcx"]:
                 encoders.append(("netpbm ppmtopcx", ["sh", "-c", f"ppmtopcx '{ppm}' > '{out}.pcx'"]))
             if have["convert"]:
                 encoders.append(("ImageMagick convert", ["convert", png, out + ".pcx"]))
             for task, commands, target in (("decode", decoders, out + ".ppm"),
+                                           ("to PNG", to_png, out + ".png"),
                                            ("encode", encoders, out + ".pcx")):
                 results = [(label, measure(cmd, target, args.runs, work, args.replace))
                            for label, cmd in commands]
@@ -143,8 +212,10 @@ def main():
                         continue
                     ratio = f"{r[0] / fastest:.2f}" if fastest else ""
                     rows.append((name, task, label, f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio,
-                                 f"{os.path.getsize(pcxfile) / 2**20:.1f}"))
-        header = ("picture", "task", "program", "median ms", "peak MB", "time / fastest peer", "PCX MB")
+                                 f"{r[2] / 2**20:.2f}"))
+        rows += batch_rows(work, pcx, have, args.runs)
+        header = ("picture", "task", "program", "median ms", "peak MB", "time / fastest peer",
+                  "output MB")
         widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
         line = lambda r: " | ".join(str(c).ljust(w) for c, w in zip(r, widths))
         print(line(header))
@@ -155,8 +226,10 @@ def main():
               " largest program), from GNU time's %M.")
         print("Every run writes over the previous run's output." if args.replace else
               "Every run writes a new output file; the previous run's is removed before timing.")
-        print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB;"
-              " goal: peak memory under that plus 16 MB, time at most a third of the fastest peer.")
+        print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB."
+              " Goals: peak memory under the output's size plus 16 MB; topnm at most 1/8 of"
+              " netpbm's time, topng 1/4 of the fastest peer's with output no larger than"
+              " Pillow's, frompng 1/4 of the fastest encoder's, the batch 1/8 of the fastest loop.")
 
 
 if __name__ == "__main__":

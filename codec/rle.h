@@ -228,10 +228,34 @@ inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* 
     return p;
 }
 
+}  // namespace detail
+
+// What is left of a run that reached past the end of a line, for a decoder that reads the data
+// as one byte sequence and carries runs on into the next line.
+struct RunCarry {
+    std::size_t count = 0;
+    uint8_t value = 0;
+};
+
+namespace detail {
+
+// Cuts a run at the line's target; with a carry the rest is kept for the next line, without
+// one it is dropped.
+inline std::size_t CutRun(std::size_t count, uint8_t value, std::size_t room, RunCarry* carry) {
+    if (count <= room) {
+        return count;
+    }
+    if (carry) {
+        carry->count = count - room;
+        carry->value = value;
+    }
+    return room;
+}
+
 // Decodes from [p, e) while a whole run lies in the window, with every position below `size`
 // stored: the common case, where the line is as long as the data it is decoded from.
 inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out, std::size_t& n,
-                                   std::size_t target) {
+                                   std::size_t target, RunCarry* carry = nullptr) {
     std::size_t pos = n;
     while (pos < target && p < e) {
         const uint8_t b = *p;
@@ -243,10 +267,7 @@ inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* 
         if (p + 1 == e) {
             break;  // the value lies in the next block
         }
-        std::size_t count = b & kCountMask;
-        if (count > target - pos) {
-            count = target - pos;
-        }
+        const std::size_t count = CutRun(b & kCountMask, p[1], target - pos, carry);
         if (count == 1) {
             out[pos] = p[1];  // photographic pictures are mostly single high bytes
         } else {
@@ -326,6 +347,70 @@ void DecodeLine(Source& src, std::span<uint8_t> line, std::size_t target) {
             n += count;
         }
     }
+}
+
+// Decodes one line of a picture whose data are one sequence of bytes: a run that reaches past
+// the line's end goes on at the start of the next line through `carry`, as many writers produce
+// and every reader of the format outside the toolkit expects. The whole line is stored; positions
+// the data no longer cover are set to zero. Returns the positions the data covered.
+template <typename Source>
+std::size_t DecodeStreamLine(Source& src, std::span<uint8_t> line, RunCarry& carry) {
+    uint8_t* const out = line.data();
+    const std::size_t size = line.size();
+    std::size_t n = 0;
+    if (carry.count != 0) {
+        n = carry.count < size ? carry.count : size;
+        detail::Fill(out, n, carry.value);
+        carry.count -= n;
+    }
+    while (n < size) {
+        if (src.cur == src.end && !src.Refill()) {
+            std::memset(out + n, 0, size - n);
+            return n;
+        }
+        if (n + detail::kBlockWindow <= size) {
+            src.cur = detail::DecodeBlocks(src.cur, src.end, out, n, size);
+        }
+        src.cur = detail::DecodeWindow(src.cur, src.end, out, n, size, &carry);
+        if (n < size && src.cur + 1 == src.end && IsCountByte(*src.cur)) {
+            const std::size_t whole = *src.cur++ & kCountMask;
+            const bool had = src.cur != src.end || src.Refill();
+            const uint8_t value = had ? *src.cur++ : 0;
+            if (!had) {
+                continue;  // a count byte without its value covers nothing
+            }
+            const std::size_t count = detail::CutRun(whole, value, size - n, &carry);
+            detail::Fill(out + n, count, value);
+            n += count;
+        }
+    }
+    return n;
+}
+
+// How far a run-length stream reaches: the bytes it takes to cover `positions` positions (or
+// all of data when it covers fewer) and the positions covered, at most `positions`.
+struct StreamExtent {
+    std::size_t bytes = 0;
+    uint64_t positions = 0;
+};
+
+inline StreamExtent MeasureStream(std::span<const uint8_t> data, uint64_t positions) {
+    const uint8_t* p = data.data();
+    const uint8_t* const e = p + data.size();
+    uint64_t n = 0;
+    while (n < positions && p < e) {
+        const uint8_t b = *p;
+        if (!IsCountByte(b)) {
+            ++n;
+            ++p;
+        } else if (p + 1 == e) {
+            ++p;  // a count byte without its value covers nothing
+        } else {
+            n += b & kCountMask;
+            p += 2;
+        }
+    }
+    return {static_cast<std::size_t>(p - data.data()), n < positions ? n : positions};
 }
 
 // ---------------------------------------------------------------------------------------------

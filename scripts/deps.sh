@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  libpng-dev libsdl2-dev
-  netpbm imagemagick python3-pil time
+  libpng-dev libdeflate-dev libsdl2-dev
+  netpbm imagemagick graphicsmagick python3-pil time
   libbenchmark-dev
   clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps

@@ -97,19 +97,17 @@ TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
 
-    pcxtool::Picture picture;
-    ASSERT_TRUE(pcxtool::LoadPicture(path_, picture));
+    pcxtool::PcxInput input;
+    std::string error;
+    ASSERT_TRUE(pcxtool::LoadPcxInput(path_, input, &error)) << error;
     ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
-    EXPECT_EQ(picture.bytes[2 * kPage], 0);
+    EXPECT_EQ(input.bytes[2 * kPage], 0);
     const std::string out = path_ + ".ppm";
-    pcxtool::Output output;
-    ASSERT_TRUE(pcxtool::OpenOutput(out, output));
-    struct Discard final : pcxtool::RowSink {
-        bool Row(const uint8_t*) override { return true; }
-        bool Finish() override { return true; }
-        std::string Error() const override { return ""; }
-    } sink;
-    EXPECT_EQ(pcxtool::ConvertRows(path_, picture, out, output, sink), pcxtool::kExitBadFile);
+    const pcxtool::Options options;
+    EXPECT_EQ(pcxtool::ConvertLoaded(
+                  path_, input, options, [&] { return pcxtool::MakePnmSink(options); },
+                  [&](size_t, size_t, const char*) { return out; }),
+              pcxtool::kExitBadFile);
     EXPECT_FALSE(fs::exists(out));
     for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
         EXPECT_EQ(entry.path().string().rfind(out, 0), std::string::npos) << entry.path();

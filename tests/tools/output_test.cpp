@@ -344,7 +344,7 @@ void WritePng(const std::string& path, int width, int height) {
     ASSERT_NE(f, nullptr);
     std::vector<uint8_t> palette(768);
     pcxtool::PngWriter png;
-    ASSERT_TRUE(png.Begin(f, width, height, 8, palette)) << png.Error();
+    ASSERT_TRUE(png.Begin(f, width, height, pcxtool::PngFormat{}, palette)) << png.Error();
     std::vector<uint8_t> row(static_cast<size_t>(width));
     uint32_t noise = 12345;
     for (int y = 0; y < height; ++y) {
@@ -365,6 +365,8 @@ void WritePng(const std::string& path, int width, int height) {
 TEST_F(ToolOutput, APngOfMorePixelsThanTheLimitIsRefusedAtOnce) {
     WritePng(Path("small.png"), 16, 16);
     WritePng(Path("large.png"), 8193, 8193);  // just over 8192 x 8192
+    // A netpbm header alone names the size: the limit holds before its samples are looked at.
+    Write(Path("large.pgm"), std::string("P5\n8193 8193\n255\n"));
     Write(WorkPath("out.pcx"), std::string("kept"));
     struct Case {
         const char* png;
@@ -379,6 +381,9 @@ TEST_F(ToolOutput, APngOfMorePixelsThanTheLimitIsRefusedAtOnce) {
         {"small.png", "--max-pixels 255", 1,
          "it is 16 x 16 pixels, more than the 255 that frompng was allowed; --max-pixels N "
          "raises the limit"},
+        {"large.pgm", "", 1,
+         "it is 8193 x 8193 pixels, more than the 67108864 that frompng reads by default; "
+         "--max-pixels N raises the limit"},
         {"small.png", "--max-pixels=256", 0, ""},
     };
     for (const Case& c : cases) {

@@ -378,32 +378,32 @@ TEST_F(PcxTool, FrompngRefusesAPngTooShortForItsSize) {
     EXPECT_FALSE(fs::exists(Path("out.pcx")));
 }
 
-TEST_F(PcxTool, FrompngRefusesAPngWithoutPalette) {
+// An RGB PNG of one colour, black, is a monochrome PCX.
+TEST_F(PcxTool, FrompngTakesAnRgbPngToTheSmallestKind) {
     host::Frame rgb;
     rgb.Resize(4, 2);
     ASSERT_TRUE(host::WritePng(Path("rgb.png"), rgb));
-    Write("out.pcx", {1, 2, 3});
     Outcome r = Pcx({"frompng", Path("rgb.png"), Path("out.pcx")});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.err,
-        "pcx: " + Path("rgb.png") +
-            ": it is an RGB PNG; frompng needs an indexed (palette) PNG of at most 256 colours\n");
-    EXPECT_EQ(Read(Path("out.pcx")), (Bytes{1, 2, 3}));  // the old file is untouched
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes pcx = Read(Path("out.pcx"));
+    ASSERT_GT(pcx.size(), 128u);
+    EXPECT_EQ(pcxkit::test::HeaderOf(pcx).BitsPerPixel, 1);
+    EXPECT_EQ(pcxkit::test::HeaderOf(pcx).NPlanes, 1);
+    ASSERT_EQ(Pcx({"topnm", Path("out.pcx"), Path("back.pbm")}).status, 0);
+    const std::string pbm = "P4\n4 2\n\xF0\xF0";
+    EXPECT_EQ(Read(Path("back.pbm")), Bytes(pbm.begin(), pbm.end()));
 }
 
-// A run that reaches past its row is cut there, and the next row starts after its value byte.
-TEST_F(PcxTool, RunsCrossingRowsAreCutAsTheCodecCutsThem) {
+// The data are one byte sequence: a run that reaches past its row goes on in the next one.
+TEST_F(PcxTool, RunsCrossingRowsGoOnIntoTheNextRow) {
     std::string file = Write("x.pcx", Picture256({0xC6, 0x07, 0x01, 0x02, 0x03, 0x04}));
     Outcome r = Pcx({"topnm", file, Path("x.ppm")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const uint8_t pixels[8] = {7, 7, 7, 7, 1, 2, 3, 4};
+    const uint8_t pixels[8] = {7, 7, 7, 7, 7, 7, 1, 2};
     EXPECT_EQ(Read(Path("x.ppm")), Ppm(pixels, Palette256()));
     r = Pcx({"info", file});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.out.find("1 rows end inside a run that goes on into the next row, the first is row 1"),
-        std::string::npos)
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 bytes after the picture data are not part of it"), std::string::npos)
         << r.out;
 }
 
@@ -415,7 +415,10 @@ TEST_F(PcxTool, TruncatedDataFailWithoutLeavingOutput) {
         Write("out", {9});
         Outcome r = Pcx({command, file, Path("out")});
         EXPECT_EQ(r.status, 1) << command;
-        EXPECT_EQ(r.err, "pcx: " + file + ": the picture data end in row 2 of 2\n") << command;
+        EXPECT_EQ(r.err, "pcx: " + file +
+                             ": the picture data end in row 2 of 2: 1 whole row is there, 4 "
+                             "pixels are missing; --salvage converts what is there\n")
+            << command;
         EXPECT_EQ(Read(Path("out")), (Bytes{9})) << command;
         size_t leftovers = 0;
         for (const auto& e : fs::directory_iterator(dir_)) {
@@ -453,12 +456,15 @@ const BadFile kBadFiles[] = {
      "not a PCX file (its first byte is 47h, not 0Ah)"},
     {"short_header", [](PcxBuilder& b) { b.CutAfter(60); },
      "the file ends inside the 128-byte header, after 60 bytes"},
-    {"encoding_0", [](PcxBuilder& b) { b.Encoding(0); },
-     "its encoding is 0; only run-length encoded pictures (encoding 1) are read"},
-    {"eight_bits_three_planes", [](PcxBuilder& b) { b.NPlanes(3); },
-     "8 bits per pixel in 3 planes is a kind the toolkit refuses"},
-    {"one_bit_one_plane", [](PcxBuilder& b) { b.BitsPerPixel(1); },
-     "1 bits per pixel in 1 planes is a kind the toolkit refuses"},
+    {"encoding_2", [](PcxBuilder& b) { b.Encoding(2); },
+     "its encoding is 2; PCX pictures are run-length encoded (1) or uncompressed (0)"},
+    {"eight_bits_two_planes", [](PcxBuilder& b) { b.NPlanes(2); },
+     "8 bits per pixel in 2 planes is no kind of PCX picture"},
+    {"two_bits_two_planes", [](PcxBuilder& b) { b.BitsPerPixel(2).NPlanes(2); },
+     "2 bits per pixel in 2 planes is no kind of PCX picture"},
+    {"uncompressed_too_short", [](PcxBuilder& b) { b.Encoding(0); },
+     "the picture data end in row 2 of 2: 1 whole row and 2 of the 4 pixels of row 2 are "
+     "there, 2 pixels are missing"},
     {"empty_window", [](PcxBuilder& b) { b.XMax(-1); }, "its window 0,0 to -1,1 holds no pixels"},
     {"short_lines", [](PcxBuilder& b) { b.BytesPerLine(3); },
      "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
@@ -521,6 +527,15 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
         {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
+        {{"--max-pixels", "5", "topnm", "a", "b"},
+         2,
+         "pcx: --max-pixels is an option of frompng only; see 'pcx --help'\n"},
+        {{"frompng", "--max-pixels", "0", "a", "b"},
+         2,
+         "pcx: --max-pixels needs a number of pixels from 1 up, not '0'; see 'pcx --help'\n"},
+        {{"topnm", "--page", "2", "--all-pages", "a", "b"},
+         2,
+         "pcx: --page and --all-pages exclude each other; see 'pcx --help'\n"},
     };
     for (const CommandLine& c : cases) {
         Outcome r = Pcx(c.args);
@@ -595,6 +610,95 @@ TEST_F(PcxTool, FilesFromNetpbmAreReadToTheSamePixels) {
         Outcome r = Pcx({"topnm", Path("in.pcx"), Path("ours.ppm")});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Read(Path("ours.ppm")), Read(Path("theirs.ppm"))) << colours << " colours";
+    }
+}
+
+// ---- pages, batches, salvage ---------------------------------------------------------------
+
+Bytes Dcx(const std::vector<Bytes>& pages) {
+    Bytes d(4 + 4 * 1024, 0);
+    const uint8_t magic[4] = {0xB1, 0x68, 0xDE, 0x3A};
+    std::copy(magic, magic + 4, d.begin());
+    size_t offset = d.size();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            d[4 + i * 4 + b] = static_cast<uint8_t>(offset >> (8 * b));
+        }
+        offset += pages[i].size();
+    }
+    for (const Bytes& p : pages) {
+        d.insert(d.end(), p.begin(), p.end());
+    }
+    return d;
+}
+
+TEST_F(PcxTool, DcxPagesAreListedAndConvertedOneOrAll) {
+    std::string file = Write("two.dcx", Dcx({Picture256(), Picture16()}));
+    Outcome r = Pcx({"info", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("DCX file of 2 pages"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("two.dcx page 2:\n"), std::string::npos) << r.out;
+    r = Pcx({"topnm", file, Path("x.ppm")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "pcx: " + file +
+                         ": it is a DCX file of 2 pages; choose one with --page N or all of them "
+                         "with --all-pages\n");
+    ASSERT_EQ(Pcx({"topnm", "--page", "2", file, Path("x.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("x.ppm")), Ppm(kPixels16, Palette16()));
+    ASSERT_EQ(Pcx({"topnm", "--all-pages", file, Path("p.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("p-1.ppm")), Ppm(kPixels256, Palette256()));
+    EXPECT_EQ(Read(Path("p-2.ppm")), Ppm(kPixels16, Palette16()));
+    // frompng puts pictures together into a DCX file that reads back page by page.
+    ASSERT_EQ(Pcx({"frompng", "--dcx", Path("back.dcx"), Path("p-1.ppm"), Path("p-2.ppm")}).status,
+              0);
+    ASSERT_EQ(Pcx({"topnm", "--all-pages", Path("back.dcx"), Path("q.ppm")}).status, 0);
+    EXPECT_EQ(Read(Path("q-1.ppm")), Read(Path("p-1.ppm")));
+    EXPECT_EQ(Read(Path("q-2.ppm")), Read(Path("p-2.ppm")));
+}
+
+TEST_F(PcxTool, SalvageWritesWhatIsThereAndSaysSo) {
+    const Bytes cut = Picture16File().CutAfter(128 + 4).File();  // the second row is missing
+    std::string file = Write("cut.pcx", cut);
+    Outcome r = Pcx({"topnm", "--salvage", file, Path("out.pam")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "pcx: " + file +
+                         ": salvaged: the picture data end in row 2 of 2: 1 whole row is there, 4 "
+                         "pixels are missing; the missing pixels are transparent\n");
+    std::string head = "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes want(head.begin(), head.end());
+    Bytes pal = Palette16();
+    for (int i = 0; i < 4; ++i) {
+        want.insert(want.end(), pal.begin() + kPixels16[i] * 3, pal.begin() + kPixels16[i] * 3 + 3);
+        want.push_back(255);
+    }
+    want.resize(want.size() + 16, 0);
+    EXPECT_EQ(Read(Path("out.pam")), want);
+}
+
+TEST_F(PcxTool, ABatchConvertsEveryGoodFileAndNamesEachBadOne) {
+    fs::create_directories(Path("out"));
+    std::vector<std::string> args = {"topng", "-o", Path("out")};
+    for (int i = 0; i < 12; ++i) {
+        args.push_back(Write("p" + std::to_string(i) + ".pcx", i % 2 ? Picture16() : Picture256()));
+    }
+    args.push_back(Write("bad.pcx", {1, 2, 3}));
+    Outcome r = Pcx(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "pcx: " + Path("bad.pcx") + ": not a PCX file (its first byte is 01h, not 0Ah)\n");
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(fs::exists(Path("out/p" + std::to_string(i) + ".png"))) << i;
+    }
+    EXPECT_FALSE(fs::exists(Path("out/bad.png")));
+}
+
+TEST_F(PcxTool, InfoAsJsonListsThePalette) {
+    Outcome r = Pcx({"info", "--json", "--palette", Write("b.pcx", Picture16())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* part : {"\"container\": \"pcx\"", "\"kind\": \"16\"", "\"width\": 4",
+                             "\"source\": \"header\", \"entries\": 16", "\"colours\": [\"#0000ff\"",
+                             "\"problem\": null"}) {
+        EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
     }
 }
 

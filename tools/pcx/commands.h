@@ -12,22 +12,44 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
 
-// frompng refuses, before reading their pixels, PNG pictures of more pixels than this unless
-// told otherwise (--max-pixels): 8192 x 8192, a picture whose pixels already take 64 MB.
+// frompng refuses, before reading their pixels, pictures of more pixels than this unless told
+// otherwise (--max-pixels): 8192 x 8192, a picture whose pixels already take 64 MB.
 constexpr uint64_t kDefaultMaxPngPixels = uint64_t{1} << 26;
 
-// Prints the header fields, kind, size, palette and problems of each file in turn.
-int RunInfo(const std::vector<std::string>& files);
-// The picture in its own palette as binary PPM, or PGM when every palette entry is gray.
-int RunToPnm(const std::string& in, const std::string& out);
-// The picture as an indexed PNG with the file's palette.
-int RunToPng(const std::string& in, const std::string& out);
-// An indexed PNG as a 16-colour (up to 16 entries) or 256-colour PCX; a PNG of more than
-// maxPixels pixels is refused.
-int RunFromPng(const std::string& in, const std::string& out,
-               uint64_t maxPixels = kDefaultMaxPngPixels);
+struct Options {
+    bool salvage = false;       // --salvage: convert what a damaged file holds
+    int page = 0;               // --page N: the Nth page of a DCX file (from 1)
+    bool allPages = false;      // --all-pages: every page to numbered outputs
+    std::string pnmFormat;      // --format ppm|pgm|pbm|pam for topnm; empty: as fits
+    std::string kind;           // --kind for frompng; empty: the smallest exact kind
+    bool uncompressed = false;  // --uncompressed for frompng
+    std::string outDir;         // -o DIR: every input converted into DIR
+    std::string dcx;            // --dcx FILE for frompng: every input a page of one DCX file
+    bool json = false;          // --json for info
+    bool listPalette = false;   // --palette for info
+    uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng
+};
+
+// Prints the header fields, kind, size, palette and problems of each file in turn, and of
+// each page of a DCX file.
+int RunInfo(const std::vector<std::string>& files, const Options& options = {});
+// The picture as PBM, PGM, PPM or PAM: whatever holds it exactly, or --format.
+int RunToPnm(const std::string& in, const std::string& out, const Options& options = {});
+// The picture as a PNG: indexed with the file's own palette, or true colour with alpha.
+int RunToPng(const std::string& in, const std::string& out, const Options& options = {});
+// A PNG or netpbm picture as a PCX file of the smallest exact kind, or --kind; a picture of
+// more than options.maxPixels pixels is refused before its pixels are read.
+int RunFromPng(const std::string& in, const std::string& out, const Options& options = {});
+// Several PNG or netpbm pictures as the pages of one DCX file.
+int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& out,
+                    const Options& options);
+// A conversion of every input into options.outDir, in parallel on every core.
+int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
+             const Options& options);
 
 // The one-line error of a command.
 void ReportError(const std::string& file, const std::string& problem);
+// A one-line note that is no error ("pcx: FILE: note").
+void ReportNote(const std::string& file, const std::string& note);
 
 }  // namespace pcxtool

@@ -1,18 +1,32 @@
-// The steps the conversions share: opening a PCX input and walking its rows into an output.
+// The steps the conversions from PCX share: reading the input and its pages, checking each
+// picture, choosing the output's form, and walking the rows into it.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "codec/pcx_decoder.h"
+#include "tools/pcx/commands.h"
 #include "tools/pcx/files.h"
 #include "tools/pcx/picture.h"
 
 namespace pcxtool {
 
-// Where decoded rows go.
+// Where decoded rows go: a PNG or netpbm writer.
 class RowSink {
 public:
     virtual ~RowSink() = default;
-    // One row of colour indices (the picture's width of them); false when writing failed.
+    // Chooses the output's form for a picture whose rows come as `format` pixels (indices into
+    // the picture's palette, or colours); false with *error when the form asked for cannot
+    // hold it.
+    virtual bool Plan(const pcxkit::PcxPicture& picture, pcxkit::PixelFormat format,
+                      std::string* error) = 0;
+    // The file name extension of the planned output, without the dot.
+    virtual const char* Extension() const = 0;
+    // Writes the output's header; false when writing failed.
+    virtual bool Begin(Output& output) = 0;
+    // One row of the picture's width of pixels; false when writing failed.
     virtual bool Row(const uint8_t* row) = 0;
     // After the last row; false when writing failed.
     virtual bool Finish() { return true; }
@@ -20,17 +34,25 @@ public:
     virtual std::string Error() const = 0;
 };
 
-// Reads and checks a PCX input; on failure reports it and returns false.
-bool LoadPicture(const std::string& in, Picture& picture);
+std::unique_ptr<RowSink> MakePngSink(const Options& options);
+std::unique_ptr<RowSink> MakePnmSink(const Options& options);
+
+// Names the output of one page from the extension its sink plans.
+using OutputNamer = std::function<std::string(size_t page, size_t pages, const char* extension)>;
+
+// Converts the pages of one input that the options select, each through a new sink. Reports
+// every problem; returns the exit status.
+int ConvertInput(const std::string& in, const Options& options,
+                 const std::function<std::unique_ptr<RowSink>()>& makeSink,
+                 const OutputNamer& outName);
+
+// The same for an input already in memory.
+int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& options,
+                  const std::function<std::unique_ptr<RowSink>()>& makeSink,
+                  const OutputNamer& outName);
 
 // Opens the output; on failure reports it and returns false.
 bool OpenOutput(const std::string& out, Output& output);
-
-// Decodes every row into the sink and commits the output. A file whose data end early is
-// reported as bad and the output dropped, as is one that cannot be written. Returns the exit
-// status.
-int ConvertRows(const std::string& in, const Picture& picture, const std::string& out,
-                Output& output, RowSink& sink);
 
 // Reports that out could not be written and drops it; returns the exit status.
 int WriteFailed(const std::string& out, Output& output, const std::string& why);

@@ -80,9 +80,18 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
 // took away. Each mapping has a slot here; the handler puts zero pages in place of a watched
 // mapping, notes that its file shrank and lets the access run again. A bus error anywhere else
 // gets the action that was there before.
-constexpr int kGuardSlots = 8;
+//
+// Batches map inputs on several threads at once. A slot is claimed by one compare-exchange of
+// its owner flag, and its range is written under a sequence count that is odd while the range
+// changes: the handler, which may run on any thread at any moment, reads a range only when the
+// count was even and unchanged around the read, so it never pairs one mapping's start with
+// another's length. The faulting thread's own mapping stays in its slot while it faults, so the
+// range it finds stays valid while the handler replaces its pages.
+constexpr int kGuardSlots = 64;
 
 struct MapGuard {
+    std::atomic<bool> owned{false};
+    std::atomic<uint64_t> sequence{0};
     std::atomic<uintptr_t> begin{0};
     std::atomic<size_t> length{0};
     std::atomic<bool> shrank{false};
@@ -90,17 +99,41 @@ struct MapGuard {
 
 MapGuard guards[kGuardSlots];
 struct sigaction previousBusAction {};
-bool busHandlerInstalled = false;
 
-static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<uintptr_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<uint64_t>::is_always_lock_free &&
+                  std::atomic<size_t>::is_always_lock_free,
               "the bus error handler may only touch lock-free atomics");
+
+// The slot's range as one consistent pair; waits out a writer on another thread.
+void ReadRange(const MapGuard& guard, uintptr_t* begin, size_t* length) {
+    while (true) {
+        const uint64_t before = guard.sequence.load(std::memory_order_acquire);
+        if (before % 2 == 0) {
+            *begin = guard.begin.load(std::memory_order_acquire);
+            *length = guard.length.load(std::memory_order_acquire);
+            if (guard.sequence.load(std::memory_order_acquire) == before) {
+                return;
+            }
+        }
+    }
+}
+
+void WriteRange(MapGuard& guard, uintptr_t begin, size_t length) {
+    guard.sequence.fetch_add(1, std::memory_order_acq_rel);
+    guard.begin.store(begin, std::memory_order_release);
+    guard.length.store(length, std::memory_order_release);
+    guard.sequence.fetch_add(1, std::memory_order_acq_rel);
+}
 
 void OnBusError(int signal, siginfo_t* info, void*) {
     const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
     if (info->si_code > 0) {  // raised by a fault, not sent by kill()
         for (MapGuard& guard : guards) {
-            const uintptr_t begin = guard.begin.load();
-            const size_t length = guard.length.load();
+            uintptr_t begin = 0;
+            size_t length = 0;
+            ReadRange(guard, &begin, &length);
             if (begin == 0 || at < begin || at - begin >= length) {
                 continue;
             }
@@ -120,39 +153,47 @@ void OnBusError(int signal, siginfo_t* info, void*) {
     }
 }
 
+bool InstallBusHandler() {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
+}
+
 int TakeGuard(const void* begin, size_t length) {
-    if (!busHandlerInstalled) {
-        struct sigaction action {};
-        action.sa_sigaction = OnBusError;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        if (::sigaction(SIGBUS, &action, &previousBusAction) != 0) {
-            return -1;
-        }
-        busHandlerInstalled = true;
+    // Installed once, by whichever thread maps first; the others wait for it.
+    static const bool installed = InstallBusHandler();
+    if (!installed) {
+        return -1;
     }
     for (int i = 0; i < kGuardSlots; ++i) {
-        if (guards[i].begin.load() != 0) {
+        bool expected = false;
+        if (!guards[i].owned.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
             continue;
         }
         guards[i].shrank.store(false);
-        guards[i].length.store(length);
-        guards[i].begin.store(reinterpret_cast<uintptr_t>(begin));
+        WriteRange(guards[i], reinterpret_cast<uintptr_t>(begin), length);
         return i;
     }
     return -1;
 }
 
 void ReleaseGuard(int slot) {
-    guards[slot].begin.store(0);
-    guards[slot].length.store(0);
+    WriteRange(guards[slot], 0, 0);
+    guards[slot].owned.store(false, std::memory_order_release);
 }
 
 // The mode a newly created file gets: what the umask leaves of read and write for everyone.
+// Reading the umask means setting it, so it is read once, before threads of a batch could see
+// it changed for a moment.
 static mode_t CreationMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace
@@ -418,6 +459,17 @@ bool CopyInto(int from, int to) {
 void FailOutputWritesAfter(int64_t bytes, int error) {
     outputAllowance = bytes < 0 ? -1 : bytes;
     outputFault = error;
+}
+
+bool CheckOutputFolder(const std::string& dir, std::string* error) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return Fail(error, "it is not a folder");
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return Fail(error, "the folder cannot be written: " + SystemReason());
+    }
+    return true;
 }
 
 void GuardStandardStreams() {

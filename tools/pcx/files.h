@@ -128,6 +128,10 @@ private:
     int failedErrno_ = 0;  // why the first write that failed did, 0 while none has
 };
 
+// Whether outputs can be made in the folder dir, checked before a batch or a file's pages are
+// converted into it: false with *error a phrase when it is not a folder or may not be written.
+bool CheckOutputFolder(const std::string& dir, std::string* error);
+
 // Makes sure descriptors 0 to 2 are open (on /dev/null when the tool was started without them),
 // so that no file the tool opens takes their place, and remembers which were missing.
 void GuardStandardStreams();

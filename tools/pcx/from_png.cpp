@@ -1,169 +1,112 @@
-// pcx frompng: an indexed PNG as a PCX file, encoded by the toolkit writer's rules and keeping
-// the PNG's own 8-bit palette.
-#include <algorithm>
+// pcx frompng: a PNG or netpbm picture as a PCX file of the smallest kind that holds it exactly
+// (or the kind asked for), run-length encoded by the toolkit writer's rules or uncompressed; or
+// several of them as the pages of one DCX file.
 #include <cerrno>
 #include <cstring>
-#include <span>
 
-#include "codec/pcx_header.h"
-#include "codec/rle.h"
+#include "codec/dcx.h"
+#include "codec/pcx_encoder.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
+#include "tools/pcx/picture.h"
 #include "tools/pcx/png_io.h"
+#include "tools/pcx/pnm_io.h"
 
 namespace pcxtool {
 namespace {
 
-constexpr int kEntries16 = 16;
-constexpr int kPlanes16 = 4;
-constexpr int kPixelsPerByte = 8;
-// The toolkit's plane conversion keeps the high nibble of an index; a 16-colour index is
-// moved there first.
-constexpr int kNibbleShift = 4;
-
-// The header as the toolkit's writer fills it, with the picture as the whole screen.
-static pcxkit::TPcxHeader MakeHeader(int width, int height, const std::vector<uint8_t>& palette,
-                                     bool planar) {
-    pcxkit::TPcxHeader h{};
-    h.Manufacturer = pcxkit::kPcxManufacturer;
-    h.Version = pcxkit::kPcxVersion;
-    h.Encoding = pcxkit::kPcxEncodingRle;
-    h.BitsPerPixel = planar ? 1 : 8;
-    h.XMin = 0;
-    h.YMin = 0;
-    h.XMax = static_cast<int16_t>(width - 1);
-    h.YMax = static_cast<int16_t>(height - 1);
-    h.HDpi = static_cast<int16_t>(width);
-    h.VDpi = static_cast<int16_t>(height);
-    size_t mapBytes = std::min(palette.size(), pcxkit::kPcxColorMapSize);
-    std::copy(palette.begin(), palette.begin() + static_cast<long>(mapBytes), h.ColorMap);
-    h.Reserved = 0;
-    h.NPlanes = planar ? kPlanes16 : 1;
-    int bpl = planar ? (width + kPixelsPerByte - 1) / kPixelsPerByte : width;
-    h.BytesPerLine = static_cast<int16_t>(bpl);
-    h.PaletteInfo = static_cast<int16_t>(pcxkit::kPcxPaletteInfo);
-    return h;
-}
-
-// The first index of the row that the palette does not have, or -1.
-static int IndexBeyondPalette(const uint8_t* row, int width, int entries) {
-    for (int x = 0; x < width; ++x) {
-        if (row[x] >= entries) {
-            return row[x];
-        }
-    }
-    return -1;
-}
-
-// One row's encoded bytes: four plane segments, or the whole row, each encoded on its own.
-static void EncodeRow(const uint8_t* row, int width, bool planar, int bpl,
-                      std::vector<uint8_t>& shifted, std::vector<uint8_t>& planes,
-                      std::vector<uint8_t>& out) {
-    out.clear();
-    if (!planar) {
-        pcxkit::rle::EncodeSegment(std::span<const uint8_t>(row, static_cast<size_t>(width)), out);
-        return;
-    }
-    for (int x = 0; x < width; ++x) {
-        shifted[static_cast<size_t>(x)] = static_cast<uint8_t>(row[x] << kNibbleShift);
-    }
-    std::fill(planes.begin(), planes.end(), 0);
-    pcxkit::rle::PackedToPlanar(shifted, planes);
-    for (int k = 0; k < kPlanes16; ++k) {
-        pcxkit::rle::EncodeSegment(
-            std::span<const uint8_t>(planes.data() + static_cast<size_t>(k) * bpl,
-                                     static_cast<size_t>(bpl)),
-            out);
-    }
-}
-
-}  // namespace
-
-int RunFromPng(const std::string& in, const std::string& out, uint64_t maxPixels) {
+// Reads the input picture; reports and returns false when it is bad or larger than the options
+// allow. The encoder needs the whole picture (the smallest kind depends on every pixel), so
+// memory grows with the picture; the limit is checked before any pixel is read.
+bool ReadPicture(const std::string& in, const Options& options, pcxkit::Image& image) {
     std::vector<uint8_t> bytes;
     std::string error;
-    PngReader png;
     if (!ReadInput(in, bytes, &error)) {
         ReportError(InputName(in), error);
-        return kExitBadFile;
+        return false;
     }
-    if (!png.Begin(bytes)) {
-        ReportError(InputName(in), png.Error());
-        return kExitBadFile;
+    const bool ok = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
+                                        : ReadPngImage(bytes, image, &error, options.maxPixels);
+    if (!ok) {
+        ReportError(InputName(in), error);
     }
-    const int width = png.Width();
-    const int height = png.Height();
-    // Refused before a row is read: a small file can describe a picture whose pixels would take
-    // far more memory and time than anyone meant to give it.
-    const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    if (pixels > maxPixels) {
-        ReportError(InputName(in),
-                    "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                        " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
-                        (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
-                        "; --max-pixels N raises the limit");
-        return kExitBadFile;
-    }
-    const int entries = static_cast<int>(png.Palette().size() / 3);
-    const bool planar = entries <= kEntries16;
-    const pcxkit::TPcxHeader header = MakeHeader(width, height, png.Palette(), planar);
-    const int bpl = header.BytesPerLine.Unsigned();
+    return ok;
+}
 
-    // The output is checked before the pixels are read.
-    Output output;
-    if (!OpenOutput(out, output)) {
-        return kExitBadFile;
+// The PCX file of one input picture; reports and returns false when it cannot be made.
+bool MakePcx(const std::string& in, const Options& options, std::vector<uint8_t>& file) {
+    pcxkit::Image image;
+    if (!ReadPicture(in, options, image)) {
+        return false;
     }
-    // Interlaced pictures arrive in passes, so they are read whole; others a row at a time.
-    std::vector<uint8_t> whole;
-    if (png.Interlaced() && !png.ReadAll(whole)) {
-        output.Abort();
-        ReportError(InputName(in), png.Error());
-        return kExitBadFile;
+    const pcxkit::Image reduced = pcxkit::Reduced(image);
+    const pcxkit::PcxKind* kind = options.kind.empty() ? &pcxkit::SmallestExactKind(reduced)
+                                                       : pcxkit::KindByName(options.kind);
+    pcxkit::Image fitted;
+    std::string error;
+    if (!pcxkit::FitToKind(reduced, *kind, fitted, &error)) {
+        ReportError(InputName(in), error);
+        return false;
     }
-    uint8_t filler[pcxkit::kPcxHeaderFillerSize] = {};
-    if (!output.Write(header.Bytes(), pcxkit::kPcxHeaderSize) ||
-        !output.Write(filler, sizeof filler)) {
-        return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(width));
-    std::vector<uint8_t> shifted(planar ? static_cast<size_t>(bpl) * kPixelsPerByte : 0);
-    std::vector<uint8_t> planes(planar ? static_cast<size_t>(bpl) * kPlanes16 : 0);
-    std::vector<uint8_t> encoded;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* indices = row.data();
-        if (png.Interlaced()) {
-            indices = whole.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        } else if (!png.ReadRow(row.data())) {
-            output.Abort();
-            ReportError(InputName(in), png.Error());
-            return kExitBadFile;
-        }
-        int bad = IndexBeyondPalette(indices, width, entries);
-        if (bad >= 0) {
-            output.Abort();
-            ReportError(InputName(in), "a pixel in row " + std::to_string(y + 1) + " uses colour " +
-                                           std::to_string(bad) + " but the palette has only " +
-                                           std::to_string(entries) + " entries");
-            return kExitBadFile;
-        }
-        EncodeRow(indices, width, planar, bpl, shifted, planes, encoded);
-        if (!output.Write(encoded.data(), encoded.size())) {
+    file = pcxkit::EncodePcx(fitted, *kind, !options.uncompressed);
+    return true;
+}
+
+int WriteWhole(const std::string& out, Output& output,
+               const std::vector<std::vector<uint8_t>>& parts) {
+    for (const std::vector<uint8_t>& part : parts) {
+        if (!output.Write(part.data(), part.size())) {
             return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
         }
     }
-    if (!planar) {
-        uint8_t trailer[pcxkit::kPcxTrailerSize] = {pcxkit::kPcxPaletteMarker};
-        std::copy(png.Palette().begin(), png.Palette().end(), trailer + 1);
-        if (!output.Write(trailer, sizeof trailer)) {
-            return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
-        }
-    }
+    std::string error;
     if (!output.Commit(&error)) {
         ReportError(OutputName(out), error);
         return kExitBadFile;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int RunFromPng(const std::string& in, const std::string& out, const Options& options) {
+    // The output is checked before the picture is read.
+    Output output;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
+    std::vector<uint8_t> file;
+    if (!MakePcx(in, options, file)) {
+        output.Abort();
+        return kExitBadFile;
+    }
+    return WriteWhole(out, output, {file});
+}
+
+int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& out,
+                    const Options& options) {
+    if (inputs.size() > pcxkit::kDcxMaxPages) {
+        ReportError(OutputName(out),
+                    "a DCX file holds at most 1023 pages, not " + std::to_string(inputs.size()));
+        return kExitBadFile;
+    }
+    Output output;
+    if (!OpenOutput(out, output)) {
+        return kExitBadFile;
+    }
+    std::vector<std::vector<uint8_t>> parts(1);
+    std::vector<size_t> sizes;
+    for (const std::string& in : inputs) {
+        std::vector<uint8_t> file;
+        if (!MakePcx(in, options, file)) {
+            output.Abort();
+            return kExitBadFile;  // a DCX missing a page would be a lost picture
+        }
+        sizes.push_back(file.size());
+        parts.push_back(std::move(file));
+    }
+    parts[0] = pcxkit::DcxHeader(sizes);
+    return WriteWhole(out, output, parts);
 }
 
 }  // namespace pcxtool

@@ -1,6 +1,9 @@
-// pcx info: what a file says about itself and what is wrong with it.
+// pcx info: what a file says about itself and what is wrong with it, as text or as JSON.
 #include <cstdio>
+#include <cstring>
 
+#include "codec/pcx_decoder.h"
+#include "codec/pcx_encoder.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/files.h"
 #include "tools/pcx/picture.h"
@@ -8,142 +11,250 @@
 namespace pcxtool {
 namespace {
 
-struct Findings {
-    bool truncated = false;
-    int truncatedRow = 0;
-    int crossingRows = 0;
-    int firstCrossingRow = -1;
-    size_t unusedBytes = 0;
-};
-
-// Decodes every row once, noting where the data run out and which rows end inside a run.
-static Findings Examine(const Picture& p) {
-    Findings f;
-    RowDecoder rows(p);
-    rows.CheckCrossings(true);
-    for (int y = 0; y < p.height; ++y) {
-        rows.Next();
-        if (rows.RanOut()) {
-            f.truncated = true;
-            f.truncatedRow = y;
-            return f;
-        }
-        // The last row may end in a run that nothing follows; that crosses into nothing.
-        if (rows.LastRowCrossed() && y + 1 < p.height) {
-            if (f.crossingRows++ == 0) {
-                f.firstCrossingRow = y;
-            }
-        }
-    }
-    f.unusedBytes = rows.Remaining();
-    return f;
-}
-
-static const char* KindText(const Picture& p) {
-    if (p.kind == Kind::Packed256) {
-        return "256 colours, one byte per pixel";
-    }
-    return p.planes == 4 ? "16 colours in four bit planes" : "16 colours in three bit planes";
-}
-
-static std::string PaletteText(const Picture& p) {
-    switch (p.paletteSource) {
+std::string PaletteText(const pcxkit::PcxPicture& p) {
+    using pcxkit::PaletteSource;
+    const std::string n = std::to_string(p.palette.entries);
+    switch (p.palette.source) {
+        case PaletteSource::None:
+            return "none (true colour)";
         case PaletteSource::Trailer:
             return "256 colours in the trailer";
+        case PaletteSource::Header:
+            return p.kind->colours == 256 ? "no trailer; the header's 16 colours"
+                                          : "the header's " + n + " colours";
         case PaletteSource::StandardColours:
-            return "none in the file (version 3); the standard 16 colours are used";
-        case PaletteSource::ColorMap:
-            break;
+            return "none in the file; the adapter's standard " + n + " colours";
+        case PaletteSource::Cga:
+            return "the CGA's background and colour set from header bytes 16 and 19";
+        case PaletteSource::BlackWhite:
+            return "none in the file; black and white";
+        case PaletteSource::Gray:
+            return "no trailer; a gray ramp of 256 levels";
     }
-    if (p.kind == Kind::Packed256) {
-        return "no trailer; only the header's 16 colours";
-    }
-    if (p.trailerMarker) {
-        return "the header's 16 colours (a trailer marker is present too, which the toolkit's "
-               "reader would take as a 256-colour palette)";
-    }
-    return "the header's 16 colours";
+    return "";
 }
 
-static void PrintHeader(const Picture& p) {
-    const pcxkit::TPcxHeader& h = p.header;
-    std::printf("  version:        %d\n", h.Version);
-    std::printf("  encoding:       %d\n", h.Encoding);
-    std::printf("  bits per pixel: %d\n", h.BitsPerPixel);
-    std::printf("  planes:         %d\n", h.NPlanes);
-    std::printf("  bytes per line: %u\n", h.BytesPerLine.Unsigned());
-    std::printf("  window:         %d,%d to %d,%d\n", static_cast<int>(h.XMin),
-                static_cast<int>(h.YMin), static_cast<int>(h.XMax), static_cast<int>(h.YMax));
-    std::printf("  resolution:     %d x %d\n", static_cast<int>(h.HDpi), static_cast<int>(h.VDpi));
-    std::printf("  palette info:   %d\n", static_cast<int>(h.PaletteInfo));
+const char* SourceName(pcxkit::PaletteSource s) {
+    using pcxkit::PaletteSource;
+    switch (s) {
+        case PaletteSource::None:
+            return "none";
+        case PaletteSource::Trailer:
+            return "trailer";
+        case PaletteSource::Header:
+            return "header";
+        case PaletteSource::StandardColours:
+            return "standard";
+        case PaletteSource::Cga:
+            return "cga";
+        case PaletteSource::BlackWhite:
+            return "black-white";
+        case PaletteSource::Gray:
+            return "gray";
+    }
+    return "";
 }
 
-// One file's report; false when the file is bad.
-static bool Describe(const std::string& path) {
-    std::string name = InputName(path);
-    InputBytes bytes;
-    std::string error;
-    if (!ReadInput(path, bytes, &error)) {
-        std::printf("%s:\n  problem:        %s\n", name.c_str(), error.c_str());
-        ReportError(name, error);
-        return false;
+std::string Colour(const uint8_t* e) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", e[0], e[1], e[2]);
+    return text;
+}
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-    Picture p;
-    bool opened = OpenPicture(std::move(bytes), p, &error);
-    std::printf("%s:\n", name.c_str());
-    std::printf("  file size:      %zu bytes\n", p.bytes.size());
-    if (p.bytes.size() >= pcxkit::kPcxFileHeaderSize) {
-        PrintHeader(p);
+    return out + "\"";
+}
+
+// What is known of one picture: its header when there is one, else only the problem.
+struct PageReport {
+    std::string name;
+    size_t fileSize = 0;
+    bool haveHeader = false;
+    bool opened = false;
+    pcxkit::PcxPicture p;
+    std::string problem;
+};
+
+PageReport Examine(const std::string& name, std::span<const uint8_t> bytes) {
+    PageReport r;
+    r.name = name;
+    r.fileSize = bytes.size();
+    r.opened = pcxkit::ReadPcx(bytes, r.p, &r.problem);
+    r.haveHeader = bytes.size() >= pcxkit::kPcxFileHeaderSize;
+    if (r.haveHeader && !r.opened) {
+        std::memcpy(r.p.header.Bytes(), bytes.data(), pcxkit::kPcxHeaderSize);
     }
-    if (!opened) {
-        std::printf("  problem:        %s\n", error.c_str());
-        ReportError(name, error);
-        return false;
+    if (r.opened && !r.p.Complete()) {
+        r.problem = pcxkit::MissingText(r.p);
     }
-    std::printf("  kind:           %s\n", KindText(p));
+    return r;
+}
+
+void PrintText(const PageReport& r, const Options& o) {
+    const pcxkit::TPcxHeader& h = r.p.header;
+    std::printf("%s:\n", r.name.c_str());
+    std::printf("  file size:      %zu bytes\n", r.fileSize);
+    if (r.haveHeader) {
+        std::printf("  version:        %d\n", h.Version);
+        std::printf("  encoding:       %d\n", h.Encoding);
+        std::printf("  bits per pixel: %d\n", h.BitsPerPixel);
+        std::printf("  planes:         %d\n", h.NPlanes);
+        std::printf("  bytes per line: %u\n", h.BytesPerLine.Unsigned());
+        std::printf("  window:         %d,%d to %d,%d\n", static_cast<int>(h.XMin),
+                    static_cast<int>(h.YMin), static_cast<int>(h.XMax), static_cast<int>(h.YMax));
+        std::printf("  resolution:     %d x %d\n", static_cast<int>(h.HDpi),
+                    static_cast<int>(h.VDpi));
+        std::printf("  palette info:   %d\n", static_cast<int>(h.PaletteInfo));
+    }
+    if (!r.opened) {
+        std::printf("  problem:        %s\n", r.problem.c_str());
+        return;
+    }
+    const pcxkit::PcxPicture& p = r.p;
+    std::printf("  kind:           %s\n", p.kind->name);
     std::printf("  size:           %d x %d\n", p.width, p.height);
+    if (p.dpiX > 0) {
+        std::printf("  dots per inch:  %d x %d\n", p.dpiX, p.dpiY);
+    }
     std::printf("  palette:        %s\n", PaletteText(p).c_str());
-    Findings f = Examine(p);
-    if (p.bytes.Shrank()) {
-        std::printf("  problem:        %s\n", kInputShrank);
-        ReportError(name, kInputShrank);
-        return false;
+    if (o.listPalette) {
+        for (int i = 0; i < p.palette.entries; ++i) {
+            std::printf("    %3d: %s\n", i, Colour(p.palette.Entry(i)).c_str());
+        }
     }
-    bool good = !f.truncated;
-    if (f.truncated) {
-        error = "the picture data end in row " + std::to_string(f.truncatedRow + 1) + " of " +
-                std::to_string(p.height);
-        std::printf("  problem:        %s\n", error.c_str());
-        ReportError(name, error);
-    }
-    if (f.crossingRows > 0) {
-        good = false;
-        ReportError(name, std::to_string(f.crossingRows) +
-                              " rows end inside a run that goes on into the next row");
-        std::printf(
-            "  problem:        %d rows end inside a run that goes on into the next row, "
-            "the first is row %d; the codec cuts such runs at the row's end\n",
-            f.crossingRows, f.firstCrossingRow + 1);
-    }
-    if (f.unusedBytes > 0) {
-        std::printf("  note:           %zu bytes after the last row are not part of the picture\n",
-                    f.unusedBytes);
-    }
-    if (good) {
+    if (!r.problem.empty()) {
+        std::printf("  problem:        %s\n", r.problem.c_str());
+    } else {
         std::printf("  problems:       none\n");
     }
+    if (p.UnusedBytes() > 0) {
+        std::printf("  note:           %zu bytes after the picture data are not part of it\n",
+                    p.UnusedBytes());
+    }
+}
+
+void PrintJson(const PageReport& r, const Options& o, const char* indent) {
+    const pcxkit::TPcxHeader& h = r.p.header;
+    std::printf("%s{\"name\": %s, \"size\": %zu", indent, Json(r.name).c_str(), r.fileSize);
+    if (r.haveHeader) {
+        std::printf(
+            ", \"version\": %d, \"encoding\": %d, \"bitsPerPixel\": %d, \"planes\": %d, "
+            "\"bytesPerLine\": %u, \"window\": [%d, %d, %d, %d], \"resolutionFields\": [%d, %d], "
+            "\"paletteInfo\": %d",
+            h.Version, h.Encoding, h.BitsPerPixel, h.NPlanes, h.BytesPerLine.Unsigned(),
+            static_cast<int>(h.XMin), static_cast<int>(h.YMin), static_cast<int>(h.XMax),
+            static_cast<int>(h.YMax), static_cast<int>(h.HDpi), static_cast<int>(h.VDpi),
+            static_cast<int>(h.PaletteInfo));
+    }
+    if (r.opened) {
+        const pcxkit::PcxPicture& p = r.p;
+        std::printf(
+            ", \"kind\": %s, \"kindName\": %s, \"width\": %d, \"height\": %d, \"complete\": %s, "
+            "\"unusedBytes\": %zu",
+            Json(pcxkit::KindName(*p.kind)).c_str(), Json(p.kind->name).c_str(), p.width, p.height,
+            p.Complete() ? "true" : "false", p.UnusedBytes());
+        if (p.dpiX > 0) {
+            std::printf(", \"dpi\": [%d, %d]", p.dpiX, p.dpiY);
+        }
+        std::printf(", \"palette\": {\"source\": %s, \"entries\": %d",
+                    Json(SourceName(p.palette.source)).c_str(), p.palette.entries);
+        if (o.listPalette) {
+            std::printf(", \"colours\": [");
+            for (int i = 0; i < p.palette.entries; ++i) {
+                std::printf("%s\"%s\"", i ? ", " : "", Colour(p.palette.Entry(i)).c_str());
+            }
+            std::printf("]");
+        }
+        std::printf("}");
+    }
+    std::printf(", \"problem\": %s}", r.problem.empty() ? "null" : Json(r.problem).c_str());
+}
+
+// One file's report; false when the file or a page of it is bad.
+bool Describe(const std::string& path, const Options& o, bool first) {
+    const std::string name = InputName(path);
+    PcxInput input;
+    std::string error;
+    std::vector<PageReport> reports;
+    const bool loaded = LoadPcxInput(path, input, &error);
+    if (loaded) {
+        for (size_t i = 0; i < input.pages.size(); ++i) {
+            if (o.page > 0 && i + 1 != static_cast<size_t>(o.page)) {
+                continue;
+            }
+            reports.push_back(
+                Examine(input.dcx ? name + " page " + std::to_string(i + 1) : name, input.Page(i)));
+        }
+        if (input.bytes.Shrank()) {
+            error = kInputShrank;
+        }
+    }
+    bool good = error.empty();
+    for (const PageReport& r : reports) {
+        good = good && r.problem.empty();
+    }
+    if (o.json) {
+        std::printf("%s  {\"file\": %s, \"container\": \"%s\", \"pages\": [", first ? "" : ",\n",
+                    Json(name).c_str(), input.dcx ? "dcx" : "pcx");
+        for (size_t i = 0; i < reports.size(); ++i) {
+            std::printf("%s\n", i ? "," : "");
+            PrintJson(reports[i], o, "    ");
+        }
+        std::printf("], \"problem\": %s}", error.empty() ? "null" : Json(error).c_str());
+    } else {
+        if (!first) {
+            std::printf("\n");
+        }
+        if (!error.empty() && reports.empty()) {
+            std::printf("%s:\n  problem:        %s\n", name.c_str(), error.c_str());
+        }
+        if (input.dcx) {
+            std::printf("%s: DCX file of %zu pages\n", name.c_str(), input.pages.size());
+        }
+        for (size_t i = 0; i < reports.size(); ++i) {
+            if (i > 0) {
+                std::printf("\n");
+            }
+            PrintText(reports[i], o);
+        }
+    }
+    if (!error.empty()) {
+        ReportError(name, error);
+    }
+    for (const PageReport& r : reports) {
+        if (!r.problem.empty()) {
+            ReportError(r.name, r.problem);
+        }
+    }
+    std::fflush(stdout);
     return good;
 }
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& files) {
+int RunInfo(const std::vector<std::string>& files, const Options& options) {
     bool allGood = true;
+    if (options.json) {
+        std::printf("[\n");
+    }
     for (size_t i = 0; i < files.size(); ++i) {
-        if (i > 0) {
-            std::printf("\n");
-        }
-        allGood = Describe(files[i]) && allGood;
+        allGood = Describe(files[i], options, i == 0) && allGood;
+    }
+    if (options.json) {
+        std::printf("\n]\n");
         std::fflush(stdout);
     }
     return allGood ? kExitOk : kExitBadFile;

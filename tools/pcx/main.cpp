@@ -1,10 +1,10 @@
 // pcx: PCX pictures from the command line, through the toolkit's own codec.
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "codec/pcx_encoder.h"
 #include "pcxkit/version.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/files.h"
@@ -13,113 +13,241 @@ namespace {
 
 using pcxtool::kExitOk;
 using pcxtool::kExitUsage;
+using pcxtool::Options;
 
 constexpr const char* kUsage =
-    "Usage: pcx COMMAND ARGUMENTS\n"
+    "Usage: pcx COMMAND [OPTIONS] ARGUMENTS\n"
     "\n"
     "Commands:\n"
-    "  pcx info FILE...      the header fields, kind, size and palette of each PCX file,\n"
-    "                        and what is wrong with it if anything\n"
-    "  pcx topnm IN OUT      the picture as binary PPM (PGM when its palette is gray)\n"
-    "  pcx topng IN OUT      the picture as an indexed PNG with the file's palette\n"
-    "  pcx frompng IN OUT    an indexed PNG as a PCX file: 16 colours in four planes for\n"
-    "                        up to 16 palette entries, else 256 colours with a palette trailer\n"
-    "  pcx --help            this text\n"
-    "  pcx --version         the version of pcx and its toolkit\n"
+    "  pcx info FILE...       the header fields, kind, size and palette of each PCX file (and\n"
+    "                         of each page of a DCX file), and what is wrong with it if anything\n"
+    "  pcx topnm IN OUT       the picture as PBM, PGM, PPM or PAM, whichever holds it exactly\n"
+    "  pcx topng IN OUT       the picture as a PNG: indexed with the file's own palette, or\n"
+    "                         true colour with alpha\n"
+    "  pcx frompng IN OUT     a PNG or PBM/PGM/PPM/PAM picture as a PCX file of the smallest\n"
+    "                         kind that holds it exactly\n"
+    "  pcx frompng --dcx OUT IN...   several pictures as the pages of one DCX file\n"
+    "  pcx topnm|topng|frompng -o DIR IN...   every input into the folder DIR, in parallel\n"
+    "  pcx --help             this text\n"
+    "  pcx --version          the version of pcx and its toolkit\n"
     "\n"
     "Options:\n"
-    "  --max-pixels N        frompng: read PNG pictures of up to N pixels (default 67108864)\n"
+    "  --json                 info: the same as JSON\n"
+    "  --palette              info: every palette entry\n"
+    "  --page N               the Nth page of a DCX file\n"
+    "  --all-pages            every page of a DCX file, to OUT-1, OUT-2, ... (numbered outputs)\n"
+    "  --salvage              topnm, topng: convert what a damaged file holds, the rest\n"
+    "                         transparent\n"
+    "  --format F             topnm: pbm, pgm, ppm or pam\n"
+    "  --kind K               frompng: mono, 16, 256, rgb, rgba, or BITSxPLANES (2x1, 4x1,\n"
+    "                         1x2, 1x3)\n"
+    "  --uncompressed         frompng: no run-length encoding\n"
+    "  --max-pixels N         frompng: read pictures of up to N pixels (default 67108864)\n"
+    "  -o DIR                 the folder the outputs of several inputs go to\n"
     "\n"
     "A file name of - is standard input or standard output.\n"
     "Exit status: 0 done, 1 a file is bad or cannot be read or written, 2 a bad command line.\n";
 
-constexpr const char* kMaxPixelsOption = "--max-pixels";
-
-struct Options {
-    uint64_t maxPixels = pcxtool::kDefaultMaxPngPixels;
-    bool maxPixelsGiven = false;
-};
-
-struct Command {
-    const char* name;
-    int (*run)(const std::string& in, const std::string& out, const Options& options);
-};
-
-constexpr Command kConverters[] = {
-    {"topnm", [](const std::string& in, const std::string& out,
-                 const Options&) { return pcxtool::RunToPnm(in, out); }},
-    {"topng", [](const std::string& in, const std::string& out,
-                 const Options&) { return pcxtool::RunToPng(in, out); }},
-    {"frompng",
-     [](const std::string& in, const std::string& out, const Options& options) {
-         return pcxtool::RunFromPng(in, out, options.maxPixels);
-     }},
-};
-
-static int UsageError(const std::string& message) {
+int UsageError(const std::string& message) {
     std::fprintf(stderr, "pcx: %s; see 'pcx --help'\n", message.c_str());
     return kExitUsage;
 }
 
-// Anything that starts with '-' but is not "-" alone is an option: one the tool does not know
-// is refused rather than taken as a file name.
-static bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool IsOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
 
-static bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-static bool IsVersion(const std::string& arg) { return arg == "--version"; }
+bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
-// A count of pixels: decimal digits only, at least 1.
-static bool ParseCount(const std::string& text, uint64_t* value) {
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != text.npos) {
-        return false;
+struct OptionSpec {
+    const char* name;
+    const char* commands;  // the commands that take it, separated by blanks
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--json", " info ", false},
+    {"--palette", " info ", false},
+    {"--page", " info topnm topng ", true},
+    {"--all-pages", " topnm topng ", false},
+    {"--salvage", " topnm topng ", false},
+    {"--format", " topnm ", true},
+    {"--kind", " frompng ", true},
+    {"--uncompressed", " frompng ", false},
+    {"--dcx", " frompng ", true},
+    {"--max-pixels", " frompng ", true},
+    {"-o", " topnm topng frompng ", true},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+    for (const OptionSpec& o : kOptions) {
+        if (name == o.name) {
+            return &o;
+        }
     }
-    *value = std::stoull(text);
-    return *value > 0;
+    return nullptr;
 }
 
-// Takes the options out of rest; false (with the usage error's status in *status) on a mistake.
-static bool TakeOptions(std::vector<std::string>& rest, Options& options, int* status) {
-    std::vector<std::string> kept;
-    for (size_t i = 0; i < rest.size(); ++i) {
-        const std::string& arg = rest[i];
-        std::string value;
-        bool hasValue = false;
-        if (arg == kMaxPixelsOption) {
-            if (i + 1 == rest.size()) {
-                *status = UsageError(std::string(kMaxPixelsOption) + " needs a number of pixels");
-                return false;
-            }
-            value = rest[++i];
-            hasValue = true;
-        } else if (arg.rfind(std::string(kMaxPixelsOption) + "=", 0) == 0) {
-            value = arg.substr(std::strlen(kMaxPixelsOption) + 1);
-            hasValue = true;
+// Sets the option; an error message for a bad value, else empty.
+std::string Apply(const std::string& name, const std::string& value, Options& o) {
+    if (name == "--json") {
+        o.json = true;
+    } else if (name == "--palette") {
+        o.listPalette = true;
+    } else if (name == "--all-pages") {
+        o.allPages = true;
+    } else if (name == "--salvage") {
+        o.salvage = true;
+    } else if (name == "--uncompressed") {
+        o.uncompressed = true;
+    } else if (name == "--page") {
+        if (value.empty() || value.size() > 4 ||
+            value.find_first_not_of("0123456789") != std::string::npos || std::stoi(value) < 1) {
+            return "--page needs a page number from 1, not '" + value + "'";
         }
-        if (hasValue) {
-            if (!ParseCount(value, &options.maxPixels)) {
-                *status = UsageError(std::string(kMaxPixelsOption) +
-                                     " needs a number of pixels from 1 up, not '" + value + "'");
-                return false;
-            }
-            options.maxPixelsGiven = true;
+        o.page = std::stoi(value);
+    } else if (name == "--format") {
+        if (value != "pbm" && value != "pgm" && value != "ppm" && value != "pam") {
+            return "--format is pbm, pgm, ppm or pam, not '" + value + "'";
+        }
+        o.pnmFormat = value;
+    } else if (name == "--kind") {
+        if (!pcxkit::KindByName(value)) {
+            return "--kind is mono, 16, 256, rgb, rgba or BITSxPLANES of a PCX kind, not '" +
+                   value + "'";
+        }
+        o.kind = value;
+    } else if (name == "--max-pixels") {
+        if (value.empty() || value.size() > 19 ||
+            value.find_first_not_of("0123456789") != std::string::npos || std::stoull(value) == 0) {
+            return "--max-pixels needs a number of pixels from 1 up, not '" + value + "'";
+        }
+        o.maxPixels = std::stoull(value);
+    } else if (name == "--dcx") {
+        o.dcx = value;
+    } else if (name == "-o") {
+        o.outDir = value;
+    }
+    return "";
+}
+
+// Splits the arguments after the command into options and operands.
+std::string Parse(const std::string& command, const std::vector<std::string>& args, Options& o,
+                  std::vector<std::string>& operands) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || !IsOption(arg)) {
+            operands.push_back(arg);
             continue;
         }
-        if (IsOption(arg)) {
-            *status = UsageError("unknown option '" + arg + "'");
-            return false;
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
         }
-        kept.push_back(arg);
+        std::string value;
+        const size_t eq = arg.find('=');
+        const bool inlineValue = eq != std::string::npos && arg.rfind("--", 0) == 0;
+        if (inlineValue) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const OptionSpec* spec = FindOption(arg);
+        if (!spec) {
+            return "unknown option '" + args[i] + "'";
+        }
+        if (std::string(spec->commands).find(" " + command + " ") == std::string::npos) {
+            const std::string only(spec->commands);
+            if (only.find(' ', 1) == only.size() - 1) {
+                return arg + " is an option of" + only + "only";
+            }
+            return command + " takes no option " + arg;
+        }
+        if (spec->takesValue && !inlineValue) {
+            if (i + 1 == args.size()) {
+                return arg == "--max-pixels" ? arg + " needs a number of pixels"
+                                             : arg + " needs a value";
+            }
+            value = args[++i];
+        } else if (!spec->takesValue && inlineValue) {
+            return arg + " takes no value";
+        }
+        if (std::string bad = Apply(arg, value, o); !bad.empty()) {
+            return bad;
+        }
     }
-    rest = kept;
-    return true;
+    return "";
 }
 
-static int Run(const std::vector<std::string>& args) {
+std::string Count(size_t n) { return std::to_string(n) + (n == 1 ? " argument" : " arguments"); }
+
+int RunConversion(const std::string& command, const std::vector<std::string>& operands,
+                  const Options& o) {
+    if (o.page > 0 && o.allPages) {
+        return UsageError("--page and --all-pages exclude each other");
+    }
+    if (!o.outDir.empty() || !o.dcx.empty()) {
+        if (!o.outDir.empty() && !o.dcx.empty()) {
+            return UsageError("-o and --dcx exclude each other");
+        }
+        if (operands.empty()) {
+            return UsageError(command + " " + (o.dcx.empty() ? "-o DIR" : "--dcx OUT") +
+                              " needs at least one IN");
+        }
+        for (const std::string& in : operands) {
+            if (in == "-") {
+                return UsageError("standard input cannot be one of several inputs");
+            }
+        }
+        if (!o.dcx.empty()) {
+            return pcxtool::RunFromPngToDcx(operands, o.dcx, o);
+        }
+        return pcxtool::RunBatch(command, operands, o);
+    }
+    if (operands.size() != 2) {
+        return UsageError(command + " needs IN and OUT, got " + Count(operands.size()));
+    }
+    if (o.allPages && operands[1] == "-") {
+        return UsageError("--all-pages writes numbered files, not standard output");
+    }
+    if (command == "topnm") {
+        return pcxtool::RunToPnm(operands[0], operands[1], o);
+    }
+    if (command == "topng") {
+        return pcxtool::RunToPng(operands[0], operands[1], o);
+    }
+    return pcxtool::RunFromPng(operands[0], operands[1], o);
+}
+
+// The command: the first argument that is neither an option nor an option's value, so that
+// options may also come before it. Moves it to the front; false when there is none.
+bool CommandFirst(std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            return false;
+        }
+        if (!IsOption(args[i])) {
+            const std::string command = args[i];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            args.insert(args.begin(), command);
+            return true;
+        }
+        const OptionSpec* spec = FindOption(args[i]);
+        if (spec && spec->takesValue) {
+            ++i;
+        }
+    }
+    return false;
+}
+
+int Run(std::vector<std::string> args) {
     if (args.empty()) {
         return UsageError("no command given");
     }
     for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
         if (IsHelp(arg)) {
             std::fputs(kUsage, stdout);
             return kExitOk;
@@ -129,40 +257,31 @@ static int Run(const std::vector<std::string>& args) {
             return kExitOk;
         }
     }
-    std::vector<std::string> rest = args;
-    Options options;
-    int status = kExitUsage;
-    if (!TakeOptions(rest, options, &status)) {
-        return status;
+    if (IsOption(args[0]) && !FindOption(args[0])) {
+        return UsageError("unknown option '" + args[0] + "'");
     }
-    if (rest.empty()) {
+    if (!CommandFirst(args)) {
         return UsageError("no command given");
     }
-    const std::string command = rest.front();
-    rest.erase(rest.begin());
-    if (options.maxPixelsGiven && command != "frompng") {
-        return UsageError(std::string(kMaxPixelsOption) + " is an option of frompng only");
+    const std::string command = args[0];
+    const bool known =
+        command == "info" || command == "topnm" || command == "topng" || command == "frompng";
+    if (!known) {
+        return UsageError("unknown command '" + command + "'");
+    }
+    Options options;
+    std::vector<std::string> operands;
+    if (std::string bad = Parse(command, {args.begin() + 1, args.end()}, options, operands);
+        !bad.empty()) {
+        return UsageError(bad);
     }
     if (command == "info") {
-        if (rest.empty()) {
+        if (operands.empty()) {
             return UsageError("info needs at least one FILE");
         }
-        return pcxtool::RunInfo(rest);
+        return pcxtool::RunInfo(operands, options);
     }
-    for (const Command& c : kConverters) {
-        if (command != c.name) {
-            continue;
-        }
-        if (rest.size() != 2) {
-            return UsageError(command + " needs IN and OUT, got " + std::to_string(rest.size()) +
-                              (rest.size() == 1 ? " argument" : " arguments"));
-        }
-        return c.run(rest[0], rest[1], options);
-    }
-    if (IsOption(command)) {
-        return UsageError("unknown option '" + command + "'");
-    }
-    return UsageError("unknown command '" + command + "'");
+    return RunConversion(command, operands, options);
 }
 
 }  // namespace

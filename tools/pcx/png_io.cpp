@@ -11,13 +11,6 @@
 
 namespace pcxtool {
 
-struct PngWriter::State {
-    char message[256] = {};
-    std::FILE* file = nullptr;
-    bool writeFailed = false;
-    int writeErrno = 0;
-};
-
 struct PngReader::State {
     char message[256] = {};
     const uint8_t* data = nullptr;
@@ -30,7 +23,6 @@ namespace {
 constexpr size_t kSignatureBytes = 8;
 // A PCX window is described by signed 16-bit coordinates.
 constexpr png_uint_32 kMaxSide = 32767;
-constexpr int kMaxEntries = 256;
 // Deflate expands its input at most about 1032 times; a PNG whose pixels need more than that
 // of its size is refused before any memory is taken for them.
 constexpr uint64_t kMaxInflation = 1100;
@@ -43,17 +35,6 @@ void OnError(png_structp png, png_const_charp msg) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
-
-void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
-    auto* state = static_cast<PngWriter::State*>(png_get_io_ptr(png));
-    // A failed write is remembered rather than jumped out of; the writer checks it.
-    if (!state->writeFailed && std::fwrite(data, 1, length, state->file) != length) {
-        state->writeFailed = true;
-        state->writeErrno = errno;
-    }
-}
-
-void FlushFile(png_structp) {}
 
 void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
     auto* state = static_cast<PngReader::State*>(png_get_io_ptr(png));
@@ -80,37 +61,7 @@ const char* ColourTypeName(int type) {
 }
 
 // Each returns false when libpng gave up (state->message says why).
-bool StartWriting(png_structp png, png_infop info, png_uint_32 width, png_uint_32 height, int depth,
-                  const png_color* colours, int entries) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours, entries);
-    png_write_info(png, info);
-    // One index a byte in memory; libpng packs them to the file's bit depth.
-    if (depth < 8) {
-        png_set_packing(png);
-    }
-    return true;
-}
-
-bool WriteOneRow(png_structp png, const uint8_t* row) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_write_row(png, row);
-    return true;
-}
-
-bool EndWriting(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_write_end(png, info);
-    return true;
-}
+constexpr double kMetresPerInch = 0.0254;
 
 bool ReadHeader(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
@@ -150,73 +101,6 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 }
 
 }  // namespace
-
-PngWriter::~PngWriter() {
-    if (png_) {
-        png_destroy_write_struct(&png_, info_ ? &info_ : nullptr);
-    }
-    delete state_;
-}
-
-bool PngWriter::Begin(std::FILE* file, int width, int height, int bitDepth,
-                      const std::vector<uint8_t>& palette) {
-    state_ = new State;
-    state_->file = file;
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, state_, OnError<State>, OnWarning);
-    if (png_) {
-        info_ = png_create_info_struct(png_);
-    }
-    if (!png_ || !info_) {
-        error_ = "there is not enough memory to make a PNG";
-        return false;
-    }
-    png_set_write_fn(png_, state_, WriteToFile, FlushFile);
-    png_color colours[kMaxEntries] = {};
-    int entries = static_cast<int>(palette.size() / 3);
-    if (entries > kMaxEntries) {
-        entries = kMaxEntries;
-    }
-    for (int i = 0; i < entries; ++i) {
-        colours[i] = {palette[static_cast<size_t>(i) * 3], palette[static_cast<size_t>(i) * 3 + 1],
-                      palette[static_cast<size_t>(i) * 3 + 2]};
-    }
-    if (!StartWriting(png_, info_, static_cast<png_uint_32>(width),
-                      static_cast<png_uint_32>(height), bitDepth, colours, entries)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    return true;
-}
-
-bool PngWriter::WriteRow(const uint8_t* row) {
-    if (!error_.empty()) {
-        return false;
-    }
-    if (!WriteOneRow(png_, row)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    if (state_->writeFailed) {
-        error_ = std::string("writing failed: ") + std::strerror(state_->writeErrno);
-        return false;
-    }
-    return true;
-}
-
-bool PngWriter::Finish() {
-    if (!error_.empty()) {
-        return false;
-    }
-    if (!EndWriting(png_, info_)) {
-        error_ = std::string("the PNG could not be made: ") + state_->message;
-        return false;
-    }
-    if (state_->writeFailed) {
-        error_ = std::string("writing failed: ") + std::strerror(state_->writeErrno);
-        return false;
-    }
-    return true;
-}
 
 PngReader::~PngReader() {
     if (png_) {
@@ -309,6 +193,179 @@ bool PngReader::ReadAll(std::vector<uint8_t>& indices) {
     if (!ReadImage(png_, rows.data())) {
         error_ = std::string("the PNG is damaged: ") + state_->message;
         return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
+bool PrepareImage(png_structp png, png_infop info, pcxkit::PixelFormat& format, int& grayDepth) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    const int type = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    bool transparent = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (transparent && type == PNG_COLOR_TYPE_PALETTE) {
+        png_bytep alpha = nullptr;
+        int count = 0;
+        png_get_tRNS(png, info, &alpha, &count, nullptr);
+        transparent = false;
+        for (int i = 0; i < count; ++i) {
+            transparent = transparent || alpha[i] != 0xFF;
+        }
+    }
+    grayDepth = 0;
+    if (depth == 16) {
+        png_set_strip_16(png);
+    }
+    if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
+        format = pcxkit::PixelFormat::Indexed;
+        if (depth < 8) {
+            png_set_packing(png);
+        }
+        if (type == PNG_COLOR_TYPE_GRAY) {
+            grayDepth = depth == 16 ? 8 : depth;
+        }
+    } else {
+        if (type == PNG_COLOR_TYPE_PALETTE) {
+            png_set_palette_to_rgb(png);
+        }
+        if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+            if (depth < 8) {
+                png_set_expand_gray_1_2_4_to_8(png);
+            }
+            png_set_gray_to_rgb(png);
+        }
+        if (transparent) {
+            png_set_tRNS_to_alpha(png);
+        }
+        const bool alpha = transparent || (type & PNG_COLOR_MASK_ALPHA) != 0;
+        format = alpha ? pcxkit::PixelFormat::Rgba : pcxkit::PixelFormat::Rgb;
+    }
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return true;
+}
+
+bool FailWith(std::string* error, const std::string& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+           (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
+           "; --max-pixels N raises the limit";
+}
+
+bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels) {
+    if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
+        return FailWith(error, "not a PNG file (its signature is missing)");
+    }
+    PngReader::State state;
+    state.data = bytes.data();
+    state.size = bytes.size();
+    state.pos = kSignatureBytes;
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<PngReader::State>, OnWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    struct Release {
+        png_structp& png;
+        png_infop& info;
+        ~Release() {
+            if (png) {
+                png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+            }
+        }
+    } release{png, info};
+    if (!png || !info) {
+        return FailWith(error, "there is not enough memory to read a PNG");
+    }
+    png_set_read_fn(png, &state, ReadFromMemory);
+    if (!ReadHeader(png, info)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width > kMaxSide || height > kMaxSide) {
+        return FailWith(error, "it is " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels; a PCX picture is at most 32767 x 32767");
+    }
+    const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
+    const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1);
+    if (rawBytes > uint64_t{bytes.size()} * kMaxInflation) {
+        return FailWith(error, "the PNG is damaged: its data are far too short for " +
+                                   std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels");
+    }
+    // Refused before a row is read: a small file can describe a picture whose pixels would take
+    // far more memory and time than anyone meant to give it.
+    if (uint64_t{width} * height > maxPixels) {
+        return FailWith(error, TooManyPixels(width, height, maxPixels));
+    }
+    image = pcxkit::Image{};
+    int grayDepth = 0;
+    if (!PrepareImage(png, info, image.format, grayDepth)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    if (image.format == pcxkit::PixelFormat::Indexed) {
+        pcxkit::Palette& p = image.palette;
+        p.source = pcxkit::PaletteSource::Header;
+        if (grayDepth > 0) {
+            p.entries = 1 << grayDepth;
+            for (int i = 0; i < p.entries; ++i) {
+                std::memset(&p.rgb[static_cast<size_t>(i) * 3], i * 255 / (p.entries - 1), 3);
+            }
+        } else {
+            png_colorp colours = nullptr;
+            int entries = 0;
+            png_get_PLTE(png, info, &colours, &entries);
+            p.entries = entries;
+            for (int i = 0; i < entries; ++i) {
+                p.rgb[static_cast<size_t>(i) * 3] = colours[i].red;
+                p.rgb[static_cast<size_t>(i) * 3 + 1] = colours[i].green;
+                p.rgb[static_cast<size_t>(i) * 3 + 2] = colours[i].blue;
+            }
+        }
+    }
+    png_uint_32 xRes = 0, yRes = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER) {
+        image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
+        image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
+    }
+    std::vector<png_bytep> rows;
+    try {
+        image.pixels.assign(image.RowBytes() * height, 0);
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        return FailWith(error, "there is not enough memory for a picture of this size");
+    }
+    for (png_uint_32 y = 0; y < height; ++y) {
+        rows[y] = image.pixels.data() + y * image.RowBytes();
+    }
+    if (!ReadImage(png, rows.data())) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    }
+    if (image.format == pcxkit::PixelFormat::Indexed && grayDepth == 0) {
+        for (size_t i = 0; i < image.pixels.size(); ++i) {
+            if (image.pixels[i] >= image.palette.entries) {
+                return FailWith(error, "a pixel in row " + std::to_string(i / width + 1) +
+                                           " uses colour " + std::to_string(image.pixels[i]) +
+                                           " but the palette has only " +
+                                           std::to_string(image.palette.entries) + " entries");
+            }
+        }
     }
     return true;
 }

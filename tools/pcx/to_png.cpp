@@ -1,4 +1,5 @@
-// pcx topng: the picture as an indexed PNG in the file's own palette (4-bit for 16 colours).
+// pcx topng: indexed in the file's own palette (at the fewest bits a pixel its entries need), or
+// true colour with alpha; a real resolution in the header becomes pHYs.
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/png_io.h"
@@ -6,39 +7,65 @@
 namespace pcxtool {
 namespace {
 
-constexpr int kDepth16 = 4;
-constexpr int kDepth256 = 8;
+int IndexDepth(int entries) {
+    constexpr int kDepths[] = {1, 2, 4, 8};
+    for (int depth : kDepths) {
+        if (entries <= (1 << depth)) {
+            return depth;
+        }
+    }
+    return 8;
+}
 
 class PngSink final : public RowSink {
 public:
-    explicit PngSink(PngWriter& png) : png_(png) {}
+    bool Plan(const pcxkit::PcxPicture& p, pcxkit::PixelFormat format, std::string*) override {
+        width_ = p.width;
+        height_ = p.height;
+        format_.dpiX = p.dpiX;
+        format_.dpiY = p.dpiY;
+        switch (format) {
+            case pcxkit::PixelFormat::Indexed:
+                format_.colourType = PNG_COLOR_TYPE_PALETTE;
+                format_.bitDepth = IndexDepth(p.palette.entries);
+                palette_.assign(p.palette.rgb.begin(),
+                                p.palette.rgb.begin() + p.palette.entries * pcxkit::kRgbBytes);
+                break;
+            case pcxkit::PixelFormat::Rgb:
+                format_.colourType = PNG_COLOR_TYPE_RGB;
+                break;
+            case pcxkit::PixelFormat::Rgba:
+                format_.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+                break;
+        }
+        return true;
+    }
+    const char* Extension() const override { return "png"; }
+    bool Begin(Output& output) override {
+        return png_.Begin(output.File(), width_, height_, format_, palette_);
+    }
     bool Row(const uint8_t* row) override { return png_.WriteRow(row); }
     bool Finish() override { return png_.Finish(); }
     std::string Error() const override { return png_.Error(); }
 
 private:
-    PngWriter& png_;
+    PngWriter png_;
+    PngFormat format_;
+    std::vector<uint8_t> palette_;
+    int width_ = 0;
+    int height_ = 0;
 };
 
 }  // namespace
 
-int RunToPng(const std::string& in, const std::string& out) {
-    Picture p;
-    if (!LoadPicture(in, p)) {
-        return kExitBadFile;
-    }
-    Output output;
-    if (!OpenOutput(out, output)) {
-        return kExitBadFile;
-    }
-    PngWriter png;
-    std::vector<uint8_t> palette(p.palette.begin(), p.palette.begin() + p.paletteEntries * 3);
-    if (!png.Begin(output.File(), p.width, p.height,
-                   p.kind == Kind::Planar16 ? kDepth16 : kDepth256, palette)) {
-        return WriteFailed(out, output, png.Error());
-    }
-    PngSink sink(png);
-    return ConvertRows(in, p, out, output, sink);
+std::unique_ptr<RowSink> MakePngSink(const Options&) { return std::make_unique<PngSink>(); }
+
+int RunToPng(const std::string& in, const std::string& out, const Options& options) {
+    return ConvertInput(
+        in, options, [&] { return MakePngSink(options); },
+        [&](size_t page, size_t pages, const char*) {
+            return options.allPages ? NumberedName(out, page, pages) : out;
+        });
 }
 
 }  // namespace pcxtool

@@ -1,4 +1,5 @@
-// pcx topnm: binary PPM in the picture's own palette, or PGM when that palette is all gray.
+// pcx topnm: PBM for black and white, PGM for a gray palette, PPM for colour and PAM for colour
+// with alpha, or the one --format names when it holds the picture.
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -24,32 +25,75 @@ constexpr size_t kBlockBytes = size_t{128} << 10;
 constexpr size_t kStoreSlack = 1;
 constexpr size_t kGroup = 8;  // pixels expanded together
 
+enum class Pnm { Pbm, Pgm, Ppm, Pam };
+
+struct PnmName {
+    const char* name;
+    Pnm kind;
+};
+constexpr PnmName kPnmNames[] = {
+    {"pbm", Pnm::Pbm}, {"pgm", Pnm::Pgm}, {"ppm", Pnm::Ppm}, {"pam", Pnm::Pam}};
+
+bool IsBlackOrWhite(const uint8_t* e) {
+    return (e[0] == 0 && e[1] == 0 && e[2] == 0) || (e[0] == 0xFF && e[1] == 0xFF && e[2] == 0xFF);
+}
+
 class PnmSink final : public RowSink {
 public:
-    PnmSink(const Picture& p, Output& output)
-        : p_(p),
-          output_(output),
-          gray_(p.Gray()),
-          rowBytes_(static_cast<size_t>(p.width) * (gray_ ? 1 : kRgb)) {
+    explicit PnmSink(const Options& options) : asked_(options.pnmFormat) {}
+
+    bool Plan(const pcxkit::PcxPicture& p, pcxkit::PixelFormat format,
+              std::string* error) override {
+        width_ = p.width;
+        height_ = p.height;
+        format_ = format;
+        palette_ = p.palette;
+        const bool indexed = format == pcxkit::PixelFormat::Indexed;
+        const bool blackWhite = indexed && palette_.entries == 2 &&
+                                IsBlackOrWhite(palette_.Entry(0)) &&
+                                IsBlackOrWhite(palette_.Entry(1));
+        const bool gray = indexed && palette_.AllGray();
+        const Pnm fits = blackWhite                            ? Pnm::Pbm
+                         : gray                                ? Pnm::Pgm
+                         : format == pcxkit::PixelFormat::Rgba ? Pnm::Pam
+                                                               : Pnm::Ppm;
+        kind_ = fits;
+        for (const PnmName& n : kPnmNames) {
+            if (asked_ == n.name) {
+                kind_ = n.kind;
+            }
+        }
+        if (!Holds(fits, blackWhite, error)) {
+            return false;
+        }
+        channels_ = kind_ == Pnm::Pam   ? (gray ? 1 : std::max(pcxkit::BytesPerPixel(format), 3))
+                    : kind_ == Pnm::Ppm ? 3
+                                        : 1;
+        gray_ = kind_ == Pnm::Pgm || (kind_ == Pnm::Pam && channels_ == 1);
+        rowBytes_ = kind_ == Pnm::Pbm ? (static_cast<size_t>(width_) + 7) / 8
+                                      : static_cast<size_t>(width_) * channels_;
         BuildTables();
-        // Whole rows to a block, at least one however wide the picture is, and no more rows than
-        // the picture has.
         const size_t fit =
             rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
-        const size_t rows = std::min(fit, static_cast<size_t>(p.height));
-        block_.resize(rows * rowBytes_ + kStoreSlack);
+        block_.resize(std::min(fit, static_cast<size_t>(height_)) * rowBytes_ + kStoreSlack);
+        return true;
     }
 
-    bool WriteHeader() {
-        char header[64];
-        int size = std::snprintf(header, sizeof header, "%s\n%d %d\n255\n", gray_ ? "P5" : "P6",
-                                 p_.width, p_.height);
-        const uint64_t total = static_cast<uint64_t>(size) +
-                               static_cast<uint64_t>(rowBytes_) * static_cast<uint64_t>(p_.height);
-        // Data too short for the picture fail before the end, and must not claim the space of
-        // a picture a tiny file only says it has.
-        return (!p_.DataCanHoldAllRows() || Written(output_.ClaimSpace(total))) &&
-               Written(output_.Write(header, static_cast<size_t>(size)));
+    const char* Extension() const override {
+        for (const PnmName& n : kPnmNames) {
+            if (n.kind == kind_) {
+                return n.name;
+            }
+        }
+        return "pnm";
+    }
+
+    bool Begin(Output& output) override {
+        output_ = &output;
+        const std::string header = Header();
+        const uint64_t total = header.size() + static_cast<uint64_t>(rowBytes_) * height_;
+        return Written(output.ClaimSpace(total)) &&
+               Written(output.Write(header.data(), header.size()));
     }
 
     bool Row(const uint8_t* row) override {
@@ -57,13 +101,19 @@ public:
             return false;
         }
         uint8_t* o = block_.data() + used_;
-        const size_t width = static_cast<size_t>(p_.width);
-        if (gray_) {
-            for (size_t x = 0; x < width; ++x) {
-                o[x] = gray_table_[row[x]];
+        const size_t width = static_cast<size_t>(width_);
+        if (kind_ == Pnm::Pbm) {
+            PackBits(row, width, o);
+        } else if (format_ == pcxkit::PixelFormat::Indexed) {
+            if (gray_) {
+                for (size_t x = 0; x < width; ++x) {
+                    o[x] = gray_table_[row[x]];
+                }
+            } else {
+                ExpandRgb(row, width, o);
             }
         } else {
-            ExpandRgb(row, width, o);
+            std::memcpy(o, row, rowBytes_);  // colours as they are, in the same channels
         }
         used_ += rowBytes_;
         return true;
@@ -74,6 +124,54 @@ public:
     std::string Error() const override { return "writing failed: " + reason_; }
 
 private:
+    // Whether the format asked for holds the picture exactly.
+    bool Holds(Pnm fits, bool blackWhite, std::string* error) const {
+        const bool known = std::any_of(std::begin(kPnmNames), std::end(kPnmNames),
+                                       [&](const PnmName& n) { return asked_ == n.name; });
+        if (!asked_.empty() && !known) {
+            *error = "--format " + asked_ + " is none of pbm, pgm, ppm, pam";
+            return false;
+        }
+        const bool alpha = format_ == pcxkit::PixelFormat::Rgba;
+        const char* why = nullptr;
+        if (kind_ == Pnm::Pbm && !blackWhite) {
+            why = "its colours are not only black and white, which is all a PBM holds";
+        } else if (kind_ == Pnm::Pgm && fits != Pnm::Pbm && fits != Pnm::Pgm) {
+            why = "its colours are not all gray, which is all a PGM holds";
+        } else if (kind_ != Pnm::Pam && alpha) {
+            why = "it has transparency (alpha), which only a PAM holds";
+        }
+        if (why) {
+            *error = why;
+            return false;
+        }
+        return true;
+    }
+
+    std::string Header() const {
+        char text[160];
+        if (kind_ == Pnm::Pam) {
+            const char* tuple = channels_ == 1 ? "GRAYSCALE" : channels_ == 3 ? "RGB" : "RGB_ALPHA";
+            std::snprintf(text, sizeof text,
+                          "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n",
+                          width_, height_, channels_, tuple);
+        } else if (kind_ == Pnm::Pbm) {
+            std::snprintf(text, sizeof text, "P4\n%d %d\n", width_, height_);
+        } else {
+            std::snprintf(text, sizeof text, "%s\n%d %d\n255\n", kind_ == Pnm::Pgm ? "P5" : "P6",
+                          width_, height_);
+        }
+        return text;
+    }
+
+    // A PBM bit is 1 for black.
+    void PackBits(const uint8_t* row, size_t width, uint8_t* o) const {
+        std::memset(o, 0, rowBytes_);
+        for (size_t x = 0; x < width; ++x) {
+            o[x / 8] |= static_cast<uint8_t>(black_table_[row[x]] << (7 - x % 8));
+        }
+    }
+
     // Eight pixels are 24 bytes, put together in registers and stored as three words rather
     // than with a store a pixel.
     void ExpandRgb(const uint8_t* row, size_t width, uint8_t* o) const {
@@ -104,15 +202,16 @@ private:
     // read as the zeros the palette is padded with), so the row loops need no bounds test.
     void BuildTables() {
         for (size_t i = 0; i < kEntries; ++i) {
-            const uint8_t* e = &p_.palette[i * kRgb];
+            const uint8_t* e = &palette_.rgb[i * kRgb];
             uint8_t rgb[sizeof(uint32_t)] = {e[0], e[1], e[2], 0};
             std::memcpy(&rgb_table_[i], rgb, sizeof rgb);
             gray_table_[i] = e[0];
+            black_table_[i] = e[0] == 0 ? 1 : 0;
         }
     }
 
     bool Flush() {
-        const bool ok = Written(output_.WriteDirect(block_.data(), used_));
+        const bool ok = Written(output_->WriteDirect(block_.data(), used_));
         used_ = 0;
         return ok;
     }
@@ -124,12 +223,19 @@ private:
         return ok;
     }
 
-    const Picture& p_;
-    Output& output_;
-    bool gray_;
-    size_t rowBytes_;
+    std::string asked_;
+    Output* output_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    pcxkit::PixelFormat format_ = pcxkit::PixelFormat::Indexed;
+    pcxkit::Palette palette_;
+    Pnm kind_ = Pnm::Ppm;
+    bool gray_ = false;
+    int channels_ = kRgb;
+    size_t rowBytes_ = 0;
     uint32_t rgb_table_[kEntries]{};
     uint8_t gray_table_[kEntries]{};
+    uint8_t black_table_[kEntries]{};
     std::vector<uint8_t> block_;
     size_t used_ = 0;
     std::string reason_;
@@ -137,20 +243,16 @@ private:
 
 }  // namespace
 
-int RunToPnm(const std::string& in, const std::string& out) {
-    Picture p;
-    if (!LoadPicture(in, p)) {
-        return kExitBadFile;
-    }
-    Output output;
-    if (!OpenOutput(out, output)) {
-        return kExitBadFile;
-    }
-    PnmSink sink(p, output);
-    if (!sink.WriteHeader()) {
-        return WriteFailed(out, output, sink.Error());
-    }
-    return ConvertRows(in, p, out, output, sink);
+std::unique_ptr<RowSink> MakePnmSink(const Options& options) {
+    return std::make_unique<PnmSink>(options);
+}
+
+int RunToPnm(const std::string& in, const std::string& out, const Options& options) {
+    return ConvertInput(
+        in, options, [&] { return MakePnmSink(options); },
+        [&](size_t page, size_t pages, const char*) {
+            return options.allPages ? NumberedName(out, page, pages) : out;
+        });
 }
 
 }  // namespace pcxtool

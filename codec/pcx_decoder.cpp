@@ -1,0 +1,353 @@
+#include "codec/pcx_decoder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pcxkit {
+namespace {
+
+// Screen sizes of the PC's display adapters, which writers (the toolkit's among them) store in
+// the resolution fields instead of a resolution.
+struct ScreenSize {
+    int x, y;
+};
+constexpr ScreenSize kScreenSizes[] = {
+    {320, 200}, {640, 200},  {640, 350},  {640, 400},   {640, 480},   {720, 348},
+    {800, 600}, {1024, 768}, {1152, 864}, {1280, 1024}, {1600, 1200},
+};
+
+std::string Hex(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value);
+    return text;
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+int Le16At(std::span<const uint8_t> file, std::size_t at) { return file[at] | (file[at + 1] << 8); }
+
+std::string KindList() {
+    std::string list;
+    for (const PcxKind& k : kPcxKinds) {
+        list +=
+            (list.empty() ? "" : ", ") + std::to_string(k.bits) + "x" + std::to_string(k.planes);
+    }
+    return list;
+}
+
+bool CheckSignature(std::span<const uint8_t> file, std::string* error) {
+    if (file.empty()) {
+        return Fail(error, "the file is empty");
+    }
+    if (file[0] != kPcxManufacturer) {
+        return Fail(error, "not a PCX file (its first byte is " + Hex(file[0]) + ", not 0Ah)");
+    }
+    if (file.size() < kPcxFileHeaderSize) {
+        return Fail(error, "the file ends inside the 128-byte header, after " +
+                               std::to_string(file.size()) + " bytes");
+    }
+    return true;
+}
+
+bool CheckEncoding(const TPcxHeader& h, PcxPicture& p, std::string* error) {
+    if (h.Encoding != kPcxEncodingRle && h.Encoding != kPcxEncodingNone) {
+        return Fail(error, "its encoding is " + std::to_string(h.Encoding) +
+                               "; PCX pictures are run-length encoded (1) or uncompressed (0)");
+    }
+    p.compressed = h.Encoding == kPcxEncodingRle;
+    return true;
+}
+
+bool CheckKind(const TPcxHeader& h, PcxPicture& p, std::string* error) {
+    p.kind = FindPcxKind(h.BitsPerPixel, h.NPlanes);
+    if (!p.kind) {
+        return Fail(error, std::to_string(h.BitsPerPixel) + " bits per pixel in " +
+                               std::to_string(h.NPlanes) +
+                               " planes is no kind of PCX picture (bits x planes: " + KindList() +
+                               ")");
+    }
+    return true;
+}
+
+bool CheckGeometry(const TPcxHeader& h, PcxPicture& p, std::string* error) {
+    const int xMin = h.XMin, xMax = h.XMax, yMin = h.YMin, yMax = h.YMax;
+    if (xMax < xMin || yMax < yMin) {
+        return Fail(error, "its window " + std::to_string(xMin) + "," + std::to_string(yMin) +
+                               " to " + std::to_string(xMax) + "," + std::to_string(yMax) +
+                               " holds no pixels");
+    }
+    p.width = xMax - xMin + 1;
+    p.height = yMax - yMin + 1;
+    const int bpl = h.BytesPerLine.Unsigned();
+    if (bpl == 0 || bpl > kPcxMaxBytesPerLine) {
+        return Fail(error, "its BytesPerLine of " + std::to_string(bpl) + " is outside 1 to 32767");
+    }
+    p.bytesPerLine = bpl;
+    if (PixelsPerSegment(*p.kind, bpl) < p.width) {
+        return Fail(error, "its BytesPerLine of " + std::to_string(bpl) + " holds fewer than the " +
+                               std::to_string(p.width) + " pixels of a row");
+    }
+    p.positions = uint64_t(p.RowBytes()) * uint64_t(p.height);
+    return true;
+}
+
+// Sets dataEnd and covered for data that may reach as far as dataLimit.
+void MeasureData(std::span<const uint8_t> file, PcxPicture& p) {
+    const auto data = file.subspan(p.dataBegin, p.dataLimit - p.dataBegin);
+    if (p.compressed) {
+        const rle::StreamExtent extent = rle::MeasureStream(data, p.positions);
+        p.dataEnd = p.dataBegin + extent.bytes;
+        p.covered = extent.positions;
+    } else {
+        const uint64_t bytes = std::min<uint64_t>(data.size(), p.positions);
+        p.dataEnd = p.dataBegin + static_cast<std::size_t>(bytes);
+        p.covered = bytes;
+    }
+}
+
+bool MarkerAt(std::span<const uint8_t> file, std::size_t at) {
+    return at >= kPcxFileHeaderSize && at + kPcxTrailerSize <= file.size() &&
+           file[at] == kPcxPaletteMarker;
+}
+
+// The trailer of an 8-bit picture lies right after the picture data, where some writers follow
+// it with padding, or else at the very end of the file, where the toolkit looks for it.
+std::size_t FindTrailer(std::span<const uint8_t> file, const PcxPicture& p) {
+    if (MarkerAt(file, p.dataEnd)) {
+        return p.dataEnd;
+    }
+    if (file.size() >= kPcxTrailerSize && MarkerAt(file, file.size() - kPcxTrailerSize)) {
+        return file.size() - kPcxTrailerSize;
+    }
+    return kNoTrailer;
+}
+
+int HighestIndex(std::span<const uint8_t> file, const PcxPicture& p) {
+    PcxRowReader rows(file, p);
+    int highest = 0;
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = rows.Next();
+        highest = std::max<int>(highest, *std::max_element(row, row + p.width));
+    }
+    return highest;
+}
+
+void ChoosePalette(std::span<const uint8_t> file, PcxPicture& p) {
+    if (p.kind->format != PixelFormat::Indexed) {
+        return;
+    }
+    if (p.kind->colours <= 16) {
+        p.palette = HeaderPalette(p.header, *p.kind);
+        return;
+    }
+    if (p.trailerAt != kNoTrailer) {
+        p.palette = TrailerPalette(std::span<const uint8_t, kPcxPaletteSize>(
+            file.subspan(p.trailerAt + 1, kPcxPaletteSize)));
+        return;
+    }
+    p.palette = PaletteWithoutTrailer(p.header, HighestIndex(file, p));
+}
+
+bool IsScreenSize(int x, int y) {
+    return std::any_of(std::begin(kScreenSizes), std::end(kScreenSizes),
+                       [&](const ScreenSize& s) { return s.x == x && s.y == y; });
+}
+
+// The resolution fields hold a resolution only when they are not what writers commonly store
+// there instead: the picture's own size (netpbm and this tool without a resolution to keep),
+// the screen size fields of the header, or a display adapter's screen size (the toolkit).
+void FindResolution(std::span<const uint8_t> file, PcxPicture& p) {
+    const int x = p.header.HDpi.Unsigned(), y = p.header.VDpi.Unsigned();
+    if (x == 0 || y == 0 || (x == p.width && y == p.height) || IsScreenSize(x, y) ||
+        (x == Le16At(file, kPcxHScreenSizeOffset) && y == Le16At(file, kPcxVScreenSizeOffset))) {
+        return;
+    }
+    p.dpiX = x;
+    p.dpiY = y;
+}
+
+// Pixels from the left of a row whose bytes lie within the first `covered` bytes of its
+// decoded line: a pixel is whole once its byte in the last plane is there.
+int KnownInRow(const PcxPicture& p, uint64_t covered) {
+    const uint64_t before = uint64_t(p.kind->planes - 1) * uint64_t(p.bytesPerLine);
+    if (covered <= before) {
+        return 0;
+    }
+    const uint64_t pixels = (covered - before) * kBitsPerByte / uint64_t(p.kind->bits);
+    return static_cast<int>(std::min<uint64_t>(pixels, uint64_t(p.width)));
+}
+
+}  // namespace
+
+uint64_t PcxPicture::KnownPixels() const {
+    const uint64_t rows = covered / RowBytes();
+    const uint64_t partial = rows < uint64_t(height) ? KnownInRow(*this, covered % RowBytes()) : 0;
+    return std::min(rows, uint64_t(height)) * uint64_t(width) + partial;
+}
+
+bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error) {
+    p = PcxPicture{};
+    if (!CheckSignature(file, error)) {
+        return false;
+    }
+    std::memcpy(p.header.Bytes(), file.data(), kPcxHeaderSize);
+    if (!CheckEncoding(p.header, p, error) || !CheckKind(p.header, p, error) ||
+        !CheckGeometry(p.header, p, error)) {
+        return false;
+    }
+    p.dataLimit = file.size();
+    MeasureData(file, p);
+    if (p.kind->colours == kMaxPaletteEntries) {
+        p.trailerAt = FindTrailer(file, p);
+        if (p.trailerAt != kNoTrailer) {
+            p.dataLimit = p.trailerAt;
+            if (p.dataEnd > p.dataLimit) {
+                MeasureData(file, p);  // the data ran into the trailer: they end before it
+            }
+        }
+    }
+    ChoosePalette(file, p);
+    FindResolution(file, p);
+    return true;
+}
+
+std::string MissingText(const PcxPicture& p) {
+    const uint64_t known = p.KnownPixels();
+    const uint64_t rowBytes = p.RowBytes();
+    const uint64_t row = std::min<uint64_t>(p.covered / rowBytes, uint64_t(p.height - 1));
+    const uint64_t wholeRows = known / uint64_t(p.width);
+    const uint64_t partial = known % uint64_t(p.width);
+    std::string there = Plural(wholeRows, "whole row", "whole rows");
+    if (partial != 0) {
+        there += " and " + std::to_string(partial) + " of the " + std::to_string(p.width) +
+                 " pixels of row " + std::to_string(wholeRows + 1);
+    }
+    return "the picture data end in row " + std::to_string(row + 1) + " of " +
+           std::to_string(p.height) + ": " + there +
+           (partial == 0 && wholeRows == 1 ? " is" : " are") + " there, " +
+           Plural(p.Pixels() - known, "pixel is", "pixels are") + " missing";
+}
+
+PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& picture)
+    : picture_(picture),
+      source_(file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin)),
+      line_(picture.RowBytes()),
+      // Only the picture's own pixels: the plane conversion stops at the end of the row, however
+      // much padding its segments carry.
+      pixels_(std::size_t(picture.width) * BytesPerPixel(picture.kind->format)) {}
+
+const uint8_t* PcxRowReader::Next() {
+    std::size_t got;
+    if (picture_.compressed) {
+        got = rle::DecodeStreamLine(source_, std::span<uint8_t>(line_), carry_);
+    } else {
+        got = std::min(source_.Remaining(), line_.size());
+        std::memcpy(line_.data(), source_.cur, got);
+        std::memset(line_.data() + got, 0, line_.size() - got);
+        source_.cur += got;
+    }
+    known_ = KnownInRow(picture_, got);
+    ToPixels();
+    return picture_.kind->bits == 8 && picture_.kind->planes == 1 ? line_.data() : pixels_.data();
+}
+
+void PcxRowReader::ToPixels() {
+    const PcxKind& k = *picture_.kind;
+    const int width = picture_.width;
+    const std::size_t bpl = std::size_t(picture_.bytesPerLine);
+    uint8_t* out = pixels_.data();
+    const uint8_t* in = line_.data();
+    switch (k.layout) {
+        case PcxLayout::PackedBits: {
+            if (k.bits == 8) {
+                return;  // the line is the row
+            }
+            const int perByte = kBitsPerByte / k.bits;
+            const auto mask = static_cast<uint8_t>((1 << k.bits) - 1);
+            for (int x = 0; x < width; ++x) {
+                const int shift = kBitsPerByte - k.bits * (x % perByte + 1);
+                out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
+            }
+            return;
+        }
+        case PcxLayout::BitPlanes:
+            rle::PlanarToPacked(line_, picture_.bytesPerLine, pixels_);
+            return;
+        case PcxLayout::Channels: {
+            const int channels = k.planes;
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t* plane = in + std::size_t(c) * bpl;
+                for (int x = 0; x < width; ++x) {
+                    out[std::size_t(x) * channels + c] = plane[x];
+                }
+            }
+            return;
+        }
+    }
+}
+
+void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width, int known,
+               uint8_t* rgba) {
+    constexpr uint8_t kOpaque = 0xFF;
+    for (int x = 0; x < width; ++x, rgba += kRgbaBytes) {
+        if (x >= known) {
+            std::memset(rgba, 0, kRgbaBytes);
+            continue;
+        }
+        switch (format) {
+            case PixelFormat::Indexed:
+                std::memcpy(rgba, palette.Entry(row[x]), kRgbBytes);
+                rgba[3] = kOpaque;
+                break;
+            case PixelFormat::Rgb:
+                std::memcpy(rgba, row + std::size_t(x) * kRgbBytes, kRgbBytes);
+                rgba[3] = kOpaque;
+                break;
+            case PixelFormat::Rgba:
+                std::memcpy(rgba, row + std::size_t(x) * kRgbaBytes, kRgbaBytes);
+                break;
+        }
+    }
+}
+
+bool DecodePcx(std::span<const uint8_t> file, Image& image, bool salvage, std::string* error) {
+    PcxPicture p;
+    if (!ReadPcx(file, p, error)) {
+        return false;
+    }
+    const bool damaged = !p.Complete();
+    if (damaged && !salvage) {
+        return Fail(error, MissingText(p));
+    }
+    image = Image{};
+    image.format = damaged ? PixelFormat::Rgba : p.kind->format;
+    image.width = p.width;
+    image.height = p.height;
+    image.palette = p.palette;
+    image.dpiX = p.dpiX;
+    image.dpiY = p.dpiY;
+    image.pixels.resize(image.RowBytes() * std::size_t(p.height));
+    PcxRowReader rows(file, p);
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = rows.Next();
+        uint8_t* out = image.pixels.data() + std::size_t(y) * image.RowBytes();
+        if (damaged) {
+            RowToRgba(row, p.kind->format, p.palette, p.width, rows.KnownPixels(), out);
+        } else {
+            std::memcpy(out, row, image.RowBytes());
+        }
+    }
+    return true;
+}
+
+}  // namespace pcxkit

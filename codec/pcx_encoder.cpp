@@ -1,0 +1,359 @@
+#include "codec/pcx_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <unordered_map>
+
+namespace pcxkit {
+namespace {
+
+constexpr int kMonoEntries = 2;
+constexpr int kPlanarEntries = 16;
+constexpr uint8_t kOpaque = 0xFF;
+constexpr int kMaxCoordinate = 32767;
+
+struct NamedKind {
+    const char* name;
+    int bits;
+    int planes;
+};
+constexpr NamedKind kKindNames[] = {
+    {"mono", 1, 1}, {"16", 1, 4}, {"256", 8, 1}, {"rgb", 8, 3}, {"rgba", 8, 4},
+};
+
+uint32_t PackRgb(const uint8_t* rgb) {
+    return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]};
+}
+
+void UnpackRgb(uint32_t c, uint8_t* rgb) {
+    rgb[0] = static_cast<uint8_t>(c >> 16);
+    rgb[1] = static_cast<uint8_t>(c >> 8);
+    rgb[2] = static_cast<uint8_t>(c);
+}
+
+bool Fail(std::string* error, const std::string& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+const uint8_t* PixelRgb(const Image& image, const uint8_t* pixel) {
+    return image.format == PixelFormat::Indexed ? image.palette.Entry(*pixel) : pixel;
+}
+
+bool HasTransparency(const Image& image) {
+    if (image.format != PixelFormat::Rgba) {
+        return false;
+    }
+    for (std::size_t i = 3; i < image.pixels.size(); i += kRgbaBytes) {
+        if (image.pixels[i] != kOpaque) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int HighestIndex(const Image& image) {
+    return image.pixels.empty() ? 0 : *std::max_element(image.pixels.begin(), image.pixels.end());
+}
+
+// The distinct colours of an opaque picture, in order of first appearance, with black and white
+// put first when they are the only ones; false when there are more than 256.
+bool DistinctColours(const Image& image, std::vector<uint32_t>& colours,
+                     std::unordered_map<uint32_t, uint8_t>& index) {
+    const int step = BytesPerPixel(image.format);
+    uint32_t last = 0;
+    bool haveLast = false;
+    for (std::size_t i = 0; i < image.pixels.size(); i += step) {
+        const uint32_t c = PackRgb(PixelRgb(image, &image.pixels[i]));
+        if (haveLast && c == last) {
+            continue;
+        }
+        last = c;
+        haveLast = true;
+        if (index.count(c) != 0) {
+            continue;
+        }
+        if (colours.size() == kMaxPaletteEntries) {
+            return false;
+        }
+        index.emplace(c, static_cast<uint8_t>(colours.size()));
+        colours.push_back(c);
+    }
+    constexpr uint32_t kBlack = 0, kWhite = 0xFFFFFF;
+    const bool blackWhite = std::all_of(colours.begin(), colours.end(),
+                                        [](uint32_t c) { return c == kBlack || c == kWhite; });
+    if (blackWhite) {
+        colours = {kBlack, kWhite};
+        index = {{kBlack, 0}, {kWhite, 1}};
+    }
+    return true;
+}
+
+Image Compacted(const Image& image, const std::vector<uint32_t>& colours,
+                const std::unordered_map<uint32_t, uint8_t>& index) {
+    Image out;
+    out.format = PixelFormat::Indexed;
+    out.width = image.width;
+    out.height = image.height;
+    out.dpiX = image.dpiX;
+    out.dpiY = image.dpiY;
+    out.palette.source = PaletteSource::Header;
+    out.palette.entries = static_cast<int>(colours.size());
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        UnpackRgb(colours[i], &out.palette.rgb[i * kRgbBytes]);
+    }
+    const int step = BytesPerPixel(image.format);
+    out.pixels.resize(image.pixels.size() / step);
+    for (std::size_t i = 0, o = 0; i < image.pixels.size(); i += step, ++o) {
+        out.pixels[o] = index.at(PackRgb(PixelRgb(image, &image.pixels[i])));
+    }
+    return out;
+}
+
+// The picture with every pixel as red, green, blue (and alpha).
+Image Expanded(const Image& image, PixelFormat format) {
+    Image out = image;
+    out.format = format;
+    out.palette = Palette{};
+    const int from = BytesPerPixel(image.format), to = BytesPerPixel(format);
+    out.pixels.assign(image.pixels.size() / from * to, kOpaque);
+    for (std::size_t i = 0, o = 0; i < image.pixels.size(); i += from, o += to) {
+        std::memcpy(&out.pixels[o], PixelRgb(image, &image.pixels[i]), kRgbBytes);
+        if (from == kRgbaBytes && to == kRgbaBytes) {
+            out.pixels[o + 3] = image.pixels[i + 3];
+        }
+    }
+    return out;
+}
+
+std::string KindText(const PcxKind& kind) {
+    return "a PCX of kind " + KindName(kind) + " (" + kind.name + ")";
+}
+
+std::string ColourLimit(const PcxKind& kind) {
+    return KindText(kind) + " holds at most " + std::to_string(kind.colours);
+}
+
+std::string NoTransparency(const PcxKind& kind) {
+    return "the picture has transparent pixels, which " + KindText(kind) +
+           " cannot hold (kind rgba can)";
+}
+
+// Whether a reader shows the picture's colours from the header this kind writes: an empty
+// palette (all black) reads as the standard colours, a monochrome one of one colour as black
+// and white, and so on, so such pictures need a larger kind.
+bool HeaderReadsBack(const Image& indexed, const PcxKind& kind) {
+    if (kind.colours == kMaxPaletteEntries) {
+        return true;  // the trailer holds every colour as it is
+    }
+    const PcxEncoder encoder(kind, indexed.width, indexed.height, indexed.palette, true);
+    const Palette read = HeaderPalette(encoder.Header(), kind);
+    const int used = HighestIndex(indexed) + 1;
+    return std::equal(indexed.palette.rgb.begin(), indexed.palette.rgb.begin() + used * kRgbBytes,
+                      read.rgb.begin());
+}
+
+}  // namespace
+
+const PcxKind* KindByName(const std::string& name) {
+    for (const NamedKind& n : kKindNames) {
+        if (name == n.name) {
+            return FindPcxKind(n.bits, n.planes);
+        }
+    }
+    const std::size_t x = name.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == name.size() ||
+        name.find_first_not_of("0123456789x") != std::string::npos || x + 3 < name.size() ||
+        x > 2) {
+        return nullptr;
+    }
+    return FindPcxKind(std::stoi(name.substr(0, x)), std::stoi(name.substr(x + 1)));
+}
+
+std::string KindName(const PcxKind& kind) {
+    for (const NamedKind& n : kKindNames) {
+        if (n.bits == kind.bits && n.planes == kind.planes) {
+            return n.name;
+        }
+    }
+    return std::to_string(kind.bits) + "x" + std::to_string(kind.planes);
+}
+
+Image Reduced(const Image& image) {
+    if (image.format == PixelFormat::Indexed || HasTransparency(image)) {
+        return image;
+    }
+    std::vector<uint32_t> colours;
+    std::unordered_map<uint32_t, uint8_t> index;
+    if (!DistinctColours(image, colours, index)) {
+        return image.format == PixelFormat::Rgb ? image : Expanded(image, PixelFormat::Rgb);
+    }
+    return Compacted(image, colours, index);
+}
+
+const PcxKind& SmallestExactKind(const Image& reduced) {
+    const auto kind = [](int bits, int planes) -> const PcxKind& {
+        return *FindPcxKind(bits, planes);
+    };
+    if (reduced.format == PixelFormat::Rgba) {
+        return kind(8, 4);
+    }
+    if (reduced.format == PixelFormat::Rgb) {
+        return kind(8, 3);
+    }
+    const int highest = HighestIndex(reduced);
+    Palette firstTwo = reduced.palette;
+    firstTwo.entries = kMonoEntries;
+    if (highest < kMonoEntries && firstTwo.BlackThenWhite()) {
+        return kind(1, 1);
+    }
+    return highest < kPlanarEntries && HeaderReadsBack(reduced, kind(1, 4)) ? kind(1, 4)
+                                                                            : kind(8, 1);
+}
+
+bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
+    if (kind.format != PixelFormat::Indexed) {
+        if (kind.format == PixelFormat::Rgb && HasTransparency(reduced)) {
+            return Fail(error, NoTransparency(kind));
+        }
+        fitted = reduced.format == kind.format ? reduced : Expanded(reduced, kind.format);
+        return true;
+    }
+    if (HasTransparency(reduced)) {
+        return Fail(error, NoTransparency(kind));
+    }
+    if (reduced.format != PixelFormat::Indexed) {
+        return Fail(error, "the picture has more than 256 colours; " + ColourLimit(kind));
+    }
+    if (HighestIndex(reduced) < kind.colours) {
+        if (!HeaderReadsBack(reduced, kind)) {
+            return Fail(error, KindText(kind) +
+                                   " would not show these colours: readers take its header "
+                                   "palette for the adapter's own colours (kind 256 holds them)");
+        }
+        fitted = reduced;
+        return true;
+    }
+    // The indices reach past the kind's colours: the colours themselves may still fit.
+    std::vector<uint32_t> colours;
+    std::unordered_map<uint32_t, uint8_t> index;
+    DistinctColours(reduced, colours, index);
+    if (static_cast<int>(colours.size()) > kind.colours) {
+        return Fail(error, "the picture has " + std::to_string(colours.size()) + " colours; " +
+                               ColourLimit(kind));
+    }
+    fitted = Compacted(reduced, colours, index);
+    if (!HeaderReadsBack(fitted, kind)) {
+        return Fail(error, KindText(kind) +
+                               " would not show these colours: readers take its header palette "
+                               "for the adapter's own colours (kind 256 holds them)");
+    }
+    return true;
+}
+
+PcxEncoder::PcxEncoder(const PcxKind& kind, int width, int height, const Palette& palette,
+                       bool compressed, int dpiX, int dpiY)
+    : kind_(kind), width_(width), compressed_(compressed), palette_(palette) {
+    TPcxHeader& h = header_;
+    h.Manufacturer = kPcxManufacturer;
+    h.Version = kPcxVersion;
+    h.Encoding = compressed ? kPcxEncodingRle : kPcxEncodingNone;
+    h.BitsPerPixel = static_cast<uint8_t>(kind.bits);
+    // The window starts at 0,0 unless a side is longer than the coordinates reach from there;
+    // such a side (up to 65536, as a read picture may have) starts below 0.
+    const int left = std::min(0, kMaxCoordinate - (width - 1));
+    const int top = std::min(0, kMaxCoordinate - (height - 1));
+    h.XMin = static_cast<int16_t>(left);
+    h.YMin = static_cast<int16_t>(top);
+    h.XMax = static_cast<int16_t>(left + width - 1);
+    h.YMax = static_cast<int16_t>(top + height - 1);
+    h.HDpi = static_cast<int16_t>(dpiX > 0 ? dpiX : width);
+    h.VDpi = static_cast<int16_t>(dpiY > 0 ? dpiY : height);
+    if (kind.format == PixelFormat::Indexed) {
+        const int entries = std::min({palette.entries, kPlanarEntries, kind.colours});
+        std::copy(palette.rgb.begin(), palette.rgb.begin() + entries * kRgbBytes, h.ColorMap);
+    }
+    h.NPlanes = static_cast<uint8_t>(kind.planes);
+    const int bpl = (width * kind.bits + kBitsPerByte - 1) / kBitsPerByte;
+    h.BytesPerLine = static_cast<int16_t>(bpl);
+    h.PaletteInfo = static_cast<int16_t>(kPcxPaletteInfo);
+    line_.resize(std::size_t(bpl) * std::size_t(kind.planes));
+}
+
+void PcxEncoder::AppendHeader(std::vector<uint8_t>& out) const {
+    out.insert(out.end(), header_.Bytes(), header_.Bytes() + kPcxHeaderSize);
+    out.resize(out.size() + kPcxHeaderFillerSize, 0);
+}
+
+void PcxEncoder::PackRow(const uint8_t* pixels) {
+    const std::size_t bpl = header_.BytesPerLine.Unsigned();
+    std::fill(line_.begin(), line_.end(), 0);
+    switch (kind_.layout) {
+        case PcxLayout::PackedBits: {
+            const int perByte = kBitsPerByte / kind_.bits;
+            for (int x = 0; x < width_; ++x) {
+                const int shift = kBitsPerByte - kind_.bits * (x % perByte + 1);
+                line_[std::size_t(x / perByte)] |= static_cast<uint8_t>(pixels[x] << shift);
+            }
+            return;
+        }
+        case PcxLayout::BitPlanes:
+            for (int x = 0; x < width_; ++x) {
+                const auto bit = static_cast<uint8_t>(0x80 >> (x % kBitsPerByte));
+                for (int k = 0; k < kind_.planes; ++k) {
+                    if ((pixels[x] >> k) & 1) {
+                        line_[std::size_t(k) * bpl + std::size_t(x / kBitsPerByte)] |= bit;
+                    }
+                }
+            }
+            return;
+        case PcxLayout::Channels:
+            for (int c = 0; c < kind_.planes; ++c) {
+                for (int x = 0; x < width_; ++x) {
+                    line_[std::size_t(c) * bpl + std::size_t(x)] =
+                        pixels[std::size_t(x) * kind_.planes + c];
+                }
+            }
+            return;
+    }
+}
+
+void PcxEncoder::AppendRow(const uint8_t* pixels, std::vector<uint8_t>& out) {
+    PackRow(pixels);
+    if (!compressed_) {
+        out.insert(out.end(), line_.begin(), line_.end());
+        return;
+    }
+    const std::size_t bpl = header_.BytesPerLine.Unsigned();
+    for (int k = 0; k < kind_.planes; ++k) {
+        rle::EncodeSegment(std::span<const uint8_t>(line_.data() + std::size_t(k) * bpl, bpl), out);
+    }
+}
+
+void PcxEncoder::AppendTrailer(std::vector<uint8_t>& out) const {
+    if (kind_.colours != kMaxPaletteEntries) {
+        return;
+    }
+    out.push_back(kPcxPaletteMarker);
+    const std::size_t bytes = std::size_t(palette_.entries) * kRgbBytes;
+    out.insert(out.end(), palette_.rgb.begin(), palette_.rgb.begin() + bytes);
+    out.resize(out.size() + kPcxPaletteSize - bytes, 0);
+}
+
+std::vector<uint8_t> EncodePcx(const Image& fitted, const PcxKind& kind, bool compressed) {
+    PcxEncoder encoder(kind, fitted.width, fitted.height, fitted.palette, compressed, fitted.dpiX,
+                       fitted.dpiY);
+    std::vector<uint8_t> out;
+    encoder.AppendHeader(out);
+    for (int y = 0; y < fitted.height; ++y) {
+        encoder.AppendRow(fitted.Row(y), out);
+    }
+    encoder.AppendTrailer(out);
+    return out;
+}
+
+}  // namespace pcxkit

@@ -1,0 +1,64 @@
+// Writing PCX pictures of every kind the codec reads: the header, each row's plane segments
+// encoded one by one (runs never continue into the next segment, as the toolkit's writer has
+// it) or stored uncompressed, and the 256-colour trailer. Also the choice of the smallest kind
+// that holds a picture exactly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "codec/pcx_decoder.h"
+#include "codec/pcx_kinds.h"
+#include "codec/pcx_palette.h"
+
+namespace pcxkit {
+
+// The names users give the kinds: monochrome, 16 colours in four planes, 256 colours with the
+// trailer, 24-bit and 32-bit; any other kind as BITSxPLANES ("2x1", "4x1", "1x3").
+const PcxKind* KindByName(const std::string& name);
+// The short name of a kind: one of the names above, else BITSxPLANES.
+std::string KindName(const PcxKind& kind);
+
+// The picture as an indexed picture of the fewest distinct entries when it is opaque and has
+// at most 256 colours (an indexed picture's palette is kept in its order when every entry is
+// used or it already fits 16 entries); otherwise unchanged.
+Image Reduced(const Image& image);
+
+// The smallest kind that holds the picture exactly: monochrome for black and white, 16 colours
+// in four planes, 256 colours, 24-bit, or 32-bit for a picture with transparency.
+const PcxKind& SmallestExactKind(const Image& reduced);
+
+// The picture in the pixel format of the kind; false, with *error saying why, when the kind
+// cannot hold it exactly (too many colours, or transparency a kind without alpha would drop).
+bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error);
+
+class PcxEncoder {
+public:
+    // palette: the entries of an indexed kind. dpiX, dpiY: 0 stores the picture's size instead,
+    // as the tool always has.
+    PcxEncoder(const PcxKind& kind, int width, int height, const Palette& palette, bool compressed,
+               int dpiX = 0, int dpiY = 0);
+
+    const TPcxHeader& Header() const { return header_; }
+    void AppendHeader(std::vector<uint8_t>& out) const;
+    // One row of pixels in the kind's format.
+    void AppendRow(const uint8_t* pixels, std::vector<uint8_t>& out);
+    // The trailer of a 256-colour picture; nothing for other kinds.
+    void AppendTrailer(std::vector<uint8_t>& out) const;
+
+private:
+    void PackRow(const uint8_t* pixels);
+
+    const PcxKind& kind_;
+    int width_;
+    bool compressed_;
+    Palette palette_;
+    TPcxHeader header_{};
+    std::vector<uint8_t> line_;
+};
+
+// A whole file of the picture (already fitted to the kind).
+std::vector<uint8_t> EncodePcx(const Image& fitted, const PcxKind& kind, bool compressed);
+
+}  // namespace pcxkit

@@ -1,0 +1,100 @@
+// The tool's PNG writer, read back by libpng: pictures small enough for one stream and large
+// enough to be compressed in parts on several cores, indexed at every depth and true colour.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/pcx/png_io.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Case {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    int width;
+    int height;
+    int dpi;
+};
+
+int Channels(int colourType) {
+    return colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+}
+
+// Pixels with flat stretches, repeated rows and noise, so every filter and seam is met.
+Bytes Pixels(const Case& c) {
+    const int channels = Channels(c.colourType);
+    const int entries = 1 << c.bitDepth;
+    Bytes pixels(static_cast<size_t>(c.width) * c.height * channels);
+    uint32_t noise = 99;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width * channels; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int v = (y / 7) % 3 == 0 ? (x / 13 + y / 7) : static_cast<int>(noise >> 20);
+            pixels[static_cast<size_t>(y) * c.width * channels + x] =
+                static_cast<uint8_t>(c.colourType == PNG_COLOR_TYPE_PALETTE ? v % entries : v);
+        }
+    }
+    return pixels;
+}
+
+TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
+    const Case cases[] = {
+        {"small_indexed", PNG_COLOR_TYPE_PALETTE, 8, 40, 30, 0},
+        {"parts_indexed", PNG_COLOR_TYPE_PALETTE, 8, 1500, 1200, 300},
+        {"parts_4bit", PNG_COLOR_TYPE_PALETTE, 4, 2001, 1100, 0},
+        {"one_bit", PNG_COLOR_TYPE_PALETTE, 1, 333, 77, 0},
+        {"two_bit", PNG_COLOR_TYPE_PALETTE, 2, 9, 5, 0},
+        {"parts_rgb", PNG_COLOR_TYPE_RGB, 8, 700, 500, 96},
+        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 65, 33, 0},
+    };
+    const std::string path =
+        (std::filesystem::path(testing::TempDir()) / "png_writer_test.png").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pixels = Pixels(c);
+        Bytes palette;
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i < (1 << c.bitDepth) * 3; ++i) {
+                palette.push_back(static_cast<uint8_t>(i * 7));
+            }
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        {
+            pcxtool::PngWriter png;
+            pcxtool::PngFormat format;
+            format.colourType = c.colourType;
+            format.bitDepth = c.bitDepth;
+            format.dpiX = format.dpiY = c.dpi;
+            ASSERT_TRUE(png.Begin(f, c.width, c.height, format, palette)) << png.Error();
+            const size_t row = static_cast<size_t>(c.width) * Channels(c.colourType);
+            for (int y = 0; y < c.height; ++y) {
+                ASSERT_TRUE(png.WriteRow(pixels.data() + row * y)) << png.Error();
+            }
+            ASSERT_TRUE(png.Finish()) << png.Error();
+        }
+        std::fclose(f);
+        std::ifstream in(path, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), {});
+        pcxkit::Image image;
+        std::string error;
+        ASSERT_TRUE(pcxtool::ReadPngImage(file, image, &error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.pixels, pixels);
+        EXPECT_EQ(image.dpiX, c.dpi);
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            EXPECT_EQ(image.palette.entries, 1 << c.bitDepth);
+        }
+    }
+    std::filesystem::remove(path);
+}
+
+}  // namespace
