@@ -241,8 +241,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = CurrentCursor();
-    if (cursor == 0 || FindIcon(cursor)) {
+    if ((cursor == 0 || FindIcon(cursor)) && cursor != old) {
         Icons().current = cursor;
+        ScreenChanged();
     }
     return old;
 }

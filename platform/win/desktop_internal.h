@@ -27,6 +27,9 @@ struct Desktop {
     bool lbutton = false;
     uint8_t mods = 0;
     DWORD virtualTicks = 0;
+    ClockFn clock = nullptr;  // a test's clock
+    // Moves whenever the screen may have changed (never 0: the presenter's "untracked").
+    uint64_t generation = 1;
     std::vector<uint8_t> rgb;
 };
 

@@ -96,7 +96,7 @@ void PaintEdit(Window& w, Canvas& c, Box b) {
         DrawString(c, x, ty, w.editText, colors::kWhite);
     } else {
         DrawString(c, x, ty, w.editText, colors::kBlack);
-        if (focus) {
+        if (focus && CaretShown(w)) {
             VLine(c, x + cx, ty, ty + kFontHeight, colors::kBlack);
         }
     }

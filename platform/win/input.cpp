@@ -205,6 +205,7 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
 void TranslateInput(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     using T = host::InputEvent::Type;
+    ScreenChanged();  // the pointer moves, or what the input does draws
     if (ev.type == T::MouseMove || ev.type == T::MouseDown || ev.type == T::MouseUp) {
         d.mouse.x = static_cast<int16_t>(std::clamp(ev.x, 0, ScreenWidth() - 1));
         d.mouse.y = static_cast<int16_t>(std::clamp(ev.y, 0, ScreenHeight() - 1));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,6 +139,8 @@ void NoteProgress();  // something changed: idle waits without a script count fr
 void EndProgram();    // presenter told the program ended
 DWORD TickCount();
 POINT MousePos();
+// Something on the screen (pixels, the pointer) may have changed: the next wait shows it.
+void ScreenChanged();
 
 // A modal tracker (menu loop, scroll-thumb drag) takes the raw input while it runs.
 struct InputHook {
@@ -154,6 +157,25 @@ void SetInputHook(InputHook* hook);
 void TrackCaptionMove(HWND hwnd, int screenX, int screenY);
 void TrackBorderSize(HWND hwnd, int screenX, int screenY);
 void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
+
+// ---------------------------------------------------------------------------------------------
+// Timers (timers.cpp), all on TickCount's clock: the program's (SetTimer) and the layer's own.
+// The earliest tick at which any timer comes due (now when one is overdue); false when none
+// is set.
+bool NextTimerDue(DWORD& tick);
+// A program timer that has come due, as its WM_TIMER (the next due a period from now).
+bool TakeDueTimer(MSG& msg);
+// Calls the procedure of the timer a WM_TIMER came from; false when it has none.
+bool CallTimerProc(const MSG& msg);
+void KillTimersOf(HWND hwnd);
+// The layer's own timers call back from the waits for input once due, every `elapse`
+// milliseconds until stopped.
+using LayerTimerFn = std::function<void()>;
+int StartLayerTimer(DWORD elapse, LayerTimerFn fire);
+void RestartLayerTimer(int key, DWORD elapse);  // due `elapse` from now, then every `elapse`
+void StopLayerTimer(int key);
+bool FireDueLayerTimers();  // whether any fired
+void ResetTimers();
 
 // ---------------------------------------------------------------------------------------------
 // Menus (menus.cpp, menu_loop.cpp).
@@ -348,6 +370,11 @@ void PaintBwccControl(Window& w, Canvas& c);
 void PaintBwccDialog(Window& w, Canvas& c);
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc);
 void NotifyParent(Window& w, UINT code);
+// The caret's blink (caret.cpp): started and stopped before each wait as the focus comes to an
+// edit control and leaves it; an edit paints its caret only while it is shown.
+void ServeCaret();
+bool CaretShown(const Window& w);
+void ResetCaret();
 
 // Messages (message_queue.cpp).
 void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
