@@ -26,6 +26,8 @@ struct Desktop {
     bool mouseSeen = false;
     bool lbutton = false;
     uint8_t mods = 0;
+    bool altAlone = false;          // Alt is down and nothing else was pressed since
+    bool altReleasedAlone = false;  // the last key released was such an Alt
     DWORD virtualTicks = 0;
     ClockFn clock = nullptr;  // a test's clock
     // Moves whenever the screen may have changed (never 0: the presenter's "untracked").

@@ -133,6 +133,8 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height);
 bool WaitForInputAndTranslate();
 // Translates one input event into posted messages (or hands it to the active modal tracker).
 void TranslateInput(const host::InputEvent& ev);
+// Whether the Alt key just released was pressed by itself (its WM_SYSKEYUP opens the menu bar).
+bool AltReleasedAlone();
 // Whether the run is being ended (window closed, no script and nothing happening).
 bool RunEnding();
 void NoteProgress();  // something changed: idle waits without a script count from 0 again

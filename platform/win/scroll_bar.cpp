@@ -1,6 +1,7 @@
 // A window's own scroll bars (WS_HSCROLL, WS_VSCROLL): their ranges and positions, their
 // drawing (arrow boxes, the trough, the thumb), and clicks on them: the arrows step a line, the
-// trough a page, and the thumb is dragged with WM_HSCROLL/WM_VSCROLL SB_THUMBTRACK as it goes.
+// trough a page, both again and again while held, and the thumb is dragged with
+// WM_HSCROLL/WM_VSCROLL SB_THUMBTRACK as it goes.
 // A bar whose range is empty is hidden and the client area grows into its place.
 #include <algorithm>
 
@@ -67,6 +68,86 @@ struct ThumbDrag : InputHook {
         }
     }
 };
+
+// Held on an arrow or the shaft, a bar steps again after a pause and then quickly, as long as
+// the pointer stays on the part pressed (the shaft: on its side of the thumb, which stops the
+// paging once the thumb reaches the pointer). The window has the mouse captured meanwhile.
+constexpr DWORD kRepeatDelayMillis = 500;
+constexpr DWORD kRepeatRateMillis = 50;
+
+struct HeldPart : InputHook {
+    bool Finished() const override { return done; }
+    HWND hwnd = 0;
+    bool horizontal = false;
+    UINT code = 0;
+    int x = 0, y = 0;
+    bool done = false;
+    void OnInput(const host::InputEvent& ev) override {
+        using T = host::InputEvent::Type;
+        if (ev.type == T::MouseMove) {
+            x = ev.x;
+            y = ev.y;
+        } else if ((ev.type == T::MouseUp && ev.button == 1) || ev.type == T::Quit) {
+            done = true;
+        }
+    }
+    // Whether the pointer is on the part that was pressed.
+    bool StillOn() const {
+        Window* w = FindWindow(hwnd);
+        if (!w) {
+            return false;
+        }
+        const Box bar = ScrollBarBox(*w, horizontal);
+        if (!bar.Contains(x, y)) {
+            return false;
+        }
+        const int length = horizontal ? bar.W() : bar.H();
+        const int along = horizontal ? x - bar.l : y - bar.t;
+        int start = 0, size = 0;
+        ThumbSpan(length, horizontal ? w->hbar : w->vbar, start, size);
+        switch (code) {
+            case SB_LINEUP:
+                return along < kScrollBarSize;
+            case SB_LINEDOWN:
+                return along >= length - kScrollBarSize;
+            case SB_PAGEUP:
+                return along >= kScrollBarSize && along < start;
+            default:
+                return along >= start + size && along < length - kScrollBarSize;
+        }
+    }
+};
+
+void RepeatWhileHeld(HWND hwnd, bool horizontal, UINT code, int x, int y) {
+    const UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
+    HeldPart held;
+    held.hwnd = hwnd;
+    held.horizontal = horizontal;
+    held.code = code;
+    held.x = x;
+    held.y = y;
+    HWND hadCapture = SetCapture(hwnd);
+    SendMsg(hwnd, msg, code, 0);
+    int timer = 0;
+    timer = StartLayerTimer(kRepeatDelayMillis, [&held, &timer, msg] {
+        RestartLayerTimer(timer, kRepeatRateMillis);
+        if (!held.done && held.StillOn()) {
+            SendMsg(held.hwnd, msg, held.code, 0);
+        }
+    });
+    SetInputHook(&held);
+    while (!held.done && FindWindow(hwnd) && WaitForInputAndTranslate()) {
+    }
+    SetInputHook(nullptr);
+    StopLayerTimer(timer);
+    if (GetCapture() == hwnd) {
+        ReleaseCapture();
+        if (hadCapture) {
+            SetCapture(hadCapture);
+        }
+    }
+    SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
+}
 
 void ClientSizeMayChange(HWND hwnd, bool wasShown, bool nowShown) {
     if (wasShown == nowShown) {
@@ -145,7 +226,6 @@ void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
     const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
     int length = horizontal ? bar.W() : bar.H();
     int along = horizontal ? x - bar.l : y - bar.t;
-    UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
     int start = 0, size = 0;
     ThumbSpan(length, s, start, size);
     UINT code;
@@ -170,8 +250,7 @@ void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
         SetInputHook(nullptr);
         return;
     }
-    SendMsg(hwnd, msg, code, 0);
-    SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
+    RepeatWhileHeld(hwnd, horizontal, code, x, y);
 }
 }  // namespace detail
 

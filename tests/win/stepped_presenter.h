@@ -34,8 +34,7 @@ inline win::DWORD ReadTestClock() { return TestClock(); }
 
 class SteppedPresenter : public host::Presenter {
 public:
-    SteppedPresenter(std::vector<Step> steps, bool headless, std::vector<Seen>* seen,
-                     int* frames)
+    SteppedPresenter(std::vector<Step> steps, bool headless, std::vector<Seen>* seen, int* frames)
         : steps_(std::move(steps)), headless_(headless), seen_(seen), frames_(frames) {}
 
     bool Headless() const override { return headless_; }
@@ -65,8 +64,8 @@ public:
             onWait();
         }
         const uint64_t now = host::MonotonicMicros();
-        seen_->push_back({generation, deadlineMicros > now ? deadlineMicros - now : 0,
-                          TestClock()});
+        seen_->push_back(
+            {generation, deadlineMicros > now ? deadlineMicros - now : 0, TestClock()});
         Show(render, generation);
         if (next_ >= steps_.size()) {
             host::InputEvent quit;

@@ -59,8 +59,8 @@ protected:
 
     // Shows the desktop through a stepped presenter and makes the test window.
     HWND Start(std::vector<Step> steps, bool headless = false) {
-        auto p = std::make_unique<testwin::SteppedPresenter>(std::move(steps), headless, &seen,
-                                                             &frames);
+        auto p =
+            std::make_unique<testwin::SteppedPresenter>(std::move(steps), headless, &seen, &frames);
         presenter = p.get();
         UsePresenter(std::move(p), true);
         testwin::TestClock() = 0;
@@ -70,8 +70,8 @@ protected:
         wc.lpszClassName = kClass;
         wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
         EXPECT_TRUE(RegisterClass(&wc));
-        HWND w = CreateWindow(kClass, "Timers", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 240,
-                              150, 0, 0, 0, nullptr);
+        HWND w = CreateWindow(kClass, "Timers", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 240, 150,
+                              0, 0, 0, nullptr);
         EXPECT_NE(w, 0);
         return w;
     }
@@ -115,8 +115,8 @@ TEST_F(Timers, KilledOrWindowlessOrOfAWindowGoneAsTheyShould) {
     EXPECT_NE(log.windowlessId, 0);
     EXPECT_EQ(SetTimer(0, 0, 200, nullptr), 0) << "a timer with nobody to tell is refused";
     EXPECT_EQ(SetTimer(0x7777, 1, 200, nullptr), 0) << "no such window";
-    HWND other = CreateWindow(kClass, "Other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80, 0, 0, 0,
-                              nullptr);
+    HWND other =
+        CreateWindow(kClass, "Other", WS_OVERLAPPEDWINDOW, 0, 0, 100, 80, 0, 0, 0, nullptr);
     SetTimer(other, 2, 100, nullptr);
     DestroyWindow(other);
     Run();
@@ -181,7 +181,7 @@ TEST_F(Caret, BlinksEvery530MillisecondsInAWindow) {
 }
 
 TEST_F(Caret, AKeyShowsItAtOnceAndTheBlinkStartsOver) {
-    std::vector<Step> steps = Idle(7, 100);  // hidden from the wait at 600 ms
+    std::vector<Step> steps = Idle(7, 100);                  // hidden from the wait at 600 ms
     steps.push_back({100, testwin::Press(host::Key::End)});  // no text to see, only the caret
     for (const Step& s : Idle(6, 100)) {
         steps.push_back(s);
