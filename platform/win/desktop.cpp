@@ -141,14 +141,20 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height) {
     height = d.screen.height;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     Surface shown = d.screen;
+    DrawTrackingOutline(shown);
     HCURSOR cur = CurrentCursor();
     bool wait = cur && cur == LoadCursor(0, IDC_WAIT);
-    if ((d.mouseSeen || wait) && cur) {
+    POINT at = d.mouse;
+    HCURSOR shape = 0;
+    if (!wait && PointerOverride(shape, at)) {
+        cur = shape;
+    }
+    if ((d.mouseSeen || wait || PointerPlaced()) && cur) {
         if (const IconImage* img = FindIcon(cur)) {
             Canvas c;
             c.surface = &shown;
             c.clip = {Box{0, 0, width, height}};
-            DrawIconImage(c, d.mouse.x - img->hotX, d.mouse.y - img->hotY, *img);
+            DrawIconImage(c, at.x - img->hotX, at.y - img->hotY, *img);
         }
     }
     size_t i = 0;
@@ -185,6 +191,7 @@ void ResetDesktop() {
     ResetCursorsAndIcons();
     ResetGdi();
     ResetCaret();
+    ResetTracking();
     ResetTimers();
     TFileDialog::LastDirectory().clear();
     d.queue.clear();

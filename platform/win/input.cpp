@@ -216,6 +216,9 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
         d.lbutton = false;
     }
     HWND target = GetCapture();
+    if (!target && !up) {
+        NotePointerOver(ev.x, ev.y);
+    }
     if (!target) {
         HWND hit = WindowAtScreen(ev.x, ev.y);
         Window* w = FindWindow(hit);

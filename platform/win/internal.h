@@ -159,6 +159,16 @@ void SetInputHook(InputHook* hook);
 void TrackCaptionMove(HWND hwnd, int screenX, int screenY);
 void TrackBorderSize(HWND hwnd, int screenX, int screenY);
 void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
+// The pointer has moved to a screen point with no tracker running: over a sizing border it
+// takes the sizing shape.
+void NotePointerOver(int x, int y);
+// The shape the pointer takes instead of the current cursor (a sizing border, a tracker), and,
+// while a keyboard tracker places it, where it is drawn; false when the cursor shows as set.
+bool PointerOverride(HCURSOR& shape, POINT& at);
+bool PointerPlaced();
+// The outline of a move or size in progress, inverted over the rendered screen.
+void DrawTrackingOutline(Surface& shown);
+void ResetTracking();
 
 // ---------------------------------------------------------------------------------------------
 // Timers (timers.cpp), all on TickCount's clock: the program's (SetTimer) and the layer's own.

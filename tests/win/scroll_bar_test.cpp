@@ -31,9 +31,11 @@ LRESULT ScrollWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     g_codes->push_back(wp);
     const int bar = msg == WM_VSCROLL ? SB_VERT : SB_HORZ;
     const int pos = GetScrollPos(hwnd, bar);
-    const int step = wp == SB_LINEUP ? -1 : wp == SB_LINEDOWN ? 1 : wp == SB_PAGEUP ? -kPage
-                     : wp == SB_PAGEDOWN                       ? kPage
-                                                               : 0;
+    const int step = wp == SB_LINEUP     ? -1
+                     : wp == SB_LINEDOWN ? 1
+                     : wp == SB_PAGEUP   ? -kPage
+                     : wp == SB_PAGEDOWN ? kPage
+                                         : 0;
     SetScrollPos(hwnd, bar, pos + step, TRUE);
     return 0;
 }
@@ -76,9 +78,9 @@ protected:
 
     // Runs the steps on the test clock, then ends the run.
     void Run(std::vector<Step> steps) {
-        UsePresenter(std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen,
-                                                                 &frames),
-                     true);
+        UsePresenter(
+            std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen, &frames),
+            true);
         testwin::TestClock() = 0;
         UseClock(testwin::ReadTestClock);
         MSG m;
