@@ -42,8 +42,14 @@ void Remember(Blink& b, const Window& w) {
 
 void Toggle() {
     Blink& b = TheBlink();
-    if (!FindWindow(b.hwnd) || GetFocus() != b.hwnd) {
+    const Window* w = FindWindow(b.hwnd);
+    if (!w || GetFocus() != b.hwnd) {
         return;  // the next wait stops the blink
+    }
+    // A selected text hides the caret: nothing to show, nothing to draw.
+    if (w->selectAll && !w->editText.empty()) {
+        b.off = false;
+        return;
     }
     b.off = !b.off;
     InvalidateRect(b.hwnd, nullptr, FALSE);

@@ -106,9 +106,7 @@ bool WaitForInputAndTranslate() {
     while (p.PollEvent(ev)) {
         TranslateInput(ev);
     }
-    if (FireDueLayerTimers()) {
-        ScreenChanged();
-    }
+    FireDueLayerTimers();
     if (p.QuitRequested()) {
         d.ending = true;
     }

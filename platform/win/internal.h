@@ -181,7 +181,7 @@ bool TakeDueTimer(MSG& msg);
 bool CallTimerProc(const MSG& msg);
 void KillTimersOf(HWND hwnd);
 // The layer's own timers call back from the waits for input once due, every `elapse`
-// milliseconds until stopped.
+// milliseconds until stopped; a callback that draws says so with ScreenChanged.
 using LayerTimerFn = std::function<void()>;
 int StartLayerTimer(DWORD elapse, LayerTimerFn fire);
 void RestartLayerTimer(int key, DWORD elapse);  // due `elapse` from now, then every `elapse`

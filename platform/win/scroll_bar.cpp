@@ -133,6 +133,7 @@ void RepeatWhileHeld(HWND hwnd, bool horizontal, UINT code, int x, int y) {
         RestartLayerTimer(timer, kRepeatRateMillis);
         if (!held.done && held.StillOn()) {
             SendMsg(held.hwnd, msg, held.code, 0);
+            ScreenChanged();  // the window scrolled
         }
     });
     SetInputHook(&held);

@@ -91,8 +91,8 @@ protected:
 
     // Runs the steps; `look` sees the desktop at the start of each wait (wait number, pixels).
     void Run(std::vector<Step> steps, std::function<void(int, const DesktopPixels&)> look) {
-        auto p = std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen,
-                                                             &frames);
+        auto p =
+            std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen, &frames);
         int wait = 0;
         p->onWait = [&wait, &look] { look(wait++, CaptureDesktop()); };
         UsePresenter(std::move(p), true);
@@ -130,8 +130,9 @@ protected:
 TEST_F(MoveSize, CaptionDragShowsTheOutlineAndMovesTheWindowOnRelease) {
     const int gx = kX + 60, gy = kY + 10;  // on the caption
     bool outlineSeen = false, windowStayed = true, clean = false;
-    Run({{0, {Mouse(InputEvent::Type::MouseMove, gx, gy),
-              Mouse(InputEvent::Type::MouseDown, gx, gy, 1)}},
+    Run({{0,
+          {Mouse(InputEvent::Type::MouseMove, gx, gy),
+           Mouse(InputEvent::Type::MouseDown, gx, gy, 1)}},
          {0, {Mouse(InputEvent::Type::MouseMove, gx + 50, gy + 40)}},
          {0, {Mouse(InputEvent::Type::MouseMove, gx + 70, gy + 60)}},
          {0, {Mouse(InputEvent::Type::MouseUp, gx + 70, gy + 60, 1)}},
@@ -158,11 +159,11 @@ TEST_F(MoveSize, PointerTakesTheSizingShapeOfTheBorderUnderIt) {
         LPCSTR shape;
     };
     const Case cases[] = {
-        {kX + 1, kY + 70, IDC_SIZEWE},            {kX + kW - 2, kY + 70, IDC_SIZEWE},
-        {kX + 100, kY + 1, IDC_SIZENS},           {kX + 100, kY + kH - 2, IDC_SIZENS},
-        {kX + 1, kY + 1, IDC_SIZENWSE},           {kX + kW - 2, kY + kH - 2, IDC_SIZENWSE},
-        {kX + kW - 2, kY + 1, IDC_SIZENESW},      {kX + 1, kY + kH - 2, IDC_SIZENESW},
-        {kX + 100, kY + 80, IDC_ARROW},           {10, 10, IDC_ARROW},
+        {kX + 1, kY + 70, IDC_SIZEWE},       {kX + kW - 2, kY + 70, IDC_SIZEWE},
+        {kX + 100, kY + 1, IDC_SIZENS},      {kX + 100, kY + kH - 2, IDC_SIZENS},
+        {kX + 1, kY + 1, IDC_SIZENWSE},      {kX + kW - 2, kY + kH - 2, IDC_SIZENWSE},
+        {kX + kW - 2, kY + 1, IDC_SIZENESW}, {kX + 1, kY + kH - 2, IDC_SIZENESW},
+        {kX + 100, kY + 80, IDC_ARROW},      {10, 10, IDC_ARROW},
     };
     std::vector<Step> steps;
     for (const Case& c : cases) {
@@ -184,8 +185,9 @@ TEST_F(MoveSize, PointerTakesTheSizingShapeOfTheBorderUnderIt) {
 TEST_F(MoveSize, CornerDragSizesByTheOutline) {
     const int gx = kX + kW - 2, gy = kY + kH - 2;
     bool outlineSeen = false, shaped = false, clean = false;
-    Run({{0, {Mouse(InputEvent::Type::MouseMove, gx, gy),
-              Mouse(InputEvent::Type::MouseDown, gx, gy, 1)}},
+    Run({{0,
+          {Mouse(InputEvent::Type::MouseMove, gx, gy),
+           Mouse(InputEvent::Type::MouseDown, gx, gy, 1)}},
          {0, {Mouse(InputEvent::Type::MouseMove, gx + 40, gy + 30)}},
          {0, {Mouse(InputEvent::Type::MouseUp, gx + 40, gy + 30, 1)}},
          {0, {}}},
