@@ -223,6 +223,7 @@ void DestroyAllMenus();
 // focus.cpp, window_frame.cpp, scroll_bar.cpp).
 struct ScrollBarState {
     int minPos = 0, maxPos = 0, pos = 0;
+    int pressed = 0;  // an arrow held down: -1 the up or left one, 1 the other, 0 none
     bool Shown() const { return maxPos > minPos; }
 };
 

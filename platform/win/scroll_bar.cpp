@@ -87,8 +87,24 @@ struct HeldPart : InputHook {
         if (ev.type == T::MouseMove) {
             x = ev.x;
             y = ev.y;
+            ShowPressed(StillOn());
         } else if ((ev.type == T::MouseUp && ev.button == 1) || ev.type == T::Quit) {
             done = true;
+            ShowPressed(false);
+        }
+    }
+    // An arrow looks pushed in while the pointer holds it.
+    void ShowPressed(bool on) {
+        Window* w = FindWindow(hwnd);
+        if (!w || (code != SB_LINEUP && code != SB_LINEDOWN)) {
+            return;
+        }
+        ScrollBarState& bar = horizontal ? w->hbar : w->vbar;
+        const int pressed = on ? (code == SB_LINEUP ? -1 : 1) : 0;
+        if (bar.pressed != pressed) {
+            bar.pressed = pressed;
+            w->frameDirty = true;
+            ScreenChanged();
         }
     }
     // Whether the pointer is on the part that was pressed.
@@ -127,6 +143,7 @@ void RepeatWhileHeld(HWND hwnd, bool horizontal, UINT code, int x, int y) {
     held.x = x;
     held.y = y;
     HWND hadCapture = SetCapture(hwnd);
+    held.ShowPressed(true);
     SendMsg(hwnd, msg, code, 0);
     int timer = 0;
     timer = StartLayerTimer(kRepeatDelayMillis, [&held, &timer, msg] {
@@ -141,6 +158,7 @@ void RepeatWhileHeld(HWND hwnd, bool horizontal, UINT code, int x, int y) {
     }
     SetInputHook(nullptr);
     StopLayerTimer(timer);
+    held.ShowPressed(false);
     if (GetCapture() == hwnd) {
         ReleaseCapture();
         if (hadCapture) {
@@ -200,13 +218,24 @@ void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, b
                         : Box{b.l, b.t, b.r, b.t + kScrollBarSize};
     Box a2 = horizontal ? Box{b.r - kScrollBarSize, b.t, b.r, b.b}
                         : Box{b.l, b.b - kScrollBarSize, b.r, b.b};
-    for (const Box& a : {a1, a2}) {
-        RaisedBox(c, a.Inset(1));
+    // A held arrow is pushed in: flat, with a shadow along its top and left, its triangle a
+    // pixel down and to the right.
+    for (int i = 0; i < 2; ++i) {
+        const Box& a = i == 0 ? a1 : a2;
+        const bool in = s.pressed == (i == 0 ? -1 : 1);
+        if (in) {
+            FillBox(c, a.Inset(1), colors::kLightGray);
+            HLine(c, a.l + 1, a.r - 1, a.t + 1, colors::kDarkGray);
+            VLine(c, a.l + 1, a.t + 1, a.b - 1, colors::kDarkGray);
+        } else {
+            RaisedBox(c, a.Inset(1));
+        }
         FrameBox(c, a, colors::kBlack);
+        const Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
+        const Arrow dir = i == 0 ? (horizontal ? Arrow::Left : Arrow::Up)
+                                 : (horizontal ? Arrow::Right : Arrow::Down);
+        DrawArrow(c, a.l + a.W() / 2 + (in ? 1 : 0), a.t + a.H() / 2 + (in ? 1 : 0), dir, ap);
     }
-    Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
-    DrawArrow(c, a1.l + a1.W() / 2, a1.t + a1.H() / 2, horizontal ? Arrow::Left : Arrow::Up, ap);
-    DrawArrow(c, a2.l + a2.W() / 2, a2.t + a2.H() / 2, horizontal ? Arrow::Right : Arrow::Down, ap);
     if (length < 3 * kScrollBarSize) {
         return;
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,10 +78,14 @@ protected:
     }
 
     // Runs the steps on the test clock, then ends the run.
-    void Run(std::vector<Step> steps) {
-        UsePresenter(
-            std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen, &frames),
-            true);
+    void Run(std::vector<Step> steps, std::function<void(int)> look = nullptr) {
+        auto p =
+            std::make_unique<testwin::SteppedPresenter>(std::move(steps), true, &seen, &frames);
+        int wait = 0;
+        if (look) {
+            p->onWait = [&wait, &look] { look(wait++); };
+        }
+        UsePresenter(std::move(p), true);
         testwin::TestClock() = 0;
         UseClock(testwin::ReadTestClock);
         MSG m;
@@ -147,6 +152,30 @@ TEST_F(ScrollBars, AHeldShaftPagesUntilTheThumbReachesThePointer) {
     EXPECT_LT(pages, 10) << "and stops at the pointer instead of running to the end";
     EXPECT_LT(GetScrollPos(window, SB_VERT), kRange);
     EXPECT_EQ(Count(SB_LINEDOWN), 0);
+}
+
+TEST_F(ScrollBars, AHeldArrowLooksPushedInUntilReleased) {
+    const Place a = DownArrow();
+    auto arrow = [a] {
+        std::vector<COLORREF> px;
+        DesktopPixels d = CaptureDesktop();
+        for (int y = a.y - 7; y <= a.y + 7; ++y) {
+            for (int x = a.x - 7; x <= a.x + 7; ++x) {
+                const uint8_t* p = d.rgb + 3 * (static_cast<size_t>(y) * d.width + x);
+                px.push_back(RGB(p[0], p[1], p[2]));
+            }
+        }
+        return px;
+    };
+    std::vector<std::vector<COLORREF>> looks;
+    std::vector<Step> steps = Hold(a, 3);
+    steps.insert(steps.begin(), Step{0, {Mouse(InputEvent::Type::MouseMove, a.x, a.y)}});
+    steps.push_back({0, {}});
+    Run(steps, [&](int) { looks.push_back(arrow()); });
+    ASSERT_EQ(looks.size(), 8u);  // start, pointer there, pressed, three held, released, after
+    EXPECT_NE(looks[2], looks[1]) << "pushed in while held";
+    EXPECT_EQ(looks[3], looks[2]);
+    EXPECT_EQ(looks[7], looks[1]) << "and out again once released";
 }
 
 TEST_F(ScrollBars, TheWheelStepsTheBarOfTheWindowUnderThePointer) {
