@@ -40,12 +40,13 @@ enum class Key : uint16_t {
     F10,
     F11,
     F12,
+    Alt,  // the Alt key by itself (a press and release of it alone works a Windows menu bar)
 };
 
 enum Modifier : uint8_t { ModNone = 0, ModShift = 1, ModCtrl = 2, ModAlt = 4 };
 
 struct InputEvent {
-    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Quit };
+    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Quit, MouseWheel };
     Type type = Type::KeyDown;
     Key key = Key::None;
     // For Key::Char the character as typed (shift already applied: 'A', '!'); for Key::Space ' ';
@@ -55,6 +56,8 @@ struct InputEvent {
     // Mouse events: position in presented-screen pixels, button 1 left, 2 right, 3 middle.
     int x = 0, y = 0;
     int button = 0;
+    // MouseWheel: notches turned, positive away from the person (up), negative towards.
+    int wheel = 0;
 };
 
 // One step of a key script: the key presses it delivers (a quoted text gives one press per

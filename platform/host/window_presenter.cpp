@@ -548,6 +548,13 @@ private:
             case SDL_MOUSEMOTION:
                 PushMouse(InputEvent::Type::MouseMove, e.motion.x, e.motion.y, 0);
                 break;
+            case SDL_MOUSEWHEEL: {
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches != 0 && pointerKnown_) {
+                    PushMouse(InputEvent::Type::MouseWheel, pointerX_, pointerY_, 0, notches);
+                }
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 int button = MouseButton(e.button.button);
@@ -577,6 +584,12 @@ private:
     void OnKeyDown(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
+            if (!k.repeat) {
+                Push(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
+            }
+            return;
+        }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
             Push(InputEvent::Type::KeyDown, special->key, special->ch, mods);
             return;
@@ -609,6 +622,10 @@ private:
     void OnKeyUp(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
+            Push(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
+            return;
+        }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
             Push(InputEvent::Type::KeyUp, special->key, special->ch, mods);
             return;
@@ -651,7 +668,7 @@ private:
         }
     }
 
-    void PushMouse(InputEvent::Type type, int wx, int wy, int button) {
+    void PushMouse(InputEvent::Type type, int wx, int wy, int button, int wheel = 0) {
         pointerKnown_ = true;
         pointerX_ = wx;
         pointerY_ = wy;
@@ -669,6 +686,7 @@ private:
         ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, frame_.width - 1));
         ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, frame_.height - 1));
         ev.button = button;
+        ev.wheel = wheel;
         ev.mods = Modifiers(static_cast<Uint16>(SDL_GetModState()));
         events_.push_back(ev);
     }

@@ -11,6 +11,7 @@ namespace win {
 namespace detail {
 
 constexpr WORD kStockBase = 32512;
+constexpr WORD kSizeBase = 32640;  // the sizing pointers
 constexpr int kIconSide = 32;
 
 namespace {
@@ -83,6 +84,86 @@ void Symbol(IconImage& img, const char* text, Pixel color) {
     DrawString(c, (kIconSide - w) / 2 + 1, (kIconSide - kFontHeight) / 2, text, color, true);
 }
 
+// The sizing and moving pointers: black double arrows through the middle with a white rim a
+// pixel wide, so they show on any colour, the hot spot where the arrows cross.
+constexpr int kArrowMiddle = 15;
+constexpr int kStraightReach = 9;  // from the middle to a tip, along a side
+constexpr int kSlantReach = 7;     // the same along a diagonal
+constexpr int kHead = 4;           // how far a head reaches back from its tip
+constexpr int kFourWayReach = 11;  // the move pointer's arrows are longer, their heads smaller
+constexpr int kFourWayHead = 3;
+
+struct Ink {
+    bool at[kIconSide][kIconSide] = {};
+    void Set(int x, int y) {
+        if (x >= 0 && y >= 0 && x < kIconSide && y < kIconSide) {
+            at[y][x] = true;
+        }
+    }
+};
+
+// A double arrow along (dx, dy): one of (1, 0), (0, 1), (1, 1), (1, -1).
+void DoubleArrow(Ink& ink, int dx, int dy, int reach, int head) {
+    const int m = kArrowMiddle;
+    const bool slant = dx != 0 && dy != 0;
+    for (int t = -reach; t <= reach; ++t) {
+        ink.Set(m + t * dx, m + t * dy);
+    }
+    for (int end : {-1, 1}) {
+        const int tipX = m + end * reach * dx, tipY = m + end * reach * dy;
+        for (int k = 0; k <= head; ++k) {
+            for (int j = 0; j <= k; ++j) {
+                if (slant) {
+                    // A right-angled head whose legs lie along the sides, as the corners are.
+                    ink.Set(tipX - end * dx * (k - j), tipY - end * dy * j);
+                } else {
+                    const int backX = tipX - end * dx * k, backY = tipY - end * dy * k;
+                    ink.Set(backX + dy * j, backY + dx * j);
+                    ink.Set(backX - dy * j, backY - dx * j);
+                }
+            }
+        }
+    }
+}
+
+IconImage Rimmed(const Ink& ink) {
+    IconImage img = Blank(kIconSide, kIconSide);
+    for (int y = 0; y < kIconSide; ++y) {
+        for (int x = 0; x < kIconSide; ++x) {
+            if (ink.at[y][x]) {
+                Dot(img, x, y, colors::kBlack);
+                continue;
+            }
+            bool near = false;
+            for (int ny = y - 1; ny <= y + 1; ++ny) {
+                for (int nx = x - 1; nx <= x + 1; ++nx) {
+                    near = near || (nx >= 0 && ny >= 0 && nx < kIconSide && ny < kIconSide &&
+                                    ink.at[ny][nx]);
+                }
+            }
+            if (near) {
+                Dot(img, x, y, colors::kWhite);
+            }
+        }
+    }
+    img.hotX = kArrowMiddle;
+    img.hotY = kArrowMiddle;
+    return img;
+}
+
+IconImage SizingPointer(int dx, int dy) {
+    Ink ink;
+    DoubleArrow(ink, dx, dy, dx && dy ? kSlantReach : kStraightReach, kHead);
+    return Rimmed(ink);
+}
+
+IconImage MovePointer() {
+    Ink ink;
+    DoubleArrow(ink, 1, 0, kFourWayReach, kFourWayHead);
+    DoubleArrow(ink, 0, 1, kFourWayReach, kFourWayHead);
+    return Rimmed(ink);
+}
+
 }  // namespace
 
 IconImage MakeStockIcon(WORD id) {
@@ -131,6 +212,16 @@ IconImage MakeStockIcon(WORD id) {
 
 IconImage MakeStockCursor(WORD id) {
     switch (id) {
+        case 32640:  // move: four ways
+            return MovePointer();
+        case 32642:  // top left to bottom right
+            return SizingPointer(1, 1);
+        case 32643:  // top right to bottom left
+            return SizingPointer(1, -1);
+        case 32644:  // left and right
+            return SizingPointer(1, 0);
+        case 32645:  // up and down
+            return SizingPointer(0, 1);
         case 32513:  // I-beam
             return FromRows({"###.###", "...#...", "   #   ", "   #   ", "   #   ", "   #   ",
                              "   #   ", "   #   ", "   #   ", "   #   ", "   #   ", "   #   ",
@@ -219,7 +310,8 @@ bool StockId(LPCSTR name, WORD& id) {
         return false;
     }
     id = static_cast<WORD>(reinterpret_cast<uintptr_t>(name));
-    return id >= kStockBase && id <= kStockBase + 4;
+    return (id >= kStockBase && id <= kStockBase + 4) || id == kSizeBase ||
+           (id >= kSizeBase + 2 && id <= kSizeBase + 5);
 }
 
 }  // namespace
@@ -241,8 +333,9 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = CurrentCursor();
-    if (cursor == 0 || FindIcon(cursor)) {
+    if ((cursor == 0 || FindIcon(cursor)) && cursor != old) {
         Icons().current = cursor;
+        ScreenChanged();
     }
     return old;
 }
@@ -250,7 +343,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
     WORD id = 0;
     if (instance == 0) {
-        if (!StockId(name, id)) {
+        if (!StockId(name, id) || id >= kSizeBase) {
             return 0;
         }
         return Cached("i" + ResName(name), [id](IconImage& img) {

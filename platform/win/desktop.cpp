@@ -16,8 +16,12 @@ namespace detail {
 // do not react to that would wait for ever, so its run ends after this many waits in a row
 // in which no window came or went.
 constexpr int kMaxIdleWaitsWithoutScript = 20;
-// Virtual time of a headless wait.
+// Virtual time of a headless wait: each wait for input (one script step) lasts this long, so a
+// run with timers is the same at every run.
 constexpr DWORD kTicksPerIdleWait = 100;
+// A window's wait with no timer due still wakes this often, in case the host missed telling.
+constexpr uint64_t kSafetyWaitMicros = 1000000;
+constexpr uint64_t kMicrosPerTick = 1000;
 constexpr int kMinScreenSide = 64;
 constexpr int kMaxScreenSide = 8192;
 
@@ -43,6 +47,7 @@ POINT MousePos() { return TheDesktop().mouse; }
 bool RunEnding() { return TheDesktop().ending; }
 void NoteProgress() { TheDesktop().idleWaits = 0; }
 void SetInputHook(InputHook* hook) { TheDesktop().hook = hook; }
+void ScreenChanged() { ++TheDesktop().generation; }
 
 namespace {
 
@@ -53,6 +58,7 @@ host::Presenter& ThePresenter() {
         TApplication* app = TApplication::Current();
         d.presenter = host::CreatePresenter(host::GetSettings(), app ? app->Name : "Lookit");
         d.haveScript = host::GetSettings().keys.has_value();
+        d.presenter->SetOwnPointer(true);  // the desktop draws its own arrow
     }
     return *d.presenter;
 }
@@ -87,12 +93,20 @@ bool WaitForInputAndTranslate() {
             return false;
         }
     }
-    p.WaitForInput(Renderer());
+    ServeCaret();
+    uint64_t deadline = host::MonotonicMicros() + kSafetyWaitMicros;
+    DWORD due = 0;
+    if (NextTimerDue(due)) {
+        const uint64_t left = static_cast<uint32_t>(due - TickCount()) * kMicrosPerTick;
+        deadline = std::min(deadline, host::MonotonicMicros() + left);
+    }
+    p.AwaitInput(Renderer(), d.generation, deadline);
     d.virtualTicks += kTicksPerIdleWait;
     host::InputEvent ev;
     while (p.PollEvent(ev)) {
         TranslateInput(ev);
     }
+    FireDueLayerTimers();
     if (p.QuitRequested()) {
         d.ending = true;
     }
@@ -110,6 +124,9 @@ void EndProgram() {
 
 DWORD TickCount() {
     Desktop& d = TheDesktop();
+    if (d.clock) {
+        return d.clock();
+    }
     if (d.presenter && d.presenter->Headless()) {
         return d.virtualTicks;
     }
@@ -122,14 +139,20 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height) {
     height = d.screen.height;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
     Surface shown = d.screen;
+    DrawTrackingOutline(shown);
     HCURSOR cur = CurrentCursor();
     bool wait = cur && cur == LoadCursor(0, IDC_WAIT);
-    if ((d.mouseSeen || wait) && cur) {
+    POINT at = d.mouse;
+    HCURSOR shape = 0;
+    if (!wait && PointerOverride(shape, at)) {
+        cur = shape;
+    }
+    if ((d.mouseSeen || wait || PointerPlaced()) && cur) {
         if (const IconImage* img = FindIcon(cur)) {
             Canvas c;
             c.surface = &shown;
             c.clip = {Box{0, 0, width, height}};
-            DrawIconImage(c, d.mouse.x - img->hotX, d.mouse.y - img->hotY, *img);
+            DrawIconImage(c, at.x - img->hotX, at.y - img->hotY, *img);
         }
     }
     size_t i = 0;
@@ -151,7 +174,12 @@ void UsePresenter(std::unique_ptr<host::Presenter> presenter, bool haveScript) {
     d.presenter = std::move(presenter);
     d.haveScript = haveScript;
     d.idleWaits = 0;
+    if (d.presenter) {
+        d.presenter->SetOwnPointer(true);
+    }
 }
+
+void UseClock(ClockFn clock) { TheDesktop().clock = clock; }
 
 void ResetDesktop() {
     Desktop& d = TheDesktop();
@@ -160,6 +188,9 @@ void ResetDesktop() {
     DestroyAllMenus();
     ResetCursorsAndIcons();
     ResetGdi();
+    ResetCaret();
+    ResetTracking();
+    ResetTimers();
     TFileDialog::LastDirectory().clear();
     d.queue.clear();
     d.quit = false;
@@ -169,6 +200,7 @@ void ResetDesktop() {
     d.mouseSeen = false;
     d.lbutton = false;
     d.presenter.reset();
+    d.clock = nullptr;
     d.ready = false;
     TheDesktop();
 }

@@ -26,7 +26,12 @@ struct Desktop {
     bool mouseSeen = false;
     bool lbutton = false;
     uint8_t mods = 0;
+    bool altAlone = false;          // Alt is down and nothing else was pressed since
+    bool altReleasedAlone = false;  // the last key released was such an Alt
     DWORD virtualTicks = 0;
+    ClockFn clock = nullptr;  // a test's clock
+    // Moves whenever the screen may have changed (never 0: the presenter's "untracked").
+    uint64_t generation = 1;
     std::vector<uint8_t> rgb;
 };
 

@@ -113,7 +113,7 @@ void PaintEdit(Window& w, Canvas& c, Box b) {
         const std::string part = w.editText.substr(from, to - from);
         FillBox(c, {sx, ty, sx + TextWidth(part), ty + kFontHeight}, colors::kNavy);
         DrawString(c, sx, ty, part, colors::kWhite);
-    } else if (focus) {
+    } else if (focus && CaretShown(w)) {
         VLine(c, x + cx, ty, ty + kFontHeight, colors::kBlack);
     }
 }
@@ -138,9 +138,15 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_KEYDOWN:
             EditKey(*w, static_cast<UINT>(wp));
+            if (Window* again = FindWindow(hwnd)) {
+                CaretTouched(*again);
+            }
             return 0;
         case WM_CHAR:
             EditChar(*w, static_cast<char>(wp));
+            if (Window* again = FindWindow(hwnd)) {
+                CaretTouched(*again);
+            }
             return 0;
         default:
             return ControlDefProc(hwnd, msg, wp, lp);

@@ -4,6 +4,7 @@
 // is running (a menu, a drag). A click outside a client area works the frame it lands on.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/win/desktop_internal.h"
 #include "platform/win/windows.h"
@@ -53,6 +54,8 @@ UINT VirtualKeyOf(const host::InputEvent& ev) {
             return VK_INSERT;
         case Key::Delete:
             return VK_DELETE;
+        case Key::Alt:
+            return VK_MENU;
         default:
             if (ev.key >= Key::F1 && ev.key <= Key::F12) {
                 return static_cast<UINT>(VK_F1 +
@@ -85,7 +88,7 @@ void TranslateKey(const host::InputEvent& ev) {
     bool ctrl = (ev.mods & host::ModCtrl) != 0;
     LPARAM lp = 1 | (alt ? kAltContext : 0);
     // F10 is a system key with or without Alt: it works the menu bar.
-    const bool sys = alt || vk == VK_F10;
+    const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
     if (ev.type == host::InputEvent::Type::KeyUp) {
         PostMsg(target, sys ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), lp | kKeyUpBits);
         return;
@@ -178,6 +181,34 @@ void MouseButtonDown(const host::InputEvent& ev) {
     }
 }
 
+// The wheel turns the scroll bar of the window under the pointer (or of the nearest window
+// round it that has one), a few line steps a notch: the vertical bar, or the horizontal one
+// when that is all there is.
+constexpr int kLinesPerNotch = 3;
+
+void MouseWheel(const host::InputEvent& ev) {
+    HWND hwnd = WindowAtScreen(ev.x, ev.y);
+    if (!hwnd || !WindowEnabledChain(hwnd)) {
+        return;
+    }
+    for (Window* w = FindWindow(hwnd); w; w = IsChild(*w) ? FindWindow(w->parent) : nullptr) {
+        const bool vertical = (w->style & WS_VSCROLL) && w->vbar.Shown();
+        const bool horizontal = (w->style & WS_HSCROLL) && w->hbar.Shown();
+        if (!vertical && !horizontal) {
+            continue;
+        }
+        const HWND target = w->hwnd;
+        const UINT msg = vertical ? WM_VSCROLL : WM_HSCROLL;
+        const UINT code = ev.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+        const int steps = std::min(std::abs(ev.wheel), 100) * kLinesPerNotch;
+        for (int i = 0; i < steps; ++i) {
+            PostMsg(target, msg, code, 0);
+        }
+        PostMsg(target, msg, SB_ENDSCROLL, 0);
+        return;
+    }
+}
+
 void MouseMoveOrUp(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     bool up = ev.type == host::InputEvent::Type::MouseUp;
@@ -185,6 +216,9 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
         d.lbutton = false;
     }
     HWND target = GetCapture();
+    if (!target && !up) {
+        NotePointerOver(ev.x, ev.y);
+    }
     if (!target) {
         HWND hit = WindowAtScreen(ev.x, ev.y);
         Window* w = FindWindow(hit);
@@ -202,16 +236,29 @@ void MouseMoveOrUp(const host::InputEvent& ev) {
 
 }  // namespace
 
+bool AltReleasedAlone() { return TheDesktop().altReleasedAlone; }
+
 void TranslateInput(const host::InputEvent& ev) {
     Desktop& d = TheDesktop();
     using T = host::InputEvent::Type;
-    if (ev.type == T::MouseMove || ev.type == T::MouseDown || ev.type == T::MouseUp) {
+    ScreenChanged();  // the pointer moves, or what the input does draws
+    if (ev.type == T::MouseMove || ev.type == T::MouseDown || ev.type == T::MouseUp ||
+        ev.type == T::MouseWheel) {
         d.mouse.x = static_cast<int16_t>(std::clamp(ev.x, 0, ScreenWidth() - 1));
         d.mouse.y = static_cast<int16_t>(std::clamp(ev.y, 0, ScreenHeight() - 1));
         d.mouseSeen = true;
     }
     if (ev.type == T::KeyDown || ev.type == T::KeyUp) {
         d.mods = ev.type == T::KeyDown ? ev.mods : 0;
+    }
+    // Alt pressed and released with nothing in between works the menu bar.
+    const bool alt = ev.key == host::Key::Alt;
+    if (ev.type == T::KeyDown || ev.type == T::MouseDown) {
+        d.altAlone = ev.type == T::KeyDown && alt && !(d.hook && !d.hook->Finished());
+        d.altReleasedAlone = false;
+    } else if (ev.type == T::KeyUp && alt) {
+        d.altReleasedAlone = d.altAlone;
+        d.altAlone = false;
     }
     if (ev.type == T::Quit) {
         d.ending = true;
@@ -232,6 +279,9 @@ void TranslateInput(const host::InputEvent& ev) {
         case T::MouseMove:
         case T::MouseUp:
             MouseMoveOrUp(ev);
+            break;
+        case T::MouseWheel:
+            MouseWheel(ev);
             break;
         default:
             break;

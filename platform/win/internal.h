@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,12 +136,16 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height);
 bool WaitForInputAndTranslate();
 // Translates one input event into posted messages (or hands it to the active modal tracker).
 void TranslateInput(const host::InputEvent& ev);
+// Whether the Alt key just released was pressed by itself (its WM_SYSKEYUP opens the menu bar).
+bool AltReleasedAlone();
 // Whether the run is being ended (window closed, no script and nothing happening).
 bool RunEnding();
 void NoteProgress();  // something changed: idle waits without a script count from 0 again
 void EndProgram();    // presenter told the program ended
 DWORD TickCount();
 POINT MousePos();
+// Something on the screen (pixels, the pointer) may have changed: the next wait shows it.
+void ScreenChanged();
 
 // A modal tracker (menu loop, scroll-thumb drag) takes the raw input while it runs.
 struct InputHook {
@@ -157,6 +162,35 @@ void SetInputHook(InputHook* hook);
 void TrackCaptionMove(HWND hwnd, int screenX, int screenY);
 void TrackBorderSize(HWND hwnd, int screenX, int screenY);
 void TrackKeyboardMoveOrSize(HWND hwnd, bool sizing);
+// The pointer has moved to a screen point with no tracker running: over a sizing border it
+// takes the sizing shape.
+void NotePointerOver(int x, int y);
+// The shape the pointer takes instead of the current cursor (a sizing border, a tracker), and,
+// while a keyboard tracker places it, where it is drawn; false when the cursor shows as set.
+bool PointerOverride(HCURSOR& shape, POINT& at);
+bool PointerPlaced();
+// The outline of a move or size in progress, inverted over the rendered screen.
+void DrawTrackingOutline(Surface& shown);
+void ResetTracking();
+
+// ---------------------------------------------------------------------------------------------
+// Timers (timers.cpp), all on TickCount's clock: the program's (SetTimer) and the layer's own.
+// The earliest tick at which any timer comes due (now when one is overdue); false when none
+// is set.
+bool NextTimerDue(DWORD& tick);
+// A program timer that has come due, as its WM_TIMER (the next due a period from now).
+bool TakeDueTimer(MSG& msg);
+// Calls the procedure of the timer a WM_TIMER came from; false when it has none.
+bool CallTimerProc(const MSG& msg);
+void KillTimersOf(HWND hwnd);
+// The layer's own timers call back from the waits for input once due, every `elapse`
+// milliseconds until stopped; a callback that draws says so with ScreenChanged.
+using LayerTimerFn = std::function<void()>;
+int StartLayerTimer(DWORD elapse, LayerTimerFn fire);
+void RestartLayerTimer(int key, DWORD elapse);  // due `elapse` from now, then every `elapse`
+void StopLayerTimer(int key);
+bool FireDueLayerTimers();  // whether any fired
+void ResetTimers();
 
 // ---------------------------------------------------------------------------------------------
 // Menus (menus.cpp, menu_loop.cpp).
@@ -192,6 +226,7 @@ void DestroyAllMenus();
 // focus.cpp, window_frame.cpp, scroll_bar.cpp).
 struct ScrollBarState {
     int minPos = 0, maxPos = 0, pos = 0;
+    int pressed = 0;  // an arrow held down: -1 the up or left one, 1 the other, 0 none
     bool Shown() const { return maxPos > minPos; }
 };
 
@@ -351,6 +386,14 @@ void PaintBwccControl(Window& w, Canvas& c);
 void PaintBwccDialog(Window& w, Canvas& c);
 int RunMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, bool bwcc);
 void NotifyParent(Window& w, UINT code);
+// The caret's blink (caret.cpp): started and stopped before each wait as the focus comes to an
+// edit control and leaves it; an edit paints its caret only while it is shown.
+void ServeCaret();
+bool CaretShown(const Window& w);
+// A key the edit handled shows its caret at once and starts the blink over, even when it moved
+// nothing (End at the end of the text), as a caret set again did.
+void CaretTouched(const Window& w);
+void ResetCaret();
 
 // Messages (message_queue.cpp).
 void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

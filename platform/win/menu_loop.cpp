@@ -346,6 +346,10 @@ struct MenuLoop : InputHook {
     }
     void OnKey(const host::InputEvent& ev) {
         using host::Key;
+        if (ev.key == Key::Alt) {
+            done = true;  // Alt again leaves the menu, as it did
+            return;
+        }
         if (barOnly) {
             OnBarKey(ev);
             return;

@@ -1,6 +1,7 @@
 // The message queue: messages posted to windows wait here in order; GetMessage hands them out
 // and, when the queue is empty, paints what needs painting (WM_PAINT comes last, as it did)
-// and then waits for input. Sent messages go straight to the window procedure.
+// then hands out the timers that are due, and only then waits for input. Sent messages go straight
+// to the window procedure.
 #include <algorithm>
 
 #include "platform/win/desktop_internal.h"
@@ -65,6 +66,7 @@ BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
             if (msg->message == WM_QUIT) {
                 return FALSE;
             }
+            ScreenChanged();  // what the program does with it may draw
             return TRUE;
         }
         if (d.quit || d.ending) {
@@ -77,6 +79,12 @@ BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
             *msg = MSG{};
             msg->hwnd = h;
             msg->message = WM_PAINT;
+            ScreenChanged();
+            return TRUE;
+        }
+        // Timers come last, as they did: after the input and the painting.
+        if (TakeDueTimer(*msg)) {
+            ScreenChanged();
             return TRUE;
         }
         WaitForInputAndTranslate();
@@ -89,6 +97,9 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 LONG DispatchMessage(const MSG* msg) {
+    if (msg && msg->message == WM_TIMER && CallTimerProc(*msg)) {
+        return 0;
+    }
     if (!msg || !msg->hwnd) {
         return 0;
     }

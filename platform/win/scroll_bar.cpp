@@ -1,6 +1,7 @@
 // A window's own scroll bars (WS_HSCROLL, WS_VSCROLL): their ranges and positions, their
 // drawing (arrow boxes, the trough, the thumb), and clicks on them: the arrows step a line, the
-// trough a page, and the thumb is dragged with WM_HSCROLL/WM_VSCROLL SB_THUMBTRACK as it goes.
+// trough a page, both again and again while held, and the thumb is dragged with
+// WM_HSCROLL/WM_VSCROLL SB_THUMBTRACK as it goes.
 // A bar whose range is empty is hidden and the client area grows into its place.
 #include <algorithm>
 
@@ -68,6 +69,105 @@ struct ThumbDrag : InputHook {
     }
 };
 
+// Held on an arrow or the shaft, a bar steps again after a pause and then quickly, as long as
+// the pointer stays on the part pressed (the shaft: on its side of the thumb, which stops the
+// paging once the thumb reaches the pointer). The window has the mouse captured meanwhile.
+constexpr DWORD kRepeatDelayMillis = 500;
+constexpr DWORD kRepeatRateMillis = 50;
+
+struct HeldPart : InputHook {
+    bool Finished() const override { return done; }
+    HWND hwnd = 0;
+    bool horizontal = false;
+    UINT code = 0;
+    int x = 0, y = 0;
+    bool done = false;
+    void OnInput(const host::InputEvent& ev) override {
+        using T = host::InputEvent::Type;
+        if (ev.type == T::MouseMove) {
+            x = ev.x;
+            y = ev.y;
+            ShowPressed(StillOn());
+        } else if ((ev.type == T::MouseUp && ev.button == 1) || ev.type == T::Quit) {
+            done = true;
+            ShowPressed(false);
+        }
+    }
+    // An arrow looks pushed in while the pointer holds it.
+    void ShowPressed(bool on) {
+        Window* w = FindWindow(hwnd);
+        if (!w || (code != SB_LINEUP && code != SB_LINEDOWN)) {
+            return;
+        }
+        ScrollBarState& bar = horizontal ? w->hbar : w->vbar;
+        const int pressed = on ? (code == SB_LINEUP ? -1 : 1) : 0;
+        if (bar.pressed != pressed) {
+            bar.pressed = pressed;
+            w->frameDirty = true;
+            ScreenChanged();
+        }
+    }
+    // Whether the pointer is on the part that was pressed.
+    bool StillOn() const {
+        Window* w = FindWindow(hwnd);
+        if (!w) {
+            return false;
+        }
+        const Box bar = ScrollBarBox(*w, horizontal);
+        if (!bar.Contains(x, y)) {
+            return false;
+        }
+        const int length = horizontal ? bar.W() : bar.H();
+        const int along = horizontal ? x - bar.l : y - bar.t;
+        int start = 0, size = 0;
+        ThumbSpan(length, horizontal ? w->hbar : w->vbar, start, size);
+        switch (code) {
+            case SB_LINEUP:
+                return along < kScrollBarSize;
+            case SB_LINEDOWN:
+                return along >= length - kScrollBarSize;
+            case SB_PAGEUP:
+                return along >= kScrollBarSize && along < start;
+            default:
+                return along >= start + size && along < length - kScrollBarSize;
+        }
+    }
+};
+
+void RepeatWhileHeld(HWND hwnd, bool horizontal, UINT code, int x, int y) {
+    const UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
+    HeldPart held;
+    held.hwnd = hwnd;
+    held.horizontal = horizontal;
+    held.code = code;
+    held.x = x;
+    held.y = y;
+    HWND hadCapture = SetCapture(hwnd);
+    held.ShowPressed(true);
+    SendMsg(hwnd, msg, code, 0);
+    int timer = 0;
+    timer = StartLayerTimer(kRepeatDelayMillis, [&held, &timer, msg] {
+        RestartLayerTimer(timer, kRepeatRateMillis);
+        if (!held.done && held.StillOn()) {
+            SendMsg(held.hwnd, msg, held.code, 0);
+            ScreenChanged();  // the window scrolled
+        }
+    });
+    SetInputHook(&held);
+    while (!held.done && FindWindow(hwnd) && WaitForInputAndTranslate()) {
+    }
+    SetInputHook(nullptr);
+    StopLayerTimer(timer);
+    held.ShowPressed(false);
+    if (GetCapture() == hwnd) {
+        ReleaseCapture();
+        if (hadCapture) {
+            SetCapture(hadCapture);
+        }
+    }
+    SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
+}
+
 void ClientSizeMayChange(HWND hwnd, bool wasShown, bool nowShown) {
     if (wasShown == nowShown) {
         return;
@@ -118,13 +218,24 @@ void DrawScrollBar(Canvas& c, Box b, bool horizontal, const ScrollBarState& s, b
                         : Box{b.l, b.t, b.r, b.t + kScrollBarSize};
     Box a2 = horizontal ? Box{b.r - kScrollBarSize, b.t, b.r, b.b}
                         : Box{b.l, b.b - kScrollBarSize, b.r, b.b};
-    for (const Box& a : {a1, a2}) {
-        RaisedBox(c, a.Inset(1));
+    // A held arrow is pushed in: flat, with a shadow along its top and left, its triangle a
+    // pixel down and to the right.
+    for (int i = 0; i < 2; ++i) {
+        const Box& a = i == 0 ? a1 : a2;
+        const bool in = s.pressed == (i == 0 ? -1 : 1);
+        if (in) {
+            FillBox(c, a.Inset(1), colors::kLightGray);
+            HLine(c, a.l + 1, a.r - 1, a.t + 1, colors::kDarkGray);
+            VLine(c, a.l + 1, a.t + 1, a.b - 1, colors::kDarkGray);
+        } else {
+            RaisedBox(c, a.Inset(1));
+        }
         FrameBox(c, a, colors::kBlack);
+        const Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
+        const Arrow dir = i == 0 ? (horizontal ? Arrow::Left : Arrow::Up)
+                                 : (horizontal ? Arrow::Right : Arrow::Down);
+        DrawArrow(c, a.l + a.W() / 2 + (in ? 1 : 0), a.t + a.H() / 2 + (in ? 1 : 0), dir, ap);
     }
-    Pixel ap = enabled ? colors::kBlack : colors::kDarkGray;
-    DrawArrow(c, a1.l + a1.W() / 2, a1.t + a1.H() / 2, horizontal ? Arrow::Left : Arrow::Up, ap);
-    DrawArrow(c, a2.l + a2.W() / 2, a2.t + a2.H() / 2, horizontal ? Arrow::Right : Arrow::Down, ap);
     if (length < 3 * kScrollBarSize) {
         return;
     }
@@ -145,7 +256,6 @@ void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
     const ScrollBarState& s = horizontal ? w->hbar : w->vbar;
     int length = horizontal ? bar.W() : bar.H();
     int along = horizontal ? x - bar.l : y - bar.t;
-    UINT msg = horizontal ? WM_HSCROLL : WM_VSCROLL;
     int start = 0, size = 0;
     ThumbSpan(length, s, start, size);
     UINT code;
@@ -170,8 +280,7 @@ void HandleScrollBarClick(HWND hwnd, bool horizontal, int x, int y) {
         SetInputHook(nullptr);
         return;
     }
-    SendMsg(hwnd, msg, code, 0);
-    SendMsg(hwnd, msg, SB_ENDSCROLL, 0);
+    RepeatWhileHeld(hwnd, horizontal, code, x, y);
 }
 }  // namespace detail
 

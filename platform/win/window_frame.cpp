@@ -205,7 +205,12 @@ void SystemCommand(HWND window, WPARAM command, LPARAM param) {
             TrackKeyboardMoveOrSize(window, true);
             break;
         case SC_KEYMENU:
-            TrackMenuBarKey(window, static_cast<char>(param));
+            // No letter: Alt by itself (or F10), the bar's first item highlighted.
+            if (param == 0) {
+                TrackMenuBar(window);
+            } else {
+                TrackMenuBarKey(window, static_cast<char>(param));
+            }
             break;
         default:
             break;
@@ -257,6 +262,14 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
                 SendMsg(top, WM_SYSCOMMAND, SC_CLOSE, 0);
             } else if (wParam == VK_F10 && tw && tw->menu) {
                 TrackMenuBar(top);
+            }
+            return 0;
+        }
+        case WM_SYSKEYUP: {
+            HWND top = TopLevelOf(window);
+            Window* tw = FindWindow(top);
+            if (wParam == VK_MENU && AltReleasedAlone() && tw && tw->menu) {
+                SendMsg(top, WM_SYSCOMMAND, SC_KEYMENU, 0);
             }
             return 0;
         }

@@ -124,6 +124,7 @@ void DestroyTree(HWND hwnd) {
     std::vector<HWND>& sib = SiblingsOf(*wnd);
     sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
     PurgeMessagesFor(hwnd);
+    KillTimersOf(hwnd);
     table.windows.erase(hwnd);
     FreeHandle(hwnd);
 }

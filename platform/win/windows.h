@@ -163,6 +163,7 @@ struct MSG {
 };
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+using TIMERPROC = void (*)(HWND, UINT, UINT, DWORD);
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct WNDCLASS {
@@ -310,6 +311,11 @@ inline const LPCSTR IDC_ARROW = MAKEINTRESOURCE(32512);
 inline const LPCSTR IDC_IBEAM = MAKEINTRESOURCE(32513);
 inline const LPCSTR IDC_WAIT = MAKEINTRESOURCE(32514);
 inline const LPCSTR IDC_CROSS = MAKEINTRESOURCE(32515);
+inline const LPCSTR IDC_SIZE = MAKEINTRESOURCE(32640);  // the four-way arrow of a move
+inline const LPCSTR IDC_SIZENWSE = MAKEINTRESOURCE(32642);
+inline const LPCSTR IDC_SIZENESW = MAKEINTRESOURCE(32643);
+inline const LPCSTR IDC_SIZEWE = MAKEINTRESOURCE(32644);
+inline const LPCSTR IDC_SIZENS = MAKEINTRESOURCE(32645);
 inline const LPCSTR IDI_APPLICATION = MAKEINTRESOURCE(32512);
 inline const LPCSTR IDI_HAND = MAKEINTRESOURCE(32513);
 inline const LPCSTR IDI_QUESTION = MAKEINTRESOURCE(32514);
@@ -454,6 +460,13 @@ LONG DispatchMessage(const MSG* msg);
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void MessageBeep(UINT type);
 
+// USER: timers. A timer comes due every `elapse` milliseconds; GetMessage hands out its WM_TIMER
+// when nothing else is waiting (as WM_PAINT, at most one per timer however late), and
+// DispatchMessage calls the timer's procedure when it has one. A window's timers end with it.
+// Returns the timer's id (a new one for a timer without a window), 0 when none can be made.
+UINT SetTimer(HWND window, UINT id, UINT elapse, TIMERPROC proc);
+BOOL KillTimer(HWND window, UINT id);
+
 // USER: scroll bars (the window's own bars; SB_CTL for a scroll-bar control)
 int SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND window, int bar);
@@ -518,6 +531,10 @@ constexpr DWORD kDefaultGlobalMemoryLimit = 16u * 1024u * 1024u;
 // between runs). haveScript tells whether a headless presenter answers waits from a key
 // script; without one the run ends by itself after a number of idle waits in a row.
 void UsePresenter(std::unique_ptr<host::Presenter> presenter, bool haveScript);
+// Replaces the desktop's clock (message times, timers, the caret's blink) with
+// one a test sets; nullptr puts the usual one back (ResetDesktop does too).
+using ClockFn = DWORD (*)();
+void UseClock(ClockFn clock);
 // Destroys every window, class and menu left over and clears the desktop, so the next run in
 // the same process starts afresh (the screen size is read from the settings again).
 void ResetDesktop();

@@ -9,6 +9,7 @@
 
 #include "platform/host/presenter.h"
 #include "platform/win/windows.h"
+#include "tests/win/stepped_presenter.h"
 #include "tests/win/test_app.h"
 
 namespace {
@@ -68,6 +69,41 @@ TEST(App, F10HighlightsTheMenuBarAndEnterOrAnArrowDropsThePopup) {
     std::vector<win::UINT> expected = {testapp::kCmDialog, testapp::kCmPicture,
                                        testapp::kCmStretch};
     EXPECT_EQ(r.commands, expected);
+}
+
+TEST(App, AltPressedAndReleasedAloneHighlightsTheMenuBar) {
+    using host::InputEvent;
+    using host::Key;
+    using testwin::KeyEvent;
+    using testwin::Press;
+    const host::ScriptStep altAlone = {
+        KeyEvent(InputEvent::Type::KeyDown, Key::Alt, 0, host::ModAlt),
+        KeyEvent(InputEvent::Type::KeyUp, Key::Alt)};
+    // Alt with F between opens File by its letter; its release then changes nothing.
+    const host::ScriptStep altF = {
+        KeyEvent(InputEvent::Type::KeyDown, Key::Alt, 0, host::ModAlt),
+        KeyEvent(InputEvent::Type::KeyDown, Key::Char, 'f', host::ModAlt),
+        KeyEvent(InputEvent::Type::KeyUp, Key::Char, 'f', host::ModAlt),
+        KeyEvent(InputEvent::Type::KeyUp, Key::Alt)};
+    std::vector<testwin::Step> steps;
+    for (const host::ScriptStep& s :
+         {altAlone, Press(Key::Enter), Press(Key::Enter), Press(Key::Esc),  // File, Dialog
+          altAlone, altAlone, Press(Key::Enter),         // a second Alt leaves the menu
+          altAlone, Press(Key::Esc), Press(Key::Enter),  // and so does Esc
+          altF, Press(Key::Down), Press(Key::Down), Press(Key::Enter),  // Open...
+          Press(Key::Esc), altF, Press(Key::Char, 'x')}) {
+        steps.push_back({0, s});
+    }
+    std::vector<testwin::Seen> seen;
+    int frames = 0;
+    host::Settings settings = host::GetSettings();
+    settings.screenWidth = 640;
+    settings.screenHeight = 480;
+    host::OverrideSettings(settings);
+    testapp::Record r = testapp::RunAppWith(
+        std::make_unique<testwin::SteppedPresenter>(steps, true, &seen, &frames), true);
+    EXPECT_TRUE(r.mainDestroyed);
+    EXPECT_EQ(r.commands, (std::vector<win::UINT>{testapp::kCmDialog, testapp::kCmOpen}));
 }
 
 TEST(App, SystemMenuMovesAndSizesFromTheKeyboard) {

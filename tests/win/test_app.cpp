@@ -95,6 +95,9 @@ public:
         RespondTo(WM_DESTROY, [this](TMessage& m) {
             g_record->mainDestroyed = true;
             GetWindowRect(HWindow, &g_record->mainRect);
+            if (Child && Child->Scroller) {
+                g_record->pictureY = Child->Scroller->YPos;
+            }
             TWindow::WMDestroy(m);
         });
     }

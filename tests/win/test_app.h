@@ -37,6 +37,7 @@ struct Record {
     int messageResult = 0;
     bool mainDestroyed = false;
     win::RECT mainRect{};  // the main window's place on the screen as it closed
+    long pictureY = -1;    // the picture child's scroll position as it closed, if it was open
 };
 
 const win::ResourceScript& Resources();

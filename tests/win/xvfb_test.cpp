@@ -36,15 +36,26 @@ public:
     bool PollEvent(host::InputEvent& e) override { return inner_->PollEvent(e); }
     void WaitForInput(const host::RenderFn& r) override {
         inner_->WaitForInput(r);
+        Tell();
+    }
+    void Show(const host::RenderFn& r, uint64_t generation) override {
+        inner_->Show(r, generation);
+    }
+    void AwaitInput(const host::RenderFn& r, uint64_t generation, uint64_t deadline) override {
+        inner_->AwaitInput(r, generation, deadline);
+        Tell();
+    }
+    void SetOwnPointer(bool own) override { inner_->SetOwnPointer(own); }
+    void ProgramEnded(const host::RenderFn& r) override { inner_->ProgramEnded(r); }
+    bool QuitRequested() const override { return inner_->QuitRequested(); }
+
+private:
+    void Tell() {
         if (!told_) {
             told_ = true;
             std::ofstream(readyFile_) << "ready\n";
         }
     }
-    void ProgramEnded(const host::RenderFn& r) override { inner_->ProgramEnded(r); }
-    bool QuitRequested() const override { return inner_->QuitRequested(); }
-
-private:
     std::unique_ptr<host::Presenter> inner_;
     std::string readyFile_;
     bool told_ = false;
@@ -66,6 +77,7 @@ TEST(WindowRun, Child) {
     testapp::Record r = testapp::RunAppWith(std::move(presenter), false);
     std::ofstream f(out);
     f << "destroyed " << r.mainDestroyed << "\n";
+    f << "picture y " << r.pictureY << "\n";
     for (int d : r.dialogResults) {
         f << "dialog " << d << "\n";
     }
@@ -127,6 +139,19 @@ struct XTest {
         FakeButton(display, 1, 1, 0);
         Flush(display);
         Pause();
+        FakeButton(display, 1, 0, 0);
+        Flush(display);
+        Pause();
+    }
+    // The left button held at a desktop pixel for a while.
+    void Hold(int x, int y, int millis) {
+        int sx = (kXScreenW - kDesktopW) / 2 + x, sy = (kXScreenH - kDesktopH) / 2 + y;
+        FakeMotion(display, 0, sx, sy, 0);
+        Flush(display);
+        Pause();
+        FakeButton(display, 1, 1, 0);
+        Flush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(millis));
         FakeButton(display, 1, 0, 0);
         Flush(display);
         Pause();
@@ -231,6 +256,18 @@ TEST(WindowRun, UnderXvfb) {
     x.Click(testapp::kMainX + 4 + 12, barY);
     x.Click(testapp::kMainX + 4 + 30, barY + 10 + 2 + 8);
     x.Key("Escape");
+    // The picture from View, and its vertical bar's down arrow held for a second and a half:
+    // the picture child's bottom right, inside its border and above the horizontal bar.
+    x.Key("v", "Alt_L");
+    x.Key("p");
+    const int childRight = testapp::kMainX + 4 + testapp::kChildX + testapp::kChildW;
+    const int childBottom = barY - 9 + 19 + testapp::kChildY + testapp::kChildH;
+    x.Hold(childRight - 10, childBottom - 26, 1500);
+    // Alt by itself highlights File: Enter drops it, Enter takes the dialog, Esc closes it.
+    x.Key("Alt_L");
+    x.Key("Return");
+    x.Key("Return");
+    x.Key("Escape");
     x.Key("f", "Alt_L");
     x.Key("x");
     int status = 0;
@@ -250,7 +287,15 @@ TEST(WindowRun, UnderXvfb) {
     std::ifstream in(record);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(all.find("destroyed 1"), std::string::npos) << all;
-    EXPECT_NE(all.find("dialog 2"), std::string::npos) << all;  // closed with Esc: IDCANCEL
+    EXPECT_NE(all.find("dialog 2\ndialog 2"), std::string::npos) << all;  // both with Esc
+    // Held, the arrow stepped a line at the press, then again every 50 ms from half a second
+    // on: a click would have made 21 of the 20.
+    long y = -1;
+    const size_t at = all.find("picture y ");
+    if (at != std::string::npos) {
+        y = std::stol(all.substr(at + 10));
+    }
+    EXPECT_GE(y, testapp::kScrollY + 10) << all;
 }
 
 }  // namespace
