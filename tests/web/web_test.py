@@ -3,9 +3,9 @@
 
 Usage: web_test.py SITE_URL NATIVE_BIN LOOKIT_BIN SAMPLES_DIR
 
-SITE_URL is the served build/web/ folder; NATIVE_BIN the native build's bin/ folder; LOOKIT_BIN a
-native lookit built without FreeType (the browser's Lookit draws text with the built-in bitmap
-font); SAMPLES_DIR holds the three sample pictures. Every program runs with its key script in
+SITE_URL is the served build/web/ folder; NATIVE_BIN the native build's bin/ folder; LOOKIT_BIN
+holds a native lookit that draws text with the built-in bitmap font as the browser's does (the
+native build's own when it has no FreeType); SAMPLES_DIR holds the three sample pictures. Every program runs with its key script in
 the page and natively with PCXKIT_DISPLAY=headless: the screens must agree pixel for pixel and
 the drive's files byte for byte. Then the converter, the drive's upload, download and reset,
 and a program worked from the keyboard in real time.
@@ -336,7 +336,8 @@ def click_screen(page, x, y):
     screen = page.browser.find_element(By.ID, "screen")
     box = page.browser.execute_script(
         "const r = arguments[0].getBoundingClientRect();"
-        "return [r.width, r.height, arguments[0].width, arguments[0].height];", screen)
+        "return [r.width, r.height, window.pcxkit.screen.width, window.pcxkit.screen.height];",
+        screen)
     css_x = (x + 0.5) * box[0] / box[2] - box[0] / 2
     css_y = (y + 0.5) * box[1] / box[3] - box[1] / 2
     ActionChains(page.browser).move_to_element_with_offset(screen, css_x, css_y).click().perform()
