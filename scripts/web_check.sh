@@ -20,9 +20,18 @@ fi
 
 scripts/web.sh build
 # The page's Lookit draws text with the built-in bitmap font; its native twin must do the same.
-test -f "$nofont/CMakeCache.txt" ||
-  cmake -S . -B "$nofont" -DCMAKE_DISABLE_FIND_PACKAGE_Freetype=ON >/dev/null
-cmake --build "$nofont" -j "${JOBS:-6}" --target lookit >/dev/null
+# A native build that draws with FreeType gets a second build without it for Lookit alone.
+uses_freetype() {
+  grep -qs 'PCXKIT_HAVE_FREETYPE' "$native/compile_commands.json" ||
+    grep -qsE '^(Freetype_FOUND|PCXKIT_HAVE_FREETYPE)(:[A-Z]+)?=(ON|TRUE|YES|1)$' "$native/CMakeCache.txt"
+}
+lookit_bin=$native/bin
+if uses_freetype; then
+  test -f "$nofont/CMakeCache.txt" ||
+    cmake -S . -B "$nofont" -DCMAKE_DISABLE_FIND_PACKAGE_Freetype=ON >/dev/null
+  cmake --build "$nofont" -j "${JOBS:-6}" --target lookit >/dev/null
+  lookit_bin=$nofont/bin
+fi
 
 port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$python" -m http.server --bind 127.0.0.1 "$port" --directory build/web >/dev/null 2>&1 &
@@ -35,4 +44,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-"$python" tests/web/web_test.py "http://127.0.0.1:$port/" "$native/bin" "$nofont/bin" "$native/demo"
+"$python" tests/web/web_test.py "http://127.0.0.1:$port/" "$native/bin" "$lookit_bin" "$native/demo"

@@ -9,19 +9,42 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/host/presenter.h"
+#include "platform/host/scale.h"
 #include "platform/host/window_presenter.h"
 
-// The canvas takes the frame only when it differs from the one shown.
+// The canvas shows the picture (width x height pixels) at cssWidth x cssHeight device pixels; the
+// screen it came from is frameWidth x frameHeight, which the page maps the mouse into.
 // clang-format off
-EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height), {
+EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height, int cssWidth,
+                                 int cssHeight, int frameWidth, int frameHeight), {
     if (Module.pcxkitPresent) {
-        Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+        Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
+                             cssWidth, cssHeight, frameWidth, frameHeight);
+    }
+});
+// clang-format on
+
+// The room the page gives the picture, in device pixels, into out[0] and out[1]; returns a count
+// that moves whenever the room changes.
+// clang-format off
+EM_JS(int, pcxkit_web_room, (int* out), {
+    const room = Module.pcxkitRoom ? Module.pcxkitRoom() : { width: 0, height: 0, version: 0 };
+    HEAP32[(out >> 2) + 0] = room.width | 0;
+    HEAP32[(out >> 2) + 1] = room.height | 0;
+    return room.version | 0;
+});
+// clang-format on
+
+// Whether the browser's own pointer shows over the picture.
+// clang-format off
+EM_JS(void, pcxkit_web_own_pointer, (int own), {
+    if (Module.pcxkitOwnPointer) {
+        Module.pcxkitOwnPointer(!!own);
     }
 });
 // clang-format on
@@ -46,7 +69,7 @@ EM_JS(int, pcxkit_web_next_event, (int* out, char* name, int nameSize), {
 });
 // clang-format on
 
-// Sleeps until the page has an input event or the time is up.
+// Sleeps until the page has an input event, its room for the picture changes or the time is up.
 // clang-format off
 EM_ASYNC_JS(void, pcxkit_web_wait, (int millis), {
     if (Module.pcxkitWait) {
@@ -72,15 +95,18 @@ EM_ASYNC_JS(void, pcxkit_web_yield, (), {
 namespace host {
 namespace {
 
-// A frame is shown at most this often while the program computes or polls the retrace.
+// A frame is shown at most this often while the program computes or polls the retrace, and the
+// browser gets a turn as often.
 constexpr uint64_t kFrameMicros = 16000;
-// How long a wait for input sleeps when no event comes: short while the program changes the
-// screen between its waits (it may animate while it polls the keyboard), then doubling every
-// few unchanged waits up to a long nap. An event ends any wait at once, and a program can only
-// change the screen between waits, which the next one shows, so the naps delay nothing.
-constexpr int kBusyWaitMillis = 20;
-constexpr int kIdleWaitMillis = 2000;
+// A caller that tracks no changes (the Windows layer) names no deadline for its waits for input.
+// Those sleep short while the screen changes between them (it may animate while it looks at the
+// queue), then doubling every few unchanged waits up to a long nap. An event ends any wait at
+// once, and the screen can only change between waits, which the next one shows, so the naps
+// delay nothing.
+constexpr uint64_t kBusyWaitMicros = 20000;
+constexpr uint64_t kIdleWaitMicros = 2000000;
 constexpr int kWaitsPerDoubling = 4;
+constexpr int kMaxDoublings = 8;
 constexpr int kEventNameSize = 32;
 
 enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMove = 3, kButtonDown = 4, kButtonUp = 5 };
@@ -123,14 +149,20 @@ constexpr KeyName kSpecialKeys[] = {
 
 class WebPresenter final : public Presenter {
 public:
+    explicit WebPresenter(const Settings& settings)
+        : squarePixels_(settings.aspect == Aspect::Square) {}
+
+    ~WebPresenter() override { pcxkit_web_own_pointer(0); }
+
     bool Headless() const override { return false; }
 
-    void Refresh(const RenderFn& render) override {
-        uint64_t now = MonotonicMicros();
-        if (now - lastPresent_ < kFrameMicros) {
+    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
+
+    void Show(const RenderFn& render, uint64_t generation) override {
+        if (MonotonicMicros() - lastPresent_ < kFrameMicros) {
             return;
         }
-        Present(render);
+        Present(render, generation);
         pcxkit_web_yield();
         Drain();
     }
@@ -148,48 +180,119 @@ public:
     }
 
     void WaitForInput(const RenderFn& render) override {
-        if (Present(render)) {
+        if (Present(render, kUntracked)) {
             unchangedWaits_ = 0;
         }
-        Drain();
-        if (!events_.empty()) {
-            unchangedWaits_ = 0;
-            return;
-        }
-        pcxkit_web_wait(WaitMillis());
-        ++unchangedWaits_;
-        Drain();
-        if (!events_.empty()) {
-            unchangedWaits_ = 0;
+        const int doublings = std::min(unchangedWaits_ / kWaitsPerDoubling, kMaxDoublings);
+        const uint64_t wait = std::min(kBusyWaitMicros << doublings, kIdleWaitMicros);
+        SleepUntil(MonotonicMicros() + wait);
+        unchangedWaits_ = events_.empty() ? unchangedWaits_ + 1 : 0;
+    }
+
+    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
+        Present(render, generation);
+        SleepUntil(deadlineMicros);
+    }
+
+    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
+        Present(render, generation);
+        SleepUntil(deadlineMicros);
+    }
+
+    // The canvas is exactly the picture, so hiding the page's pointer over it hides it over the
+    // picture alone; the bars around it and the rest of the page keep it.
+    void SetOwnPointer(bool own) override {
+        if (own != ownPointer_) {
+            ownPointer_ = own;
+            pcxkit_web_own_pointer(own ? 1 : 0);
         }
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render); }
+    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
 
     bool QuitRequested() const override { return false; }
 
 private:
-    int WaitMillis() const {
-        const int doublings = std::min(unchangedWaits_ / kWaitsPerDoubling, 8);
-        return std::min(kBusyWaitMillis << doublings, kIdleWaitMillis);
+    // Sleeps until input is gathered or the deadline passes, handing the browser its turn all
+    // the while. A change of the page's room for the picture wakes the sleep and is drawn from
+    // the picture already rendered.
+    void SleepUntil(uint64_t deadlineMicros) {
+        Drain();
+        while (events_.empty()) {
+            RedrawIfRoomChanged();
+            const uint64_t now = MonotonicMicros();
+            if (now >= deadlineMicros) {
+                break;
+            }
+            const uint64_t left = deadlineMicros - now;
+            if (left < 1000) {
+                // Timers count in milliseconds; the last of a retrace is waited out in turns.
+                pcxkit_web_yield();
+            } else {
+                pcxkit_web_wait(static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30)));
+            }
+            Drain();
+        }
     }
 
-    // Shows the current screen; true when it differs from the one shown before.
-    bool Present(const RenderFn& render) {
+    // Renders the screen when it may have changed (the generation moved, or the caller tracks
+    // none) and shows it when it did; true when the canvas took a new picture.
+    bool Present(const RenderFn& render, uint64_t generation) {
         lastPresent_ = MonotonicMicros();
-        if (render) {
-            render(frame_);
+        const bool moved = generation == kUntracked || generation != shownGeneration_ || !drawn_;
+        shownGeneration_ = generation;
+        if (!moved || !render) {
+            return RedrawIfRoomChanged();
         }
-        if (frame_.width <= 0 || frame_.height <= 0) {
+        render(next_);
+        if (next_.width <= 0 || next_.height <= 0) {
             return false;
         }
-        if (frame_.width == shown_.width && frame_.height == shown_.height &&
-            frame_.rgb == shown_.rgb) {
-            return false;
+        const bool same = drawn_ && next_.width == frame_.width && next_.height == frame_.height &&
+                          next_.aspectX == frame_.aspectX && next_.aspectY == frame_.aspectY &&
+                          next_.rgb == frame_.rgb;
+        if (same) {
+            return RedrawIfRoomChanged();
         }
-        shown_ = frame_;
-        pcxkit_web_present(frame_.rgb.data(), frame_.width, frame_.height);
+        std::swap(frame_, next_);
+        Draw();
         return true;
+    }
+
+    bool RedrawIfRoomChanged() {
+        int room[2] = {};
+        if (!drawn_ || pcxkit_web_room(room) == roomVersion_) {
+            return false;
+        }
+        Draw();
+        return true;
+    }
+
+    // The picture goes where the window presenter would put it in a window the size of the
+    // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
+    // than the room is scaled down with filtering. A whole multiple on both axes is left to the
+    // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
+    // differ: 320 x 200 shown at 1600 x 1200); anything else
+    // is resampled here.
+    void Draw() {
+        int room[2] = {};
+        roomVersion_ = pcxkit_web_room(room);
+        int outW = room[0];
+        int outH = room[1];
+        if (outW <= 0 || outH <= 0) {
+            DisplaySize(frame_, squarePixels_, outW, outH);
+        }
+        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
+        const bool whole =
+            p.w > 0 && p.h > 0 && p.w % frame_.width == 0 && p.h % frame_.height == 0;
+        const Frame* picture = &frame_;
+        if (!whole && p.w > 0 && p.h > 0) {
+            ScaleFrame(frame_, p.w, p.h, scaled_);
+            picture = &scaled_;
+        }
+        drawn_ = true;
+        pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
+                           std::max(p.h, 1), frame_.width, frame_.height);
     }
 
     void Drain() {
@@ -211,9 +314,9 @@ private:
                 ev.type = kind == kMove         ? InputEvent::Type::MouseMove
                           : kind == kButtonDown ? InputEvent::Type::MouseDown
                                                 : InputEvent::Type::MouseUp;
-                // The page gives canvas pixels, which are the frame's own.
-                ev.x = std::clamp(fields[2], 0, std::max(shown_.width - 1, 0));
-                ev.y = std::clamp(fields[3], 0, std::max(shown_.height - 1, 0));
+                // The page gives the screen's own pixels.
+                ev.x = std::clamp(fields[2], 0, std::max(frame_.width - 1, 0));
+                ev.y = std::clamp(fields[3], 0, std::max(frame_.height - 1, 0));
                 ev.button = fields[4];
             }
             events_.push_back(ev);
@@ -238,18 +341,30 @@ private:
         return true;
     }
 
+    bool squarePixels_ = false;
+    bool ownPointer_ = false;
     uint64_t lastPresent_ = 0;
     int unchangedWaits_ = 0;
+    // The screen last rendered (frame_), the next one being compared with it, and frame_ as
+    // resampled for the canvas.
     Frame frame_;
-    Frame shown_;
+    Frame next_;
+    Frame scaled_;
+    bool drawn_ = false;
+    uint64_t shownGeneration_ = kUntracked;
+    int roomVersion_ = -1;
     std::deque<InputEvent> events_;
 };
 
 }  // namespace
 
 std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& /*title*/,
-                                                 std::string* /*error*/) {
-    return std::make_unique<WebPresenter>();
+                                                 const Settings& settings, std::string* /*error*/) {
+    return std::make_unique<WebPresenter>(settings);
+}
+
+std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, std::string* error) {
+    return CreateWindowPresenter(title, Settings{}, error);
 }
 
 }  // namespace host

@@ -3,9 +3,9 @@
 
 Usage: web_test.py SITE_URL NATIVE_BIN LOOKIT_BIN SAMPLES_DIR
 
-SITE_URL is the served build/web/ folder; NATIVE_BIN the native build's bin/ folder; LOOKIT_BIN a
-native lookit built without FreeType (the browser's Lookit draws text with the built-in bitmap
-font); SAMPLES_DIR holds the three sample pictures. Every program runs with its key script in
+SITE_URL is the served build/web/ folder; NATIVE_BIN the native build's bin/ folder; LOOKIT_BIN
+holds a native lookit that draws text with the built-in bitmap font as the browser's does (the
+native build's own when it has no FreeType); SAMPLES_DIR holds the three sample pictures. Every program runs with its key script in
 the page and natively with PCXKIT_DISPLAY=headless: the screens must agree pixel for pixel and
 the drive's files byte for byte. Then the converter, the drive's upload, download and reset,
 and a program worked from the keyboard in real time.
@@ -336,7 +336,8 @@ def click_screen(page, x, y):
     screen = page.browser.find_element(By.ID, "screen")
     box = page.browser.execute_script(
         "const r = arguments[0].getBoundingClientRect();"
-        "return [r.width, r.height, arguments[0].width, arguments[0].height];", screen)
+        "return [r.width, r.height, window.pcxkit.screen.width, window.pcxkit.screen.height];",
+        screen)
     css_x = (x + 0.5) * box[0] / box[2] - box[0] / 2
     css_y = (y + 0.5) * box[1] / box[3] - box[1] / 2
     ActionChains(page.browser).move_to_element_with_offset(screen, css_x, css_y).click().perform()
@@ -358,6 +359,37 @@ def check_mouse(page):
     assert title == "exit 0", f"lookit worked with the mouse: {title}"
 
 
+def shown_picture(page, query):
+    """The emulated screen's size, and the canvas's: its pixels and its size on the page."""
+    page.open("run.html", query)
+    page.wait_for("return window.pcxkit.running && window.pcxkit.screen.width", "a first picture")
+    time.sleep(0.3)
+    return page.browser.execute_script(
+        "const c = document.getElementById('screen'), r = c.getBoundingClientRect();"
+        "const s = document.getElementById('stage').getBoundingClientRect();"
+        "return {screen: [window.pcxkit.screen.width, window.pcxkit.screen.height],"
+        " pixels: [c.width, c.height], shown: [r.width, r.height], room: s.width,"
+        " ratio: window.devicePixelRatio};")
+
+
+def check_picture_shape(page):
+    """The picture takes the shape its monitor gave it, as in a window, unless told otherwise;
+    one larger than the page's room is shrunk to fit, shape kept, by the program's own filter."""
+    for query, shape in (({"program": "vgacopy"}, 4 / 3),
+                         ({"program": "vgacopy", "aspect": "square"}, 640 / 400)):
+        got = shown_picture(page, query)
+        assert got["screen"] == [640, 400], f"{query}: the prompt's screen is {got['screen']}"
+        w, h = got["shown"]
+        assert abs(w / h - shape) < 0.01, f"{query}: shown {w} x {h}, not {shape:.3f} : 1"
+    got = shown_picture(page, {"program": "lookit"})
+    w, h = got["shown"]
+    assert got["screen"] == [1024, 768] and w <= got["room"] < 1024, \
+        f"lookit's desktop is not shrunk into the room: {got}"
+    assert abs(w / h - 4 / 3) < 0.01, f"lookit's desktop shown {w} x {h}"
+    assert got["pixels"] == [round(w * got["ratio"]), round(h * got["ratio"])], \
+        f"lookit's desktop is scaled by the browser, not filtered: {got}"
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -375,6 +407,7 @@ def main():
         checks += [("converter", lambda: check_converter(page, native_bin, samples, scratch)),
                    ("drive upload, download and reset", lambda: check_drive(page, samples, scratch)),
                    ("unknown names in the address", lambda: check_unknown_name(page)),
+                   ("the picture's shape", lambda: check_picture_shape(page)),
                    ("typing at a program", lambda: check_typing(page)),
                    ("the mouse in lookit", lambda: check_mouse(page))]
         for name, check in checks:

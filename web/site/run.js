@@ -16,7 +16,7 @@
   // The machine's settings a query may give, by their names without PCXKIT_. Anything else in
   // the address is refused rather than passed on to the program's environment.
   const SETTINGS = new Set(["display", "adapter", "vram_kb", "vesa_modes", "heap", "disk_free",
-                            "speed", "screen"]);
+                            "speed", "screen", "aspect"]);
 
   const query = new URLSearchParams(location.search);
   const program = query.get("program") || "";
@@ -46,36 +46,42 @@
 
   const context = canvas.getContext("2d");
   let image = null;
+  // The emulated screen's size, which the canvas's picture may be scaled from.
+  const screen = { width: 0, height: 0 };
+  window.pcxkit.screen = screen;
 
-  // The largest whole multiple of the picture that fits the stage keeps pixels square and
-  // sharp, as the window does; a picture larger than the stage is shrunk to fit, shape kept.
-  function fitCanvas() {
-    if (!canvas.width || !canvas.height) {
-      return;
-    }
-    const room = stage.getBoundingClientRect();
-    const availW = Math.max(room.width, 1);
-    const availH = Math.max(window.innerHeight - room.top - 16, 1);
+  // The room for the picture in device pixels: the stage's width, and the height left in the
+  // window below its top. The program places the picture in it as a window would (whole
+  // multiples, the monitor's shape, filtered shrinking); a change wakes it to do so again.
+  const room = { width: 0, height: 0, version: 0 };
+  function measureRoom() {
     const ratio = window.devicePixelRatio || 1;
-    let scale = Math.floor(Math.min(availW * ratio / canvas.width, availH * ratio / canvas.height));
-    if (scale >= 1) {
-      canvas.style.width = (canvas.width * scale / ratio) + "px";
-      canvas.style.height = (canvas.height * scale / ratio) + "px";
-    } else {
-      const fit = Math.min(availW / canvas.width, availH / canvas.height);
-      canvas.style.width = Math.floor(canvas.width * fit) + "px";
-      canvas.style.height = Math.floor(canvas.height * fit) + "px";
+    const box = stage.getBoundingClientRect();
+    const width = Math.max(Math.floor(stage.clientWidth * ratio), 1);
+    const height = Math.max(Math.floor((window.innerHeight - box.top - 16) * ratio), 1);
+    if (width !== room.width || height !== room.height) {
+      room.width = width;
+      room.height = height;
+      room.version += 1;
+      if (wake) {
+        wake();
+      }
     }
   }
-  window.addEventListener("resize", fitCanvas);
+  window.addEventListener("resize", measureRoom);
+  new ResizeObserver(measureRoom).observe(stage);
 
-  function present(rgb, width, height) {
+  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight) {
     if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
-      fitCanvas();
     }
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = (cssWidth / ratio) + "px";
+    canvas.style.height = (cssHeight / ratio) + "px";
+    screen.width = screenWidth;
+    screen.height = screenHeight;
     const px = image.data;
     for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
       px[i] = rgb[j];
@@ -84,6 +90,11 @@
       px[i + 3] = 255;
     }
     context.putImageData(image, 0, 0);
+  }
+
+  // An emulated desktop that draws its own pointer has the page's hidden over the picture.
+  function ownPointer(own) {
+    canvas.style.cursor = own ? "none" : "";
   }
 
   // PNG through the browser's own encoder: lossless, opaque, the frame's pixels exactly.
@@ -127,7 +138,9 @@
     }
   }
 
-  // Sleeps until the next event or the timeout, whichever comes first.
+  // Sleeps until the next event, a change of the room for the picture or the timeout, whichever
+  // comes first. The program goes on in a turn of its own rather than in the timer's, so its next
+  // timer is not nested in this one and keeps its precision (nested timers wait 4 ms at least).
   function wait(millis) {
     if (events.length) {
       return Promise.resolve();
@@ -135,7 +148,7 @@
     return new Promise((resolve) => {
       const timer = setTimeout(() => {
         wake = null;
-        resolve();
+        yieldTurn().then(resolve);
       }, millis);
       wake = () => {
         clearTimeout(timer);
@@ -232,8 +245,8 @@
         return;
       }
       const r = canvas.getBoundingClientRect();
-      const x = Math.floor((e.clientX - r.left) * canvas.width / Math.max(r.width, 1));
-      const y = Math.floor((e.clientY - r.top) * canvas.height / Math.max(r.height, 1));
+      const x = Math.floor((e.clientX - r.left) * screen.width / Math.max(r.width, 1));
+      const y = Math.floor((e.clientY - r.top) * screen.height / Math.max(r.height, 1));
       const button = kind === 3 ? 0 : ({ 0: 1, 2: 2, 1: 3 })[e.button] || 0;
       if (kind !== 3 && button === 0) {
         return;
@@ -379,6 +392,7 @@
   }
 
   async function finish(code) {
+    ownPointer(false);
     state.running = false;
     window.pcxkit.running = false;
     state.exitCode = code;
@@ -411,6 +425,13 @@
       print: (text) => appendLog(text),
       printErr: (text) => appendLog(text),
       pcxkitPresent: present,
+      pcxkitRoom: () => {
+        if (!room.version) {
+          measureRoom();
+        }
+        return room;
+      },
+      pcxkitOwnPointer: ownPointer,
       pcxkitEncodePng: encodePng,
       pcxkitShot: shot,
       pcxkitEvents: events,
@@ -432,6 +453,7 @@
           });
       }],
       onRuntimeInitialized: () => {
+        measureRoom();
         state.running = true;
         window.pcxkit.running = true;
         say(query.has("keys") ? "Running the key script…" : "Running: type at the screen.");
