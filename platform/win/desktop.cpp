@@ -199,6 +199,8 @@ void ResetDesktop() {
     d.hook = nullptr;
     d.mouseSeen = false;
     d.lbutton = false;
+    d.mods = 0;
+    d.messageMods = 0;
     d.presenter.reset();
     d.clock = nullptr;
     d.ready = false;

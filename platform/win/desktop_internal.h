@@ -17,7 +17,15 @@ struct Desktop {
     Surface screen;
     std::unique_ptr<host::Presenter> presenter;
     bool haveScript = false;
-    std::deque<MSG> queue;
+    // A posted message keeps the modifier keys held when it was posted: GetKeyState answers with
+    // those of the message last taken from the queue, as Windows did, so a Shift+Home typed and
+    // released before the program reads it still arrives shifted.
+    struct Queued {
+        MSG msg;
+        uint8_t mods = 0;         // held now, as the input arrives
+        uint8_t messageMods = 0;  // held when the message last taken was posted
+    };
+    std::deque<Queued> queue;
     bool quit = false;
     bool ending = false;
     int idleWaits = 0;
@@ -25,7 +33,8 @@ struct Desktop {
     POINT mouse;
     bool mouseSeen = false;
     bool lbutton = false;
-    uint8_t mods = 0;
+    uint8_t mods = 0;               // held now, as the input arrives
+    uint8_t messageMods = 0;        // held when the message last taken was posted
     bool altAlone = false;          // Alt is down and nothing else was pressed since
     bool altReleasedAlone = false;  // the last key released was such an Alt
     DWORD virtualTicks = 0;

@@ -297,13 +297,13 @@ int GetKeyState(int virtualKey) {
     bool down = false;
     switch (virtualKey) {
         case VK_SHIFT:
-            down = d.mods & host::ModShift;
+            down = d.messageMods & host::ModShift;
             break;
         case VK_CONTROL:
-            down = d.mods & host::ModCtrl;
+            down = d.messageMods & host::ModCtrl;
             break;
         case VK_MENU:
-            down = d.mods & host::ModAlt;
+            down = d.messageMods & host::ModAlt;
             break;
         case VK_LBUTTON:
             down = d.lbutton;

@@ -18,13 +18,14 @@ void PostMsg(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     m.lParam = lp;
     m.time = TickCount();
     m.pt = TheDesktop().mouse;
-    TheDesktop().queue.push_back(m);
+    TheDesktop().queue.push_back({m, TheDesktop().mods});
 }
 
 void PurgeMessagesFor(HWND hwnd) {
     auto& q = TheDesktop().queue;
-    q.erase(std::remove_if(q.begin(), q.end(),
-                           [hwnd](const MSG& m) { return m.hwnd == hwnd && hwnd != 0; }),
+    q.erase(std::remove_if(
+                q.begin(), q.end(),
+                [hwnd](const Desktop::Queued& q) { return q.msg.hwnd == hwnd && hwnd != 0; }),
             q.end());
 }
 
@@ -61,7 +62,8 @@ BOOL GetMessage(MSG* msg, HWND /*window*/, UINT /*first*/, UINT /*last*/) {
     }
     for (;;) {
         if (!d.queue.empty()) {
-            *msg = d.queue.front();
+            *msg = d.queue.front().msg;
+            d.messageMods = d.queue.front().mods;
             d.queue.pop_front();
             if (msg->message == WM_QUIT) {
                 return FALSE;

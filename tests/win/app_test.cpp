@@ -250,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A letter left out, put in with the caret moved back; a stray first letter deleted.
         "\"xsub/pc.pcx\" left left left left left i home delete end enter",
         // Backspace in the middle of the name, then the rest typed at the end.
-        "\"sub/pixc\" left backspace right \".pcx\" enter"));
+        "\"sub/pixc\" left backspace right \".pcx\" enter",
+        // A wrong name selected back to its start with Shift+Home and typed over.
+        "\"junk\" shift+home \"sub/PIC.PCX\" enter",
+        // A stray tail selected with Shift+End from inside the name and deleted.
+        "\"sub/PIC.PCXjunk\" left left left left shift+end delete enter"));
 
 TEST_F(FileDialogTest, CancelLeavesThePathAsItWas) {
     testapp::Record r = RunApp("alt+f o \"sub\" enter esc alt+f x", "", root.string());
