@@ -1,39 +1,35 @@
-// The converter page's engine: PCX files read by the pcx tool's own checks and row decoder, and
-// pictures written as PCX by the toolkit writer's rules. PNG is the page's business (the
-// browser decodes and encodes it), so only RGB pixels cross between the two.
+// The converter page's engine: the toolkit's codec behind a few exported functions. PCX files of
+// every kind, alone or as the pages of a DCX file, are decoded to RGBA for the page's canvas;
+// RGBA from a PNG the browser decoded is written as PCX of the smallest kind that holds it
+// exactly, as `pcx frompng` writes it. PNG itself is the page's business.
 //
 // One conversion at a time: its result stays here until the page has copied it out.
 #include <emscripten.h>
 
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
-#include "codec/pcx_header.h"
-#include "codec/rle.h"
-#include "tools/pcx/files.h"
-#include "tools/pcx/picture.h"
+#include "codec/dcx.h"
+#include "codec/pcx_decoder.h"
+#include "codec/pcx_encoder.h"
+#include "codec/pcx_kinds.h"
 
 namespace {
 
-constexpr int kEntries16 = 16;
-constexpr int kEntries256 = 256;
-constexpr int kPlanes16 = 4;
-constexpr int kPixelsPerByte = 8;
-constexpr int kNibbleShift = 4;
 // The toolkit keeps coordinates as signed 16-bit numbers.
 constexpr int kMaxSide = 32767;
+constexpr uint8_t kOpaque = 255;
 
 struct Result {
     std::string error;
+    std::string kind;  // the short name of the PCX kind read or written
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> bytes;  // RGB pixels from a decode, a PCX file from an encode
+    std::vector<uint8_t> bytes;  // RGBA pixels from a decode, a PCX file from an encode
 };
 
 Result& TheResult() {
@@ -47,136 +43,141 @@ int Fail(const std::string& why) {
     return 0;
 }
 
-// The header as the toolkit's writer fills it, with the picture as the whole screen.
-pcxkit::TPcxHeader MakeHeader(int width, int height, const std::vector<uint8_t>& palette,
-                              bool planar) {
-    pcxkit::TPcxHeader h{};
-    h.Manufacturer = pcxkit::kPcxManufacturer;
-    h.Version = pcxkit::kPcxVersion;
-    h.Encoding = pcxkit::kPcxEncodingRle;
-    h.BitsPerPixel = planar ? 1 : 8;
-    h.XMax = static_cast<int16_t>(width - 1);
-    h.YMax = static_cast<int16_t>(height - 1);
-    h.HDpi = static_cast<int16_t>(width);
-    h.VDpi = static_cast<int16_t>(height);
-    const size_t mapBytes = std::min(palette.size(), pcxkit::kPcxColorMapSize);
-    std::copy_n(palette.begin(), mapBytes, h.ColorMap);
-    h.NPlanes = planar ? kPlanes16 : 1;
-    h.BytesPerLine =
-        static_cast<int16_t>(planar ? (width + kPixelsPerByte - 1) / kPixelsPerByte : width);
-    h.PaletteInfo = static_cast<int16_t>(pcxkit::kPcxPaletteInfo);
-    return h;
+std::span<const uint8_t> Input(const uint8_t* data, int size) {
+    return {data, static_cast<std::size_t>(size)};
+}
+
+// The part of the file that is page `page` (from 0): the whole file unless it is a DCX file.
+bool PageOf(std::span<const uint8_t> file, int page, std::span<const uint8_t>& bytes,
+            std::string* error) {
+    if (!pcxkit::IsDcx(file)) {
+        if (page != 0) {
+            *error = "it is a single picture, not a DCX file of pages";
+            return false;
+        }
+        bytes = file;
+        return true;
+    }
+    std::vector<pcxkit::DcxPage> pages;
+    if (!pcxkit::ReadDcxPages(file, pages, error)) {
+        return false;
+    }
+    if (page < 0 || static_cast<std::size_t>(page) >= pages.size()) {
+        *error = "it has " + std::to_string(pages.size()) + " pages, not a page " +
+                 std::to_string(page + 1);
+        return false;
+    }
+    bytes = file.subspan(pages[static_cast<std::size_t>(page)].offset,
+                         pages[static_cast<std::size_t>(page)].size);
+    return true;
+}
+
+// Every pixel as red, green, blue, alpha: indices through the palette, true colour opaque.
+std::vector<uint8_t> ToRgba(const pcxkit::Image& image) {
+    const std::size_t count = std::size_t(image.width) * std::size_t(image.height);
+    if (image.format == pcxkit::PixelFormat::Rgba) {
+        return image.pixels;
+    }
+    std::vector<uint8_t> rgba(count * pcxkit::kRgbaBytes);
+    const uint8_t* in = image.pixels.data();
+    uint8_t* out = rgba.data();
+    const bool indexed = image.format == pcxkit::PixelFormat::Indexed;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::memcpy(out, indexed ? image.palette.Entry(*in) : in, pcxkit::kRgbBytes);
+        in += indexed ? 1 : pcxkit::kRgbBytes;
+        out[pcxkit::kRgbBytes] = kOpaque;
+        out += pcxkit::kRgbaBytes;
+    }
+    return rgba;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Decodes a PCX file into RGB pixels. Returns 1, or 0 with the reason in pcxconv_error().
-EMSCRIPTEN_KEEPALIVE int pcxconv_decode(const uint8_t* data, int size) {
+// How many pictures the file holds: the pages of a DCX file, else 1. Returns 0 with the reason
+// in pcxconv_error() when it is a DCX file whose table is bad.
+EMSCRIPTEN_KEEPALIVE int pcxconv_pages(const uint8_t* data, int size) {
     if (!data || size < 0) {
         return Fail("no file was given");
     }
-    pcxtool::InputBytes bytes;
-    bytes.Reserve(static_cast<size_t>(size));
-    std::memcpy(bytes.Room(), data, static_cast<size_t>(size));
-    bytes.Grow(static_cast<size_t>(size));
-    pcxtool::Picture picture;
+    const std::span<const uint8_t> file = Input(data, size);
+    if (!pcxkit::IsDcx(file)) {
+        return 1;
+    }
+    std::vector<pcxkit::DcxPage> pages;
     std::string error;
-    if (!pcxtool::OpenPicture(std::move(bytes), picture, &error)) {
+    if (!pcxkit::ReadDcxPages(file, pages, &error)) {
         return Fail(error);
     }
-    pcxtool::RowDecoder decoder(picture);
+    return static_cast<int>(pages.size());
+}
+
+// 1 when the file is a DCX file (its pictures are pages, even when it holds only one), else 0.
+EMSCRIPTEN_KEEPALIVE int pcxconv_is_dcx(const uint8_t* data, int size) {
+    return data && size >= 0 && pcxkit::IsDcx(Input(data, size)) ? 1 : 0;
+}
+
+// Decodes page `page` (from 0) of a DCX file, or a PCX file as page 0, into RGBA pixels. A
+// picture whose data end early is refused, or with `salvage` decoded as far as it goes with the
+// rest transparent. Returns 1, or 0 with the reason in pcxconv_error().
+EMSCRIPTEN_KEEPALIVE int pcxconv_decode(const uint8_t* data, int size, int page, int salvage) {
+    if (!data || size < 0) {
+        return Fail("no file was given");
+    }
+    std::span<const uint8_t> bytes;
+    std::string error;
+    if (!PageOf(Input(data, size), page, bytes, &error)) {
+        return Fail(error);
+    }
+    pcxkit::PcxPicture header;
+    if (!pcxkit::ReadPcx(bytes, header, &error)) {
+        return Fail(error);
+    }
+    pcxkit::Image image;
+    if (!pcxkit::DecodePcx(bytes, image, salvage != 0, &error)) {
+        return Fail(error);
+    }
     Result result;
-    result.width = picture.width;
-    result.height = picture.height;
-    result.bytes.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) *
-                        3);
-    uint8_t* out = result.bytes.data();
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* row = decoder.Next();
-        for (int x = 0; x < picture.width; ++x) {
-            const uint8_t* rgb = picture.palette.data() + static_cast<size_t>(row[x]) * 3;
-            *out++ = rgb[0];
-            *out++ = rgb[1];
-            *out++ = rgb[2];
-        }
-    }
-    if (decoder.RanOut()) {
-        return Fail("its picture data end before the last row");
-    }
+    result.kind = pcxkit::KindName(*header.kind);
+    result.width = image.width;
+    result.height = image.height;
+    result.bytes = ToRgba(image);
     TheResult() = std::move(result);
     return 1;
 }
 
-// Encodes RGBA pixels (alpha ignored) as a PCX file: up to 16 colours as four bit planes,
-// up to 256 with a palette trailer, the colours numbered in the order they first appear.
+// Encodes RGBA pixels as a PCX file of the smallest kind that holds them exactly: monochrome,
+// 16 colours, 256 colours, 24-bit, or 32-bit when any pixel is not opaque.
 // Returns 1, or 0 with the reason in pcxconv_error().
 EMSCRIPTEN_KEEPALIVE int pcxconv_encode(const uint8_t* rgba, int width, int height) {
     if (!rgba || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
         return Fail("a PCX picture is 1 to 32767 pixels wide and high");
     }
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> indices(count);
-    std::vector<uint8_t> palette;
-    std::unordered_map<uint32_t, uint8_t> seen;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = rgba + i * 4;
-        const uint32_t key = static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
-        auto it = seen.find(key);
-        if (it == seen.end()) {
-            if (seen.size() == kEntries256) {
-                return Fail(
-                    "it has more than 256 colours; PCX pictures of the PC's adapters have "
-                    "at most 256");
-            }
-            it = seen.emplace(key, static_cast<uint8_t>(seen.size())).first;
-            palette.insert(palette.end(), {p[0], p[1], p[2]});
-        }
-        indices[i] = it->second;
+    pcxkit::Image image;
+    image.format = pcxkit::PixelFormat::Rgba;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(rgba, rgba + image.RowBytes() * std::size_t(height));
+    const pcxkit::Image reduced = pcxkit::Reduced(image);
+    image = pcxkit::Image{};  // the RGBA copy is no longer needed
+    const pcxkit::PcxKind& kind = pcxkit::SmallestExactKind(reduced);
+    pcxkit::Image fitted;
+    std::string error;
+    if (!pcxkit::FitToKind(reduced, kind, fitted, &error)) {
+        return Fail(error);
     }
-    const bool planar = seen.size() <= kEntries16;
-    palette.resize(planar ? kEntries16 * 3 : kEntries256 * 3, 0);
-    const pcxkit::TPcxHeader header = MakeHeader(width, height, palette, planar);
-    const int bpl = header.BytesPerLine.Unsigned();
-
     Result result;
-    std::vector<uint8_t>& out = result.bytes;
-    out.assign(header.Bytes(), header.Bytes() + pcxkit::kPcxHeaderSize);
-    out.resize(pcxkit::kPcxFileHeaderSize, 0);
-    std::vector<uint8_t> shifted(planar ? static_cast<size_t>(bpl) * kPixelsPerByte : 0);
-    std::vector<uint8_t> planes(planar ? static_cast<size_t>(bpl) * kPlanes16 : 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = indices.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (!planar) {
-            pcxkit::rle::EncodeSegment(std::span<const uint8_t>(row, static_cast<size_t>(width)),
-                                       out);
-            continue;
-        }
-        std::fill(shifted.begin(), shifted.end(), 0);
-        for (int x = 0; x < width; ++x) {
-            shifted[static_cast<size_t>(x)] = static_cast<uint8_t>(row[x] << kNibbleShift);
-        }
-        std::fill(planes.begin(), planes.end(), 0);
-        pcxkit::rle::PackedToPlanar(shifted, planes);
-        for (int k = 0; k < kPlanes16; ++k) {
-            pcxkit::rle::EncodeSegment(
-                std::span<const uint8_t>(planes.data() + static_cast<size_t>(k) * bpl,
-                                         static_cast<size_t>(bpl)),
-                out);
-        }
-    }
-    if (!planar) {
-        out.push_back(pcxkit::kPcxPaletteMarker);
-        out.insert(out.end(), palette.begin(), palette.end());
-    }
+    result.kind = pcxkit::KindName(kind);
     result.width = width;
     result.height = height;
+    result.bytes = pcxkit::EncodePcx(fitted, kind, true);
     TheResult() = std::move(result);
     return 1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pcxconv_error() { return TheResult().error.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* pcxconv_kind() { return TheResult().kind.c_str(); }
 EMSCRIPTEN_KEEPALIVE int pcxconv_width() { return TheResult().width; }
 EMSCRIPTEN_KEEPALIVE int pcxconv_height() { return TheResult().height; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* pcxconv_bytes() { return TheResult().bytes.data(); }

@@ -253,12 +253,25 @@ def check_converter(page, native_bin, samples, scratch):
                             ("SHORT.PCX", pictures["COLOR256.PCX"][:5000], "end")):
         error, _ = convert_in_page(page, name, data)
         assert error and why in error, f"converter on {name}: {error!r}"
-    many = Image.new("RGB", (300, 1))
-    many.putdata([(x, x // 2, 7) for x in range(300)])
-    buffer = io.BytesIO()
-    many.save(buffer, "PNG")
-    error, _ = convert_in_page(page, "MANY.png", buffer.getvalue())
-    assert error and "256" in error, f"converter on a 300-colour PNG: {error!r}"
+    # More than 256 colours make a 24-bit picture, black and white a monochrome one, each read
+    # back by the converter as the pcx tool reads it.
+    many = Image.new("RGB", (300, 2))
+    many.putdata([(x % 256, x // 2, 7 + y) for y in range(2) for x in range(300)])
+    mono = Image.new("1", (37, 5))
+    mono.putdata([(x * y) % 3 == 0 for y in range(5) for x in range(37)])
+    for name, picture, bits, planes in (("MANY.png", many, 8, 3), ("MONO.png", mono, 1, 1)):
+        buffer = io.BytesIO()
+        picture.save(buffer, "PNG")
+        error, made = convert_in_page(page, name, buffer.getvalue())
+        assert error is None, f"converter on {name}: {error}"
+        pcx = made[0][1]
+        assert (pcx[3], pcx[65]) == (bits, planes), \
+            f"converter made {name} {pcx[3]} bits x {pcx[65]} planes, not {bits} x {planes}"
+        want = pixels(buffer.getvalue())
+        assert native_png(native_bin, scratch, pcx) == want, f"converter: {name} as PCX differs"
+        error, again = convert_in_page(page, name[:-4] + ".PCX", pcx)
+        assert error is None, f"converter on its own {name[:-4]}.PCX: {error}"
+        assert pixels(again[0][1]) == want, f"converter: {name[:-4]}.PCX back to PNG differs"
 
 
 def drive_listing(page):

@@ -5,8 +5,6 @@
 (() => {
   const status = document.getElementById("status");
   const results = document.getElementById("results");
-  const DCX_MAGIC = 0x3ade68b1;
-  const DCX_MAX_PAGES = 1023;
 
   window.Module = {
     onRuntimeInitialized: () => {
@@ -37,23 +35,27 @@
     return new Error(M.UTF8ToString(M._pcxconv_error()));
   }
 
-  // A PCX file's pixels as RGBA.
-  function decodePcx(bytes) {
+  // The pictures of a PCX file (one) or a DCX file (its pages) as RGBA, decoded by the engine;
+  // 32-bit pictures keep their transparency.
+  function decodePictures(bytes) {
     return withInput(bytes, (M, at) => {
-      if (!M._pcxconv_decode(at, bytes.length)) {
+      const count = M._pcxconv_pages(at, bytes.length);
+      if (!count) {
         throw failure(M);
       }
-      const width = M._pcxconv_width();
-      const height = M._pcxconv_height();
-      const rgb = M.HEAPU8.subarray(M._pcxconv_bytes(), M._pcxconv_bytes() + width * height * 3);
-      const rgba = new ImageData(width, height);
-      for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
-        rgba.data[i] = rgb[j];
-        rgba.data[i + 1] = rgb[j + 1];
-        rgba.data[i + 2] = rgb[j + 2];
-        rgba.data[i + 3] = 255;
+      const images = [];
+      for (let page = 0; page < count; ++page) {
+        if (!M._pcxconv_decode(at, bytes.length, page, 0)) {
+          const error = failure(M);
+          throw count > 1 ? new Error(`page ${page + 1}: ${error.message}`) : error;
+        }
+        const width = M._pcxconv_width();
+        const height = M._pcxconv_height();
+        const image = new ImageData(width, height);
+        image.data.set(M.HEAPU8.subarray(M._pcxconv_bytes(), M._pcxconv_bytes() + width * height * 4));
+        images.push(image);
       }
-      return rgba;
+      return { dcx: M._pcxconv_is_dcx(at, bytes.length) === 1, images };
     });
   }
 
@@ -92,29 +94,6 @@
     return context.getImageData(0, 0, bitmap.width, bitmap.height);
   }
 
-  // A DCX file is a list of PCX pages: its magic number, then their offsets up to a zero.
-  function dcxPages(bytes) {
-    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-    const offsets = [];
-    for (let i = 1; i <= DCX_MAX_PAGES && 4 * i + 4 <= bytes.length; ++i) {
-      const at = view.getUint32(4 * i, true);
-      if (at === 0) {
-        break;
-      }
-      if (at >= bytes.length) {
-        throw new Error(`its page ${i} starts at ${at}, past the end of the file`);
-      }
-      offsets.push(at);
-    }
-    if (!offsets.length) {
-      throw new Error("it is a DCX file without pages");
-    }
-    return offsets.map((at, i) => {
-      const ends = offsets.filter((o) => o > at);
-      return bytes.subarray(at, ends.length ? Math.min(...ends) : bytes.length);
-    });
-  }
-
   function stem(name) {
     return name.replace(/\.[^./\\]*$/, "");
   }
@@ -125,21 +104,12 @@
       const pcx = encodePcx(await imageOfPng(bytes));
       return [{ name: stem(name) + ".pcx", blob: new Blob([pcx], { type: "image/x-pcx" }) }];
     }
-    if (bytes.length >= 4 && new DataView(bytes.buffer, bytes.byteOffset).getUint32(0, true) === DCX_MAGIC) {
-      const pages = dcxPages(bytes);
-      const out = [];
-      for (let i = 0; i < pages.length; ++i) {
-        let image;
-        try {
-          image = decodePcx(pages[i]);
-        } catch (error) {
-          throw new Error(`page ${i + 1}: ${error.message}`);
-        }
-        out.push({ name: `${stem(name)}-${i + 1}.png`, blob: await pngOf(image) });
-      }
-      return out;
+    const { dcx, images } = decodePictures(bytes);
+    const out = [];
+    for (let i = 0; i < images.length; ++i) {
+      out.push({ name: dcx ? `${stem(name)}-${i + 1}.png` : stem(name) + ".png", blob: await pngOf(images[i]) });
     }
-    return [{ name: stem(name) + ".png", blob: await pngOf(decodePcx(bytes)) }];
+    return out;
   }
 
   function base64Of(bytes) {
