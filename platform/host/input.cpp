@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "common/ascii.h"
+
 namespace host {
 namespace {
 
@@ -65,19 +67,6 @@ constexpr const char* kUnshifted = "`1234567890-=[]\\;',./";
 constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
 
 static bool IsPrintable(char c) { return c >= kFirstPrintable && c <= kLastPrintable; }
-
-static bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 static bool NeedsShift(char c) {
     if (c >= 'A' && c <= 'Z') {
@@ -181,7 +170,7 @@ static bool ParseKeyStep(std::string_view token, size_t number, ScriptStep& step
         for (const NamedModifier& m : kModifiers) {
             std::string_view name(m.name);
             if (rest.size() > name.size() && rest[name.size()] == kModifierJoin &&
-                EqualsIgnoringCase(rest.substr(0, name.size()), name)) {
+                pcxkit::EqualsIgnoringCase(rest.substr(0, name.size()), name)) {
                 if ((mods & m.mod) != 0) {
                     if (error) {
                         *error = Describe(number, token, "names the same modifier twice");
@@ -212,7 +201,7 @@ static bool ParseKeyStep(std::string_view token, size_t number, ScriptStep& step
         return true;
     }
     for (const NamedKey& k : kNamedKeys) {
-        if (EqualsIgnoringCase(rest, k.name)) {
+        if (pcxkit::EqualsIgnoringCase(rest, k.name)) {
             AddPress(step, k.key, k.ch, mods);
             return true;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/ascii.h"
 #include "platform/win/bwcc.h"
 #include "platform/win/controls_internal.h"
 #include "platform/win/windows.h"
@@ -75,7 +76,7 @@ bool Mnemonic(HWND dialog, char ch) {
     if (!d) {
         return false;
     }
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ch = pcxkit::ToLowerAscii(ch);
     std::vector<HWND> kids = d->children;
     for (size_t i = 0; i < kids.size(); ++i) {
         Window* c = FindWindow(kids[i]);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
@@ -1687,7 +1688,7 @@ char MnemonicOf(const std::string& text) {
                 ++i;
                 continue;
             }
-            return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+            return pcxkit::ToLowerAscii(text[i + 1]);
         }
     }
     return 0;

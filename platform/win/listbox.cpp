@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "platform/win/controls_internal.h"
 #include "platform/win/windows.h"
 
@@ -113,8 +114,7 @@ void FirstLetter(Window& w, char ch) {
         int i = (std::max(0, w.sel) + k) % n;
         const std::string& s = w.items[static_cast<size_t>(i)];
         size_t first = s.find_first_not_of("[");
-        if (first < s.size() && std::tolower(static_cast<unsigned char>(s[first])) ==
-                                    std::tolower(static_cast<unsigned char>(ch))) {
+        if (first < s.size() && pcxkit::ToLowerAscii(s[first]) == pcxkit::ToLowerAscii(ch)) {
             SelectItem(w, i, true);
             break;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/ascii.h"
 #include "platform/host/input.h"
 #include "platform/win/internal.h"
 #include "platform/win/windows.h"
@@ -335,8 +336,7 @@ struct MenuLoop : InputHook {
                 Show();
                 break;
             case Key::Char:
-                if (!OpenByLetter(
-                        static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch))))) {
+                if (!OpenByLetter(pcxkit::ToLowerAscii(ev.ch))) {
                     MessageBeep(0);
                 }
                 break;
@@ -386,7 +386,7 @@ struct MenuLoop : InputHook {
                 Open(barItem + 1, true);
                 break;
             case Key::Char: {
-                char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ev.ch)));
+                char ch = pcxkit::ToLowerAscii(ev.ch);
                 if (ev.mods & host::ModAlt) {
                     if (!OpenByLetter(ch)) {
                         done = true;
@@ -505,7 +505,7 @@ void TrackMenuBarKey(HWND window, char letter) {
     MenuLoop loop;
     loop.window = window;
     activeLoop = &loop;
-    char ch = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+    char ch = pcxkit::ToLowerAscii(letter);
     if (loop.OpenByLetter(ch)) {
         loop.Run();
     } else {

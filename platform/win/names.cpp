@@ -1,27 +1,17 @@
 // Names as Windows compares them: class names and resource names match without regard to
 // case, and a numbered resource gets a name of its own ("#12") so both kinds share one table.
-#include <cctype>
-
+#include "common/ascii.h"
 #include "platform/win/internal.h"
 
 namespace win::detail {
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return pcxkit::EqualsIgnoringCase(a, b);
 }
 
 std::string LowerCase(std::string s) {
     for (char& ch : s) {
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        ch = pcxkit::ToLowerAscii(ch);
     }
     return s;
 }

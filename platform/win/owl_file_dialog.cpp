@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/ascii.h"
 #include "platform/win/internal.h"
 #include "platform/win/owl.h"
 
@@ -40,8 +41,7 @@ bool Matches(const char* pat, const char* name) {
         if (!*name) {
             return false;
         }
-        if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
-                               std::tolower(static_cast<unsigned char>(*name))) {
+        if (*pat != '?' && pcxkit::ToLowerAscii(*pat) != pcxkit::ToLowerAscii(*name)) {
             return false;
         }
     }
