@@ -298,6 +298,10 @@ public:
             }
         }
         if (!renderer_) {
+            // SDL's software renderer draws into the window's surface, and SDL would back that
+            // surface with a texture of its first accelerated renderer: the same OpenGL again,
+            // drawing every frame on the CPU. The surface is put on the screen directly instead.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!renderer_) {
