@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # How much of one core each program takes while it waits at its first prompt in a window, shown
-# and minimised: the goal is under 1 %. Runs on a virtual X server (Xvfb) of its own, each
+# and minimised: the goal is under 1 %. Lookit is measured twice: at its first prompt (the About
+# box) and at the File Open dialog, where the name box's caret blinks. Runs on a virtual X server (Xvfb) of its own, each
 # program in a scratch copy of the build's demo/ with the sample pictures and the files the copy
 # programs write, so the show programs have something to show.
 #
@@ -15,7 +16,9 @@ readonly SECONDS_MEASURED=${IDLE_SECONDS:-5}
 readonly SETTLE_SECONDS=1
 readonly APPEAR_TENTHS=150
 readonly GOAL_PERCENT=1
-readonly PROGRAMS="vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit"
+# lookit-open is Lookit at the File Open dialog, reached with keys as a person would.
+readonly PROGRAMS="vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit lookit-open"
+readonly KEY_GAP=0.5
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 BUILD=$(cd "${1:-$here/../build}" 2>/dev/null && pwd) || { echo "idle: no build directory ${1:-}" >&2; exit 1; }
@@ -87,9 +90,27 @@ minimise() {
     fi
 }
 
+# Keys from the X test extension go to the focused window, as a person's would.
+press_keys() {
+    local wid=$1 key
+    shift
+    xdotool mousemove --window "$wid" 4 4 >/dev/null 2>&1
+    timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+    for key in "$@"; do
+        xdotool key --clearmodifiers "$key" >/dev/null 2>&1
+        sleep "$KEY_GAP"
+    done
+}
+
 run_one() {
-    local program=$1 dir="$WORK/run-$1" title wid="" i
+    local name=$1 program=$1 dir="$WORK/run-$1" title wid="" i keys=()
     mkdir -p "$dir" && cp "$WORK"/*.PCX "$dir/"
+    if [[ "$name" == lookit-open ]]; then
+        # The About box closed, then File, Open; End clears the name's selection, which would
+        # hide the caret.
+        program=lookit
+        keys=(Return alt+f o End)
+    fi
     case "$program" in
         lookit) title="Lookit" ;;
         *) title=$(echo "$program" | tr '[:lower:]' '[:upper:]') ;;
@@ -106,6 +127,7 @@ run_one() {
         echo "idle: $program opened no window: $(head -c 300 "$dir/stderr.txt")" >&2
         return 1
     fi
+    ((${#keys[@]} > 0)) && press_keys "$wid" "${keys[@]}"
     sleep "$SETTLE_SECONDS"
     local shown hidden
     shown=$(measure)
@@ -118,12 +140,12 @@ run_one() {
     local verdict=ok
     awk -v a="$shown" -v b="$hidden" -v g="$GOAL_PERCENT" 'BEGIN { exit !(a + 0 < g && b + 0 < g) }' ||
         verdict="over the goal"
-    printf '%-10s %9s %% %11s %%   %s\n' "$program" "$shown" "$hidden" "$verdict"
+    printf '%-11s %9s %% %11s %%   %s\n' "$name" "$shown" "$hidden" "$verdict"
 }
 
 prepare
 echo "CPU share of one core at the first prompt, over ${SECONDS_MEASURED} s (goal: under ${GOAL_PERCENT} %)"
-printf '%-10s %11s %13s\n' program visible minimised
+printf '%-11s %11s %13s\n' program visible minimised
 status=0
 for p in $PROGRAMS; do
     run_one "$p" || status=1

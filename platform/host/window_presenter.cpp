@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -298,6 +299,10 @@ public:
             }
         }
         if (!renderer_) {
+            // SDL's software renderer draws into the window's surface, and SDL would back that
+            // surface with a texture of its first accelerated renderer: the same OpenGL again,
+            // drawing every frame on the CPU. The surface is put on the screen directly instead.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!renderer_) {
@@ -533,6 +538,12 @@ private:
                     Unsettled();
                 }
                 break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                // Textures may have lost what they held: the next drawing writes all of it.
+                textureHoldsFrame_ = false;
+                windowDirty_ = true;
+                break;
             case SDL_SYSWMEVENT:
                 lost_window::Notice(e.syswm.msg);
                 break;
@@ -712,21 +723,78 @@ private:
         Unsettled();
     }
 
-    bool Upload(const Frame& picture) {
+    // The texture keeps four bytes a pixel, the layout of the window's own pixels, so drawing it
+    // is a plain copy. When it already holds the unscaled picture, only the rows that changed
+    // since are written: a blinking caret changes a few rows of the screen.
+    bool Upload(const Frame& picture, bool unscaled) {
         if (!texture_ || textureW_ != picture.width || textureH_ != picture.height) {
             if (texture_) {
                 SDL_DestroyTexture(texture_);
             }
             texture_ =
-                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                   picture.width, picture.height);
+            textureHoldsFrame_ = false;
             if (!texture_) {
                 return false;
             }
             textureW_ = picture.width;
             textureH_ = picture.height;
         }
-        return SDL_UpdateTexture(texture_, nullptr, picture.rgb.data(), picture.width * 3) == 0;
+        int top = 0, bottom = picture.height;
+        if (unscaled && textureHoldsFrame_) {
+            top = std::max(changedTop_, 0);
+            bottom = std::min(changedBottom_, picture.height);
+        }
+        textureHoldsFrame_ = false;
+        if (top < bottom) {
+            SDL_Rect rows{0, top, picture.width, bottom - top};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) {
+                return false;
+            }
+            const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+            for (int y = top; y < bottom; ++y) {
+                const uint8_t* from = picture.rgb.data() + static_cast<size_t>(y) * rowBytes;
+                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                                       static_cast<size_t>(y - top) * pitch);
+                for (int x = 0; x < picture.width; ++x, from += 3) {
+                    to[x] = (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
+                }
+            }
+            SDL_UnlockTexture(texture_);
+        }
+        textureHoldsFrame_ = unscaled;
+        changedTop_ = picture.height;
+        changedBottom_ = 0;
+        return true;
+    }
+
+    // Widens the rows of the frame the texture lacks by those where next_ differs from frame_.
+    void NoteChangedRows() {
+        if (next_.width != frame_.width || next_.height != frame_.height ||
+            next_.rgb.size() != frame_.rgb.size()) {
+            changedTop_ = 0;
+            changedBottom_ = std::max(next_.height, 0);
+            return;
+        }
+        const size_t rowBytes = static_cast<size_t>(std::max(frame_.width, 0)) * 3;
+        int top = 0, bottom = frame_.height;
+        auto rowSame = [&](int y) {
+            const size_t at = static_cast<size_t>(y) * rowBytes;
+            return std::memcmp(next_.rgb.data() + at, frame_.rgb.data() + at, rowBytes) == 0;
+        };
+        while (top < bottom && rowSame(top)) {
+            ++top;
+        }
+        while (bottom > top && rowSame(bottom - 1)) {
+            --bottom;
+        }
+        if (top < bottom) {
+            changedTop_ = std::min(changedTop_, top);
+            changedBottom_ = std::max(changedBottom_, bottom);
+        }
     }
 
     // Nothing is drawn where nobody can see it; the window is drawn again once shown.
@@ -749,6 +817,7 @@ private:
                               next_.height == frame_.height && next_.aspectX == frame_.aspectX &&
                               next_.aspectY == frame_.aspectY && next_.rgb == frame_.rgb;
             if (!same) {
+                NoteChangedRows();
                 std::swap(frame_, next_);
                 scaledValid_ = false;
                 windowDirty_ = true;
@@ -774,7 +843,8 @@ private:
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
         const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
         const Frame* picture = &frame_;
-        if (p.w != frame_.width || p.h != frame_.height) {
+        const bool unscaled = p.w == frame_.width && p.h == frame_.height;
+        if (!unscaled) {
             if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
                 ScaleFrame(frame_, p.w, p.h, scaled_);
                 scaledValid_ = true;
@@ -783,7 +853,7 @@ private:
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        if (Upload(*picture)) {
+        if (Upload(*picture, unscaled)) {
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
         }
@@ -798,6 +868,11 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0;
     int textureH_ = 0;
+    // Whether the texture holds frame_ unscaled, apart from the rows [changedTop_,
+    // changedBottom_).
+    bool textureHoldsFrame_ = false;
+    int changedTop_ = 0;
+    int changedBottom_ = 0;
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;

@@ -64,13 +64,13 @@ host::Presenter& ThePresenter() {
 }
 
 host::RenderFn Renderer() {
+    // The frame's own buffer is drawn into: a caret's blink renders the desktop twice a second,
+    // and a new buffer each time would be allocated and cleared for nothing.
     return [](host::Frame& frame) {
-        std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        RenderDesktop(rgb, w, h);
+        RenderDesktop(frame.rgb, w, h);
         frame.width = w;
         frame.height = h;
-        frame.rgb = std::move(rgb);
     };
 }
 
@@ -138,7 +138,8 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height) {
     width = d.screen.width;
     height = d.screen.height;
     rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-    Surface shown = d.screen;
+    Surface& shown = d.shown;
+    shown = d.screen;
     DrawTrackingOutline(shown);
     HCURSOR cur = CurrentCursor();
     bool wait = cur && cur == LoadCursor(0, IDC_WAIT);
@@ -155,11 +156,14 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height) {
             DrawIconImage(c, at.x - img->hotX, at.y - img->hotY, *img);
         }
     }
-    size_t i = 0;
-    for (Pixel p : shown.px) {
-        rgb[i++] = static_cast<uint8_t>(p >> 16);
-        rgb[i++] = static_cast<uint8_t>(p >> 8);
-        rgb[i++] = static_cast<uint8_t>(p);
+    uint8_t* to = rgb.data();
+    const Pixel* from = shown.px.data();
+    const size_t count = std::min(shown.px.size(), rgb.size() / 3);
+    for (size_t i = 0; i < count; ++i, to += 3) {
+        const Pixel p = from[i];
+        to[0] = static_cast<uint8_t>(p >> 16);
+        to[1] = static_cast<uint8_t>(p >> 8);
+        to[2] = static_cast<uint8_t>(p);
     }
 }
 

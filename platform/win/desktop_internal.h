@@ -15,6 +15,9 @@ namespace win::detail {
 struct Desktop {
     bool ready = false;
     Surface screen;
+    // The screen with the pointer and any tracking outline over it, kept between renders so a
+    // render reuses its memory.
+    Surface shown;
     std::unique_ptr<host::Presenter> presenter;
     bool haveScript = false;
     // A posted message keeps the modifier keys held when it was posted: GetKeyState answers with

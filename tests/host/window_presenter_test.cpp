@@ -224,3 +224,55 @@ TEST_F(WindowPresenter, AnOwnPointerHidesTheHostsOverThePictureOnly) {
 }
 
 }  // namespace
+
+// At one picture pixel per window pixel a change of a few rows is written into the window by
+// itself; the window must still show each picture whole, and a picture changed back.
+TEST_F(WindowPresenter, AWindowAtOneToOneShowsEveryChangedPictureWhole) {
+    constexpr int kW = 320, kH = 200;
+    SDL_SetWindowSize(window_, kW, kH);
+    presenter_->WaitForInput(Render());
+    Drain();
+    auto picture = [](int changedRow) {
+        return [changedRow](host::Frame& f) {
+            f.Resize(kW, kH);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    uint8_t* p = &f.rgb[(static_cast<size_t>(y) * kW + x) * 3];
+                    const bool changed =
+                        changedRow >= 0 && (y == changedRow || y == changedRow + 3);
+                    p[0] = static_cast<uint8_t>(changed ? 255 - x : x);
+                    p[1] = static_cast<uint8_t>(y);
+                    p[2] = static_cast<uint8_t>(changed ? 200 : 7);
+                }
+            }
+        };
+    };
+    struct Case {
+        uint64_t generation;
+        int changedRow;  // -1: the picture as first shown
+    };
+    const Case cases[] = {{20, -1}, {21, 0}, {22, 90}, {23, -1}, {24, 150}, {25, 151}, {26, 196}};
+    for (const Case& c : cases) {
+        const uint64_t soon = host::MonotonicMicros();
+        presenter_->AwaitInput(picture(c.changedRow), c.generation, soon);
+        host::Frame want;
+        picture(c.changedRow)(want);
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->w, kW);
+        ASSERT_EQ(shown->h, kH);
+        ASSERT_EQ(shown->format->BytesPerPixel, 4);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(
+                static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
+            for (int x = 0; x < kW; ++x) {
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(row[x], shown->format, &r, &g, &b);
+                const uint8_t* p = &want.rgb[(static_cast<size_t>(y) * kW + x) * 3];
+                wrong += r != p[0] || g != p[1] || b != p[2];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "picture with row " << c.changedRow << " changed";
+    }
+}
