@@ -109,7 +109,12 @@ void RoundTrip(std::span<const uint8_t> picture) {
     const pcxkit::PcxKind& kind = pcxkit::SmallestExactKind(reduced);
     pcxkit::Image fitted;
     if (!pcxkit::FitToKind(reduced, kind, fitted, nullptr)) {
-        std::abort();  // the smallest exact kind always holds the picture
+        // The smallest exact kind holds every picture whose rows fit its lines; a read picture
+        // may be wider than a line of 8-bit samples reaches.
+        if (pcxkit::KindBytesPerLine(kind, reduced.width) <= pcxkit::kPcxMaxBytesPerLine) {
+            std::abort();
+        }
+        return;
     }
     const std::vector<uint8_t> file = pcxkit::EncodePcx(fitted, kind, picture.size() % 2 == 0);
     pcxkit::Image back;

@@ -549,6 +549,30 @@ TEST(PcxWriting, TheSmallestExactKindIsChosen) {
               "holds at most 16");
 }
 
+// A damaged file up to 65536 pixels wide salvages to transparent pixels, whose only kind would
+// need more than a line's 32767 bytes: it is refused rather than written as a file no reader
+// opens, and the narrower kinds still write it.
+TEST(PcxWriting, ARowLongerThanAPcxLineIsRefused) {
+    Image wide;
+    wide.format = PixelFormat::Rgba;
+    wide.width = 61728;
+    wide.height = 1;
+    wide.pixels.assign(std::size_t(wide.width) * 4, 0);
+    const Image reduced = Reduced(wide);
+    Image fitted;
+    std::string error;
+    EXPECT_FALSE(FitToKind(reduced, SmallestExactKind(reduced), fitted, &error));
+    EXPECT_EQ(error, "a row of 61728 pixels takes 61728 bytes a plane in a PCX of kind rgba (" +
+                         std::string(KindByName("rgba")->name) +
+                         "), more than the 32767 a PCX line holds");
+    const Image mono = Indexed(61728, 1, Rgb({0x000000, 0xFFFFFF}), Bytes(61728, 1));
+    ASSERT_TRUE(FitToKind(mono, *KindByName("mono"), fitted, &error)) << error;
+    Image back;
+    ASSERT_TRUE(DecodePcx(EncodePcx(fitted, *KindByName("mono"), true), back, false, &error))
+        << error;
+    EXPECT_EQ(back.width, 61728);
+}
+
 // A read picture may be up to 65536 pixels a side, more than a window from 0 reaches.
 TEST(PcxWriting, ASideLongerThanTheCoordinatesFromZeroStartsBelowZero) {
     const Image tall = Indexed(1, 40000, Rgb({0x000000, 0xFFFFFF}), Bytes(40000, 1));
