@@ -1,6 +1,8 @@
 // Every kind of PCX file, built byte by byte here, decoded to the pixels and palette it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct Head {
 };
 
 Bytes File(const Head& h, const Bytes& data, const Bytes& after = {}) {
-    Bytes f(128, 0);
+    Bytes f(128 + data.size() + after.size(), 0);
     f[0] = 10;
     f[1] = static_cast<uint8_t>(h.version);
     f[2] = static_cast<uint8_t>(h.encoding);
@@ -50,8 +52,8 @@ Bytes File(const Head& h, const Bytes& data, const Bytes& after = {}) {
     f[65] = static_cast<uint8_t>(h.planes);
     Put16(f, 66, h.bytesPerLine);
     Put16(f, 68, h.paletteInfo);
-    f.insert(f.end(), data.begin(), data.end());
-    f.insert(f.end(), after.begin(), after.end());
+    std::copy(data.begin(), data.end(), f.begin() + 128);
+    std::copy(after.begin(), after.end(), f.begin() + 128 + std::ptrdiff_t(data.size()));
     return f;
 }
 
