@@ -132,10 +132,14 @@ std::size_t FindTrailer(std::span<const uint8_t> file, const PcxPicture& p) {
     return kNoTrailer;
 }
 
+// Rows past the end of the data read as index 0, so only the rows the data reach are decoded: a
+// damaged file of a few hundred bytes may claim 32767 rows of 32 KB each.
 int HighestIndex(std::span<const uint8_t> file, const PcxPicture& p) {
     PcxRowReader rows(file, p);
     int highest = 0;
-    for (int y = 0; y < p.height; ++y) {
+    const uint64_t reached = (p.covered + p.RowBytes() - 1) / p.RowBytes();
+    const int height = static_cast<int>(std::min<uint64_t>(reached, uint64_t(p.height)));
+    for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows.Next();
         highest = std::max<int>(highest, *std::max_element(row, row + p.width));
     }

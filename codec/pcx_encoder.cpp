@@ -215,7 +215,18 @@ const PcxKind& SmallestExactKind(const Image& reduced) {
                                                                             : kind(8, 1);
 }
 
+uint64_t KindBytesPerLine(const PcxKind& kind, int width) {
+    return (uint64_t(width) * uint64_t(kind.bits) + kBitsPerByte - 1) / kBitsPerByte;
+}
+
 bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
+    // A read picture may be up to 65536 pixels wide, which a line of 8-bit samples cannot hold.
+    const uint64_t bpl = KindBytesPerLine(kind, reduced.width);
+    if (bpl > uint64_t{kPcxMaxBytesPerLine}) {
+        return Fail(error, "a row of " + std::to_string(reduced.width) + " pixels takes " +
+                               std::to_string(bpl) + " bytes a plane in " + KindText(kind) +
+                               ", more than the 32767 a PCX line holds");
+    }
     if (kind.format != PixelFormat::Indexed) {
         if (kind.format == PixelFormat::Rgb && HasTransparency(reduced)) {
             return Fail(error, NoTransparency(kind));
@@ -278,7 +289,7 @@ PcxEncoder::PcxEncoder(const PcxKind& kind, int width, int height, const Palette
         std::copy(palette.rgb.begin(), palette.rgb.begin() + entries * kRgbBytes, h.ColorMap);
     }
     h.NPlanes = static_cast<uint8_t>(kind.planes);
-    const int bpl = (width * kind.bits + kBitsPerByte - 1) / kBitsPerByte;
+    const int bpl = static_cast<int>(KindBytesPerLine(kind, width));
     h.BytesPerLine = static_cast<int16_t>(bpl);
     h.PaletteInfo = static_cast<int16_t>(kPcxPaletteInfo);
     line_.resize(std::size_t(bpl) * std::size_t(kind.planes));

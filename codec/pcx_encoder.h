@@ -29,8 +29,12 @@ Image Reduced(const Image& image);
 // in four planes, 256 colours, 24-bit, or 32-bit for a picture with transparency.
 const PcxKind& SmallestExactKind(const Image& reduced);
 
+// The bytes one plane of a row of `width` pixels takes in the kind.
+uint64_t KindBytesPerLine(const PcxKind& kind, int width);
+
 // The picture in the pixel format of the kind; false, with *error saying why, when the kind
-// cannot hold it exactly (too many colours, or transparency a kind without alpha would drop).
+// cannot hold it exactly (too many colours, transparency a kind without alpha would drop, or a
+// row longer than a PCX line holds).
 bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error);
 
 class PcxEncoder {

@@ -1,16 +1,23 @@
 // The pcx tool's commands on one input, as `pcx info`, `pcx info --json --palette`,
-// `pcx topnm`, `pcx topng --all-pages` (with --salvage for pictures of reasonable size) and
-// `pcx frompng` would run them; what they print or write is thrown away. Every picture the codec
-// decodes is also written again in the smallest exact kind, and must read back to the same
-// pixels.
+// `pcx topnm`, `pcx topng --all-pages --salvage` and `pcx frompng` would run them; what they
+// print or write is thrown away. Every picture the codec decodes is also written again in the
+// smallest exact kind, and must read back to the same pixels.
+//
+// A file of a few hundred bytes can claim 32767 rows of 32 KB each, and converting or salvaging
+// that takes a second while going through the same code as a picture of 16 rows. So info runs on
+// every input, but the conversions only on inputs whose pages claim a small picture; of a larger
+// one they see only what refuses it quickly (a damaged page without --salvage, a PNG or netpbm
+// picture over frompng's limit of pixels).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "codec/dcx.h"
 #include "codec/pcx_decoder.h"
@@ -24,8 +31,22 @@ using fuzzing::kInputName;
 constexpr char kOutputName[] = "FUZZ.PNM";
 constexpr char kPngName[] = "FUZZ.PNG";
 constexpr char kPcxName[] = "FUZZ.OUT";
-// Salvaging makes the whole picture whatever the data hold; above this it only costs time.
-constexpr uint64_t kMaxSalvagedPixels = uint64_t{1} << 20;
+// The pixels, and the decoded bytes, all pages of an input converted may claim together. Most
+// inputs converted are small; of the larger ones one in kLargeShare is converted as well,
+// chosen by its bytes so that a run can be repeated: the PNG writer cuts only pictures of more
+// than 256 KB into parts compressed on their own.
+constexpr uint64_t kMaxSmall = uint64_t{1} << 14;
+constexpr uint64_t kMaxConverted = uint64_t{1} << 18;
+constexpr uint32_t kLargeShare = 16;
+
+uint32_t Hash(std::span<const uint8_t> bytes) {
+    constexpr uint32_t kBasis = 2166136261u, kPrime = 16777619u;  // FNV-1a
+    uint32_t h = kBasis;
+    for (const uint8_t b : bytes) {
+        h = (h ^ b) * kPrime;
+    }
+    return h;
+}
 
 void Prepare() {
     static bool done = false;
@@ -46,18 +67,36 @@ void Check(int status) {
     }
 }
 
-// The first picture of the input: the file, or the first page of a DCX file.
-std::span<const uint8_t> FirstPicture(std::span<const uint8_t> file) {
-    std::vector<pcxkit::DcxPage> pages;
-    if (pcxkit::IsDcx(file) && pcxkit::ReadDcxPages(file, pages, nullptr)) {
-        return file.subspan(pages[0].offset, pages[0].size);
+// The pictures of the input: the file, or the pages of a DCX file (none when its table is bad).
+std::vector<std::span<const uint8_t>> Pictures(std::span<const uint8_t> file) {
+    if (!pcxkit::IsDcx(file)) {
+        return {file};
     }
-    return file;
+    std::vector<pcxkit::DcxPage> pages;
+    std::vector<std::span<const uint8_t>> pictures;
+    if (pcxkit::ReadDcxPages(file, pages, nullptr)) {
+        for (const pcxkit::DcxPage& page : pages) {
+            pictures.push_back(file.subspan(page.offset, page.size));
+        }
+    }
+    return pictures;
 }
 
-bool Small(std::span<const uint8_t> picture) {
-    pcxkit::PcxPicture p;
-    return pcxkit::ReadPcx(picture, p, nullptr) && p.Pixels() <= kMaxSalvagedPixels;
+struct Claims {
+    uint64_t size = 0;     // the larger of pixels and decoded bytes, over all pages
+    bool damaged = false;  // some page's data end early
+};
+
+Claims Claimed(const std::vector<std::span<const uint8_t>>& pictures) {
+    Claims c;
+    for (const std::span<const uint8_t> picture : pictures) {
+        pcxkit::PcxPicture p;
+        if (pcxkit::ReadPcx(picture, p, nullptr)) {
+            c.size += std::max(p.Pixels(), p.positions);
+            c.damaged = c.damaged || !p.Complete();
+        }
+    }
+    return c;
 }
 
 // Writing a decoded picture again and reading it back gives the same colours.
@@ -70,7 +109,12 @@ void RoundTrip(std::span<const uint8_t> picture) {
     const pcxkit::PcxKind& kind = pcxkit::SmallestExactKind(reduced);
     pcxkit::Image fitted;
     if (!pcxkit::FitToKind(reduced, kind, fitted, nullptr)) {
-        std::abort();  // the smallest exact kind always holds the picture
+        // The smallest exact kind holds every picture whose rows fit its lines; a read picture
+        // may be wider than a line of 8-bit samples reaches.
+        if (pcxkit::KindBytesPerLine(kind, reduced.width) <= pcxkit::kPcxMaxBytesPerLine) {
+            std::abort();
+        }
+        return;
     }
     const std::vector<uint8_t> file = pcxkit::EncodePcx(fitted, kind, picture.size() % 2 == 0);
     pcxkit::Image back;
@@ -94,23 +138,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Prepare();
     fuzzing::WriteInput(data, size);
     const std::span<const uint8_t> input(data, size);
-    const std::span<const uint8_t> first = FirstPicture(input);
-    const bool small = Small(first);
+    const std::vector<std::span<const uint8_t>> pictures = Pictures(input);
+    const Claims claims = Claimed(pictures);
+    const bool small = claims.size <= kMaxSmall ||
+                       (claims.size <= kMaxConverted && Hash(input) % kLargeShare == 0);
 
     Check(pcxtool::RunInfo({kInputName}));
     pcxtool::Options json;
     json.json = true;
     json.listPalette = true;
     Check(pcxtool::RunInfo({kInputName}, json));
-    Check(pcxtool::RunToPnm(kInputName, kOutputName));
-    pcxtool::Options pages;
-    pages.allPages = true;
-    pages.salvage = small;
-    Check(pcxtool::RunToPng(kInputName, kPngName, pages));
-    // The same bytes as a PNG or netpbm picture for frompng's readers.
-    Check(pcxtool::RunFromPng(kInputName, kPcxName));
+    if (small || claims.damaged) {
+        // A large picture with a damaged page is refused at that page, before its rows.
+        Check(pcxtool::RunToPnm(kInputName, kOutputName));
+    }
     if (small) {
-        RoundTrip(first);
+        pcxtool::Options pages;
+        pages.allPages = true;
+        pages.salvage = true;
+        Check(pcxtool::RunToPng(kInputName, kPngName, pages));
+    }
+    // The same bytes as a PNG or netpbm picture for frompng's readers.
+    pcxtool::Options png;
+    png.maxPixels = small ? kMaxConverted : kMaxSmall;
+    Check(pcxtool::RunFromPng(kInputName, kPcxName, png));
+    if (small && !pictures.empty()) {
+        RoundTrip(pictures[0]);
     }
     // A failed conversion must not leave its temporary file beside the target; outputs of
     // pages are numbered after the target's name.

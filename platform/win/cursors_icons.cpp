@@ -325,7 +325,8 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) {
     if (instance != 0 || !StockId(name, id)) {
         return 0;  // programs here bring no cursors
     }
-    return Cached("c" + ResName(name), [id](IconImage& img) {
+    // Appended rather than "x" + a temporary string, on which GCC 12 warns falsely (-Wrestrict).
+    return Cached(std::string("c").append(ResName(name)), [id](IconImage& img) {
         img = MakeStockCursor(id);
         return true;
     });
@@ -346,7 +347,7 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
         if (!StockId(name, id) || id >= kSizeBase) {
             return 0;
         }
-        return Cached("i" + ResName(name), [id](IconImage& img) {
+        return Cached(std::string("i").append(ResName(name)), [id](IconImage& img) {
             img = MakeStockIcon(id);
             return true;
         });
@@ -356,7 +357,8 @@ HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
         return 0;
     }
     ResId key = ResId(name);
-    std::string k = "p" + (key.isNumber ? "#" + std::to_string(key.number) : LowerCase(key.name));
+    std::string k = "p";
+    k += key.isNumber ? std::string("#").append(std::to_string(key.number)) : LowerCase(key.name);
     return Cached(k, [r](IconImage& img) {
         if (r->width < 1 || r->height < 1 || r->width > 256 || r->height > 256) {
             return false;

@@ -21,7 +21,9 @@ std::string ResName(LPCSTR name) {
         return {};
     }
     if (IS_INTRESOURCE(name)) {
-        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+        // Appended rather than "x" + a temporary string, on which GCC 12 warns falsely
+        // (-Wrestrict).
+        return std::string("#").append(std::to_string(reinterpret_cast<uintptr_t>(name)));
     }
     return name;
 }

@@ -140,7 +140,9 @@ TFileDialog::TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath,
     }
     FileSpec = initial.empty() ? "*.*" : initial;
     if (!HasWildcard(FileSpec)) {
-        FileSpec = "*" + ExtensionOf(FileSpec);
+        // Appended rather than "x" + a temporary string, on which GCC 12 warns falsely
+        // (-Wrestrict).
+        FileSpec = std::string("*").append(ExtensionOf(FileSpec));
     }
     Extension = ExtensionOf(FileSpec);
 }

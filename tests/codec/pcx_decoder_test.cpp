@@ -1,6 +1,8 @@
 // Every kind of PCX file, built byte by byte here, decoded to the pixels and palette it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ struct Head {
 };
 
 Bytes File(const Head& h, const Bytes& data, const Bytes& after = {}) {
-    Bytes f(128, 0);
+    Bytes f(128 + data.size() + after.size(), 0);
     f[0] = 10;
     f[1] = static_cast<uint8_t>(h.version);
     f[2] = static_cast<uint8_t>(h.encoding);
@@ -50,8 +52,8 @@ Bytes File(const Head& h, const Bytes& data, const Bytes& after = {}) {
     f[65] = static_cast<uint8_t>(h.planes);
     Put16(f, 66, h.bytesPerLine);
     Put16(f, 68, h.paletteInfo);
-    f.insert(f.end(), data.begin(), data.end());
-    f.insert(f.end(), after.begin(), after.end());
+    std::copy(data.begin(), data.end(), f.begin() + 128);
+    std::copy(after.begin(), after.end(), f.begin() + 128 + std::ptrdiff_t(data.size()));
     return f;
 }
 
@@ -547,6 +549,30 @@ TEST(PcxWriting, TheSmallestExactKindIsChosen) {
     EXPECT_EQ(error,
               "the picture has 200 colours; a PCX of kind 16 (16 colours in four bit planes) "
               "holds at most 16");
+}
+
+// A damaged file up to 65536 pixels wide salvages to transparent pixels, whose only kind would
+// need more than a line's 32767 bytes: it is refused rather than written as a file no reader
+// opens, and the narrower kinds still write it.
+TEST(PcxWriting, ARowLongerThanAPcxLineIsRefused) {
+    Image wide;
+    wide.format = PixelFormat::Rgba;
+    wide.width = 61728;
+    wide.height = 1;
+    wide.pixels.assign(std::size_t(wide.width) * 4, 0);
+    const Image reduced = Reduced(wide);
+    Image fitted;
+    std::string error;
+    EXPECT_FALSE(FitToKind(reduced, SmallestExactKind(reduced), fitted, &error));
+    EXPECT_EQ(error, "a row of 61728 pixels takes 61728 bytes a plane in a PCX of kind rgba (" +
+                         std::string(KindByName("rgba")->name) +
+                         "), more than the 32767 a PCX line holds");
+    const Image mono = Indexed(61728, 1, Rgb({0x000000, 0xFFFFFF}), Bytes(61728, 1));
+    ASSERT_TRUE(FitToKind(mono, *KindByName("mono"), fitted, &error)) << error;
+    Image back;
+    ASSERT_TRUE(DecodePcx(EncodePcx(fitted, *KindByName("mono"), true), back, false, &error))
+        << error;
+    EXPECT_EQ(back.width, 61728);
 }
 
 // A read picture may be up to 65536 pixels a side, more than a window from 0 reaches.

@@ -130,7 +130,7 @@ protected:
     Outcome Pcx(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
         std::string cmd = Quote(PCX_TOOL_PATH);
         for (const std::string& a : args) {
-            cmd += " " + Quote(a);
+            cmd.append(" ").append(Quote(a));
         }
         cmd += " < " + Quote(stdinFile.empty() ? "/dev/null" : stdinFile);
         cmd += " > " + Quote(Path("stdout")) + " 2> " + Quote(Path("stderr"));
@@ -679,7 +679,8 @@ TEST_F(PcxTool, ABatchConvertsEveryGoodFileAndNamesEachBadOne) {
     fs::create_directories(Path("out"));
     std::vector<std::string> args = {"topng", "-o", Path("out")};
     for (int i = 0; i < 12; ++i) {
-        args.push_back(Write("p" + std::to_string(i) + ".pcx", i % 2 ? Picture16() : Picture256()));
+        const std::string name = std::string("p").append(std::to_string(i)).append(".pcx");
+        args.push_back(Write(name, i % 2 ? Picture16() : Picture256()));
     }
     args.push_back(Write("bad.pcx", {1, 2, 3}));
     Outcome r = Pcx(args);

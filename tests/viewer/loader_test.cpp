@@ -2,6 +2,7 @@
 // corner cases, the colours, and that it gives back everything it took.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -333,8 +334,8 @@ TEST_F(LoaderTest, RunSplitAcrossTheReadWindowIsJoined) {
     ASSERT_TRUE(d);
     std::vector<uint8_t> line;
     d->UnpackLine(line);
-    std::vector<uint8_t> expected(1023, 0x11);
-    expected.insert(expected.end(), 5, 0x44);
+    std::vector<uint8_t> expected(1028, 0x44);
+    std::fill_n(expected.begin(), 1023, 0x11);
     EXPECT_EQ(line, expected);
 }
 

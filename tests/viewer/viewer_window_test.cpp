@@ -169,7 +169,8 @@ protected:
     }
     // The viewer runs in dir, its drive C:, where the name alone finds a file.
     static std::vector<std::string> Open(const fs::path& p) {
-        return {"alt+f", "o", "\"" + p.filename().string() + "\"", "enter"};
+        return {"alt+f", "o", std::string("\"").append(p.filename().string()).append("\""),
+                "enter"};
     }
     static std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
         std::vector<std::string> out;

@@ -229,7 +229,7 @@ TEST(WindowRun, UnderXvfb) {
                           screen, "-nolisten", "tcp"},
                          {});
     close(ready[1]);
-    const std::string display = ":" + ReadDisplayNumber(ready[0]);
+    const std::string display = std::string(":").append(ReadDisplayNumber(ready[0]));
     close(ready[0]);
     x.display = display == ":" ? nullptr : x.OpenDisplay(display.c_str());
     if (!x.display) {
