@@ -59,13 +59,13 @@ bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 bool IsVersion(const std::string& arg) { return arg == "--version"; }
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     const char* commands;  // the commands that take it, separated by blanks
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionInfo kOptions[] = {
     {"--json", " info ", false},
     {"--palette", " info ", false},
     {"--page", " info topnm topng ", true},
@@ -79,8 +79,8 @@ constexpr OptionSpec kOptions[] = {
     {"-o", " topnm topng frompng ", true},
 };
 
-const OptionSpec* FindOption(const std::string& name) {
-    for (const OptionSpec& o : kOptions) {
+const OptionInfo* FindOption(const std::string& name) {
+    for (const OptionInfo& o : kOptions) {
         if (name == o.name) {
             return &o;
         }
@@ -152,24 +152,24 @@ std::string Parse(const std::string& command, const std::vector<std::string>& ar
             value = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        const OptionSpec* spec = FindOption(arg);
-        if (!spec) {
+        const OptionInfo* option = FindOption(arg);
+        if (!option) {
             return "unknown option '" + args[i] + "'";
         }
-        if (std::string(spec->commands).find(" " + command + " ") == std::string::npos) {
-            const std::string only(spec->commands);
+        if (std::string(option->commands).find(" " + command + " ") == std::string::npos) {
+            const std::string only(option->commands);
             if (only.find(' ', 1) == only.size() - 1) {
                 return arg + " is an option of" + only + "only";
             }
             return command + " takes no option " + arg;
         }
-        if (spec->takesValue && !inlineValue) {
+        if (option->takesValue && !inlineValue) {
             if (i + 1 == args.size()) {
                 return arg == "--max-pixels" ? arg + " needs a number of pixels"
                                              : arg + " needs a value";
             }
             value = args[++i];
-        } else if (!spec->takesValue && inlineValue) {
+        } else if (!option->takesValue && inlineValue) {
             return arg + " takes no value";
         }
         if (std::string bad = Apply(arg, value, o); !bad.empty()) {
@@ -232,8 +232,8 @@ bool CommandFirst(std::vector<std::string>& args) {
             args.insert(args.begin(), command);
             return true;
         }
-        const OptionSpec* spec = FindOption(args[i]);
-        if (spec && spec->takesValue) {
+        const OptionInfo* option = FindOption(args[i]);
+        if (option && option->takesValue) {
             ++i;
         }
     }
