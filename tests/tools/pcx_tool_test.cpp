@@ -289,15 +289,16 @@ TEST_F(PcxTool, TopngIsIndexedWithTheFilesPalette) {
         ASSERT_GT(png.size(), 26u);
         EXPECT_EQ(png[24], c.depth);  // IHDR bit depth
         EXPECT_EQ(png[25], 3);        // colour type: palette
-        pcxtool::PngReader reader;
-        ASSERT_TRUE(reader.Begin(png)) << reader.Error();
-        EXPECT_EQ(reader.Width(), 4);
-        EXPECT_EQ(reader.Height(), 2);
-        EXPECT_EQ(reader.Palette(), c.palette);
-        Bytes indices(8);
-        ASSERT_TRUE(reader.ReadRow(indices.data()) && reader.ReadRow(indices.data() + 4))
-            << reader.Error();
-        EXPECT_EQ(indices, Bytes(c.pixels, c.pixels + 8));
+        pcxkit::Image image;
+        std::string error;
+        ASSERT_TRUE(pcxtool::ReadPngImage(png, image, &error)) << error;
+        ASSERT_EQ(image.format, pcxkit::PixelFormat::Indexed);
+        EXPECT_EQ(image.width, 4);
+        EXPECT_EQ(image.height, 2);
+        EXPECT_EQ(
+            Bytes(image.palette.rgb.begin(), image.palette.rgb.begin() + image.palette.entries * 3),
+            c.palette);
+        EXPECT_EQ(image.pixels, Bytes(c.pixels, c.pixels + 8));
     }
 }
 

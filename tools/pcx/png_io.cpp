@@ -1,6 +1,5 @@
-// libpng reports errors by longjmp. Each member that calls into it sets its own jump point
-// and keeps only plain locals, so a jump never skips a C++ destructor; results are stored in
-// the object once libpng has returned.
+// libpng reports errors by longjmp. Each function that calls into it sets its own jump point
+// and keeps only plain locals, so a jump never skips a C++ destructor.
 #include "tools/pcx/png_io.h"
 
 #include <cerrno>
@@ -11,14 +10,15 @@
 
 namespace pcxtool {
 
-struct PngReader::State {
+namespace {
+
+// A PNG held in memory as libpng reads it, and the reason libpng last gave up.
+struct MemoryPng {
     char message[256] = {};
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
 };
-
-namespace {
 
 constexpr size_t kSignatureBytes = 8;
 // A PCX window is described by signed 16-bit coordinates.
@@ -37,7 +37,7 @@ void OnError(png_structp png, png_const_charp msg) {
 void OnWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
-    auto* state = static_cast<PngReader::State*>(png_get_io_ptr(png));
+    auto* state = static_cast<MemoryPng*>(png_get_io_ptr(png));
     if (length > state->size - state->pos) {
         png_error(png, "the PNG data end early");
     }
@@ -45,50 +45,15 @@ void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
     state->pos += length;
 }
 
-const char* ColourTypeName(int type) {
-    switch (type) {
-        case PNG_COLOR_TYPE_GRAY:
-            return "a grayscale PNG";
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
-            return "a grayscale PNG with alpha";
-        case PNG_COLOR_TYPE_RGB:
-            return "an RGB PNG";
-        case PNG_COLOR_TYPE_RGB_ALPHA:
-            return "an RGBA PNG";
-        default:
-            return "a PNG of an unknown colour type";
-    }
-}
-
-// Each returns false when libpng gave up (state->message says why).
 constexpr double kMetresPerInch = 0.0254;
 
+// Each returns false when libpng gave up (state->message says why).
 bool ReadHeader(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_set_sig_bytes(png, static_cast<int>(kSignatureBytes));
     png_read_info(png, info);
-    return true;
-}
-
-bool PrepareRows(png_structp png, png_infop info) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    if (png_get_bit_depth(png, info) < 8) {
-        png_set_packing(png);
-    }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    return true;
-}
-
-bool ReadOneRow(png_structp png, uint8_t* row) {
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    png_read_row(png, row, nullptr);
     return true;
 }
 
@@ -99,105 +64,6 @@ bool ReadImage(png_structp png, png_bytepp rows) {
     png_read_image(png, rows);
     return true;
 }
-
-}  // namespace
-
-PngReader::~PngReader() {
-    if (png_) {
-        png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
-    }
-    delete state_;
-}
-
-bool PngReader::Begin(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
-        error_ = "not a PNG file (its signature is missing)";
-        return false;
-    }
-    state_ = new State;
-    state_->data = bytes.data();
-    state_->size = bytes.size();
-    state_->pos = kSignatureBytes;
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, state_, OnError<State>, OnWarning);
-    if (png_) {
-        info_ = png_create_info_struct(png_);
-    }
-    if (!png_ || !info_) {
-        error_ = "there is not enough memory to read a PNG";
-        return false;
-    }
-    png_set_read_fn(png_, state_, ReadFromMemory);
-    if (!ReadHeader(png_, info_)) {
-        error_ = std::string("the PNG is damaged: ") + state_->message;
-        return false;
-    }
-    png_uint_32 width = png_get_image_width(png_, info_);
-    png_uint_32 height = png_get_image_height(png_, info_);
-    int type = png_get_color_type(png_, info_);
-    if (type != PNG_COLOR_TYPE_PALETTE) {
-        error_ = std::string("it is ") + ColourTypeName(type) +
-                 "; frompng needs an indexed (palette) PNG of at most 256 colours";
-        return false;
-    }
-    if (width > kMaxSide || height > kMaxSide) {
-        error_ = "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                 " pixels; a PCX picture is at most 32767 x 32767";
-        return false;
-    }
-    const uint64_t depth = png_get_bit_depth(png_, info_);
-    const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * depth + 7) / 8 + 1);
-    if (rawBytes > uint64_t{bytes.size()} * kMaxInflation) {
-        error_ = "the PNG is damaged: its data are far too short for " + std::to_string(width) +
-                 " x " + std::to_string(height) + " pixels";
-        return false;
-    }
-    png_colorp colours = nullptr;
-    int entries = 0;
-    png_get_PLTE(png_, info_, &colours, &entries);
-    palette_.resize(static_cast<size_t>(entries) * 3);
-    for (int i = 0; i < entries; ++i) {
-        palette_[static_cast<size_t>(i) * 3] = colours[i].red;
-        palette_[static_cast<size_t>(i) * 3 + 1] = colours[i].green;
-        palette_[static_cast<size_t>(i) * 3 + 2] = colours[i].blue;
-    }
-    interlaced_ = png_get_interlace_type(png_, info_) != PNG_INTERLACE_NONE;
-    if (!PrepareRows(png_, info_)) {
-        error_ = std::string("the PNG is damaged: ") + state_->message;
-        return false;
-    }
-    width_ = static_cast<int>(width);
-    height_ = static_cast<int>(height);
-    return true;
-}
-
-bool PngReader::ReadRow(uint8_t* row) {
-    if (!ReadOneRow(png_, row)) {
-        error_ = std::string("the PNG is damaged: ") + state_->message;
-        return false;
-    }
-    return true;
-}
-
-bool PngReader::ReadAll(std::vector<uint8_t>& indices) {
-    std::vector<png_bytep> rows;
-    try {
-        indices.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
-        rows.resize(static_cast<size_t>(height_));
-    } catch (const std::bad_alloc&) {
-        error_ = "there is not enough memory for a picture of this size";
-        return false;
-    }
-    for (int y = 0; y < height_; ++y) {
-        rows[static_cast<size_t>(y)] = indices.data() + static_cast<size_t>(y) * width_;
-    }
-    if (!ReadImage(png_, rows.data())) {
-        error_ = std::string("the PNG is damaged: ") + state_->message;
-        return false;
-    }
-    return true;
-}
-
-namespace {
 
 // Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
 bool PrepareImage(png_structp png, png_infop info, pcxkit::PixelFormat& format, int& grayDepth) {
@@ -270,12 +136,12 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
-    PngReader::State state;
+    MemoryPng state;
     state.data = bytes.data();
     state.size = bytes.size();
     state.pos = kSignatureBytes;
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<PngReader::State>, OnWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<MemoryPng>, OnWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     struct Release {
         png_structp& png;
