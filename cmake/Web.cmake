@@ -14,16 +14,9 @@ add_link_options(
   "--post-js=${CMAKE_SOURCE_DIR}/web/asyncify_exit.js"
   "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','IDBFS','addRunDependency','removeRunDependency']")
 
-add_subdirectory(common)
-add_subdirectory(codec)
-add_subdirectory(platform/host)
-add_subdirectory(platform/pc)
-add_subdirectory(platform/dos)
-add_subdirectory(platform/graph)
-add_subdirectory(platform/win)
-add_subdirectory(toolkit)
-add_subdirectory(programs/dos)
-add_subdirectory(programs/viewer)
+foreach(_dir ${PCXKIT_PROGRAM_DIRS})
+  add_subdirectory(${_dir})
+endforeach()
 add_subdirectory(web)
 
 # A change to the script linked after each program's JavaScript relinks the programs.
