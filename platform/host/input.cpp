@@ -80,18 +80,6 @@ static bool NeedsShift(char c) {
     return false;
 }
 
-static char ApplyShift(char c) {
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    for (size_t i = 0; kUnshifted[i]; ++i) {
-        if (kUnshifted[i] == c) {
-            return kShifted[i];
-        }
-    }
-    return c;
-}
-
 static void AddPress(ScriptStep& step, Key key, char ch, uint8_t mods) {
     InputEvent down;
     down.type = InputEvent::Type::KeyDown;
@@ -111,7 +99,7 @@ static void AddCharacter(ScriptStep& step, char c, uint8_t mods) {
         return;
     }
     if ((mods & ModShift) != 0) {
-        c = ApplyShift(c);
+        c = ShiftedOnUsKeyboard(c);
     }
     if (NeedsShift(c)) {
         mods |= ModShift;
@@ -217,6 +205,18 @@ static bool IsSpace(char c) {
 }
 
 }  // namespace
+
+char ShiftedOnUsKeyboard(char c) {
+    if (c >= 'a' && c <= 'z') {
+        return static_cast<char>(c - 'a' + 'A');
+    }
+    for (size_t i = 0; kUnshifted[i]; ++i) {
+        if (kUnshifted[i] == c) {
+            return kShifted[i];
+        }
+    }
+    return c;
+}
 
 std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, std::string* error) {
     std::vector<ScriptStep> steps;

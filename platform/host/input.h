@@ -73,4 +73,7 @@ using ScriptStep = std::vector<InputEvent>;
 // On a malformed script returns nothing and describes the fault in *error.
 std::optional<std::vector<ScriptStep>> ParseKeyScript(std::string_view script, std::string* error);
 
+// What Shift makes of a character on a US keyboard: 'a' gives 'A', '1' gives '!'; others stay.
+char ShiftedOnUsKeyboard(char c);
+
 }  // namespace host

@@ -172,9 +172,6 @@ constexpr KeypadChar kKeypadChars[] = {
     {SDLK_KP_MINUS, '-'}, {SDLK_KP_MULTIPLY, '*'}, {SDLK_KP_DIVIDE, '/'},
 };
 
-constexpr const char* kUnshifted = "`1234567890-=[]\\;',./";
-constexpr const char* kShifted = "~!@#$%^&*()_+{}|:\"<>?";
-
 static uint8_t Modifiers(Uint16 mod) {
     uint8_t m = ModNone;
     if (mod & KMOD_SHIFT) {
@@ -204,15 +201,7 @@ static char KeyChar(SDL_Keycode sym, uint8_t mods) {
     if ((mods & ModShift) == 0) {
         return c;
     }
-    if (c >= 'a' && c <= 'z') {
-        return static_cast<char>(c - 'a' + 'A');
-    }
-    for (size_t i = 0; kUnshifted[i]; ++i) {
-        if (kUnshifted[i] == c) {
-            return kShifted[i];
-        }
-    }
-    return c;
+    return ShiftedOnUsKeyboard(c);
 }
 
 static const KeyMapping* SpecialKey(SDL_Keycode sym) {
