@@ -78,7 +78,6 @@ def pixels(png_bytes):
 
 
 # The height of one line of the Windows layer's built-in 8 x 8 font, with its spacing.
-FOLDER_LINE_ROWS = 10
 
 
 def differing_rows(got, want):
@@ -193,10 +192,7 @@ def check_sequence(page, native_bin, lookit_bin, samples, scratch, name, runs):
         for n, (got, want) in enumerate(zip(screens, want_screens), 1):
             assert got[0] == want[0], f"{where}: screen {n} is {got[0]}, natively {want[0]}"
             rows = differing_rows(got, want)
-            # Lookit's File Open dialog names the host folder standing for C: (the page's is
-            # /c, a native run's a scratch folder): that one line of text may differ, no more.
-            allowed = FOLDER_LINE_ROWS if program == "lookit" else 0
-            assert not rows or rows[-1] - rows[0] < allowed, \
+            assert not rows, \
                 f"{where}: screen {n} differs from the native one in rows {rows[0]} to {rows[-1]}"
         assert sorted(files) == sorted(want_files), \
             f"{where}: drive holds {sorted(files)}, natively {sorted(want_files)}"
