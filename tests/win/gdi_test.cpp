@@ -7,6 +7,7 @@
 
 #include "platform/host/settings.h"
 #include "platform/win/windows.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -15,11 +16,7 @@ using namespace win;
 class Gdi : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 320;
-        s.screenHeight = 200;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(320, 200);
         ResetDesktop();
         start = LiveGdiObjects();
     }

@@ -12,6 +12,7 @@
 #include "platform/win/internal.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -72,11 +73,7 @@ bool PointerAt(const DesktopPixels& d, LPCSTR id, int x, int y) {
 class MoveSize : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 400;
-        s.screenHeight = 300;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(400, 300);
         ResetDesktop();
         WNDCLASS wc{};
         wc.lpfnWndProc = DefWindowProc;

@@ -12,6 +12,7 @@
 #include "platform/host/settings.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ struct Place {
 class ScrollBars : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 320;
-        s.screenHeight = 240;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(320, 240);
         ResetDesktop();
         g_codes = &codes;
         WNDCLASS wc{};

@@ -5,6 +5,7 @@
 
 #include "platform/host/settings.h"
 #include "platform/win/owl.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -13,11 +14,7 @@ using namespace win;
 class Scroller : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 640;
-        s.screenHeight = 480;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(640, 480);
         ResetDesktop();
         gdi = LiveGdiObjects();
         main = new TWindow(nullptr, "Main");

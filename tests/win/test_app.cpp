@@ -198,12 +198,16 @@ const ResourceScript& Resources() {
     return script;
 }
 
-Record RunApp(const std::string& keys, const std::string& shotsDir, const std::string& startDir) {
+void UseHeadlessDesktop(int width, int height) {
     host::Settings s = host::GetSettings();
-    s.screenWidth = 640;
-    s.screenHeight = 480;
+    s.screenWidth = width;
+    s.screenHeight = height;
     s.display = host::Display::Headless;
     host::OverrideSettings(s);
+}
+
+Record RunApp(const std::string& keys, const std::string& shotsDir, const std::string& startDir) {
+    UseHeadlessDesktop(640, 480);
     std::string error;
     auto steps = host::ParseKeyScript(keys, &error);
     if (!steps) {

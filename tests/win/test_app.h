@@ -29,6 +29,9 @@ constexpr int kChildX = 10, kChildY = 10, kChildW = 200, kChildH = 150;
 constexpr int kPictureW = 300, kPictureH = 240;
 constexpr int kScrollX = 30, kScrollY = 20;
 
+// Settings for a headless desktop of the given size, as every test of the layer runs on.
+void UseHeadlessDesktop(int width, int height);
+
 struct Record {
     std::vector<win::UINT> commands;
     std::vector<int> dialogResults;

@@ -10,6 +10,7 @@
 #include "platform/host/settings.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -44,11 +45,7 @@ void TimerProc(HWND, UINT, UINT id, DWORD) { g_log->procIds.push_back(id); }
 class Timers : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 320;
-        s.screenHeight = 200;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(320, 200);
         ResetDesktop();
         g_log = &log;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/host/settings.h"
 #include "platform/win/windows.h"
+#include "tests/win/test_app.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ const COLORREF kDesktopColor = RGB(0, 128, 128);
 class User : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Settings s = host::GetSettings();
-        s.screenWidth = 320;
-        s.screenHeight = 200;
-        s.display = host::Display::Headless;
-        host::OverrideSettings(s);
+        testapp::UseHeadlessDesktop(320, 200);
         ResetDesktop();
         WNDCLASS wc{};
         wc.lpfnWndProc = DefWindowProc;
