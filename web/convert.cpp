@@ -30,6 +30,7 @@ struct Result {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bytes;  // RGBA pixels from a decode, a PCX file from an encode
+    std::string note;            // what a salvaged decode left out, as the pcx tool says it
 };
 
 Result& TheResult() {
@@ -120,7 +121,8 @@ EMSCRIPTEN_KEEPALIVE int pcxconv_is_dcx(const uint8_t* data, int size) {
 
 // Decodes page `page` (from 0) of a DCX file, or a PCX file as page 0, into RGBA pixels. A
 // picture whose data end early is refused, or with `salvage` decoded as far as it goes with the
-// rest transparent. Returns 1, or 0 with the reason in pcxconv_error().
+// rest transparent, what is missing then in pcxconv_note(). Returns 1, or 0 with the reason in
+// pcxconv_error().
 EMSCRIPTEN_KEEPALIVE int pcxconv_decode(const uint8_t* data, int size, int page, int salvage) {
     if (!data || size < 0) {
         return Fail("no file was given");
@@ -143,6 +145,10 @@ EMSCRIPTEN_KEEPALIVE int pcxconv_decode(const uint8_t* data, int size, int page,
     result.width = image.width;
     result.height = image.height;
     result.bytes = ToRgba(image);
+    if (!header.Complete()) {
+        result.note =
+            "salvaged: " + pcxkit::MissingText(header) + "; the missing pixels are transparent";
+    }
     TheResult() = std::move(result);
     return 1;
 }
@@ -177,6 +183,7 @@ EMSCRIPTEN_KEEPALIVE int pcxconv_encode(const uint8_t* rgba, int width, int heig
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pcxconv_error() { return TheResult().error.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* pcxconv_note() { return TheResult().note.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* pcxconv_kind() { return TheResult().kind.c_str(); }
 EMSCRIPTEN_KEEPALIVE int pcxconv_width() { return TheResult().width; }
 EMSCRIPTEN_KEEPALIVE int pcxconv_height() { return TheResult().height; }

@@ -200,21 +200,26 @@ def check_sequence(page, native_bin, lookit_bin, samples, scratch, name, runs):
             assert files[f] == want_files[f], f"{where}: {f} differs from the native file"
 
 
-def convert_in_page(page, name, data):
+def convert_in_page(page, name, data, options=None, notes=None):
+    """The converter's error (or None) and outputs; the notes it gave go into `notes`."""
     result = page.browser.execute_async_script(
         "const done = arguments[arguments.length - 1];"
-        "window.pcxconv.convertBase64(arguments[0], arguments[1]).then(done,"
-        " e => done({error: String(e.message || e)}));", name, base64.b64encode(data).decode())
+        "window.pcxconv.convertBase64(arguments[0], arguments[1], arguments[2]).then(done,"
+        " e => done({error: String(e.message || e)}));", name, base64.b64encode(data).decode(),
+        options or {})
     if "error" in result:
         return result["error"], []
+    if notes is not None:
+        notes.extend(result["notes"])
     return None, [(o["name"], base64.b64decode(o["data"])) for o in result["outputs"]]
 
 
-def native_png(native_bin, scratch, pcx_bytes):
+def native_png(native_bin, scratch, pcx_bytes, *options):
     """The pcx tool's own picture of a PCX file, as pixels."""
     src, out = os.path.join(scratch, "in.pcx"), os.path.join(scratch, "out.png")
     open(src, "wb").write(pcx_bytes)
-    done = subprocess.run([os.path.join(native_bin, "pcx"), "topng", src, out], capture_output=True)
+    done = subprocess.run([os.path.join(native_bin, "pcx"), "topng", *options, src, out],
+                          capture_output=True)
     assert done.returncode == 0, f"pcx topng: {done.stderr.decode(errors='replace')}"
     return pixels(open(out, "rb").read())
 
@@ -249,6 +254,18 @@ def check_converter(page, native_bin, samples, scratch):
                             ("SHORT.PCX", pictures["COLOR256.PCX"][:5000], "end")):
         error, _ = convert_in_page(page, name, data)
         assert error and why in error, f"converter on {name}: {error!r}"
+    # The damaged one converted with the salvage option: the pixels pcx topng --salvage makes,
+    # and a note of what was missing.
+    short = pictures["COLOR256.PCX"][:5000]
+    error, _ = convert_in_page(page, "SHORT.PCX", short)
+    assert "damaged files hold" in error, f"converter offered no salvage: {error!r}"
+    notes = []
+    error, salvaged = convert_in_page(page, "SHORT.PCX", short, {"salvage": True}, notes)
+    assert error is None, f"converter salvaging SHORT.PCX: {error}"
+    assert pixels(salvaged[0][1]) == native_png(native_bin, scratch, short, "--salvage"), \
+        "converter: the salvaged PNG differs from pcx topng --salvage's"
+    assert len(notes) == 1 and notes[0].startswith("salvaged: the picture data end in row"), \
+        f"converter's salvage notes: {notes}"
     # More than 256 colours make a 24-bit picture, black and white a monochrome one, each read
     # back by the converter as the pcx tool reads it.
     many = Image.new("RGB", (300, 2))

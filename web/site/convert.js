@@ -5,6 +5,8 @@
 (() => {
   const status = document.getElementById("status");
   const results = document.getElementById("results");
+  const salvageBox = document.getElementById("salvage");
+  const SALVAGE_HINT = "; “Convert what damaged files hold” converts what is there";
 
   window.Module = {
     onRuntimeInitialized: () => {
@@ -36,18 +38,26 @@
   }
 
   // The pictures of a PCX file (one) or a DCX file (its pages) as RGBA, decoded by the engine;
-  // 32-bit pictures keep their transparency.
-  function decodePictures(bytes) {
+  // 32-bit pictures keep their transparency. A damaged picture is refused, or with `salvage`
+  // decoded as far as its data go, with a note of what is missing.
+  function decodePictures(bytes, salvage) {
     return withInput(bytes, (M, at) => {
       const count = M._pcxconv_pages(at, bytes.length);
       if (!count) {
         throw failure(M);
       }
       const images = [];
+      const notes = [];
       for (let page = 0; page < count; ++page) {
-        if (!M._pcxconv_decode(at, bytes.length, page, 0)) {
+        const where = count > 1 ? `page ${page + 1}: ` : "";
+        if (!M._pcxconv_decode(at, bytes.length, page, salvage ? 1 : 0)) {
           const error = failure(M);
-          throw count > 1 ? new Error(`page ${page + 1}: ${error.message}`) : error;
+          const hint = error.message.startsWith("the picture data end") ? SALVAGE_HINT : "";
+          throw new Error(where + error.message + hint);
+        }
+        const note = M.UTF8ToString(M._pcxconv_note());
+        if (note) {
+          notes.push(where + note);
         }
         const width = M._pcxconv_width();
         const height = M._pcxconv_height();
@@ -55,7 +65,7 @@
         image.data.set(M.HEAPU8.subarray(M._pcxconv_bytes(), M._pcxconv_bytes() + width * height * 4));
         images.push(image);
       }
-      return { dcx: M._pcxconv_is_dcx(at, bytes.length) === 1, images };
+      return { dcx: M._pcxconv_is_dcx(at, bytes.length) === 1, images, notes };
     });
   }
 
@@ -98,18 +108,18 @@
     return name.replace(/\.[^./\\]*$/, "");
   }
 
-  // Converts one file by its content, not its name: [{name, blob}].
-  async function convert(name, bytes) {
+  // Converts one file by its content, not its name: {outputs: [{name, blob}], notes}.
+  async function convert(name, bytes, salvage) {
     if (bytes.length >= 8 && bytes[0] === 0x89 && bytes[1] === 0x50 && bytes[2] === 0x4e && bytes[3] === 0x47) {
       const pcx = encodePcx(await imageOfPng(bytes));
-      return [{ name: stem(name) + ".pcx", blob: new Blob([pcx], { type: "image/x-pcx" }) }];
+      return { outputs: [{ name: stem(name) + ".pcx", blob: new Blob([pcx], { type: "image/x-pcx" }) }], notes: [] };
     }
-    const { dcx, images } = decodePictures(bytes);
+    const { dcx, images, notes } = decodePictures(bytes, salvage);
     const out = [];
     for (let i = 0; i < images.length; ++i) {
       out.push({ name: dcx ? `${stem(name)}-${i + 1}.png` : stem(name) + ".png", blob: await pngOf(images[i]) });
     }
-    return out;
+    return { outputs: out, notes };
   }
 
   function base64Of(bytes) {
@@ -120,14 +130,14 @@
     return btoa(binary);
   }
 
-  function show(name, outputs, error) {
+  function show(name, converted, error) {
     const item = document.createElement("li");
     if (error) {
       item.textContent = `${name}: ${error.message || error}`;
       item.className = "error";
     } else {
       item.append(name + " → ");
-      for (const out of outputs) {
+      for (const out of converted.outputs) {
         const link = document.createElement("a");
         link.href = URL.createObjectURL(out.blob);
         link.download = out.name;
@@ -140,6 +150,12 @@
           item.append(img);
         }
       }
+      for (const note of converted.notes) {
+        const line = document.createElement("div");
+        line.className = "note";
+        line.textContent = note;
+        item.append(line);
+      }
     }
     results.prepend(item);
   }
@@ -147,7 +163,7 @@
   async function handle(files) {
     for (const file of files) {
       try {
-        show(file.name, await convert(file.name, new Uint8Array(await file.arrayBuffer())));
+        show(file.name, await convert(file.name, new Uint8Array(await file.arrayBuffer()), salvageBox.checked));
       } catch (error) {
         show(file.name, null, error);
       }
@@ -156,19 +172,20 @@
 
   window.pcxconv = {
     ready: false,
-    // For scripts and tests: one file in base64, its first output back in base64.
-    convertBase64: async (name, data) => {
+    // For scripts and tests: one file in base64, its first output back in base64, and the notes
+    // of what a salvaged file was missing. options: {salvage: true} converts damaged files.
+    convertBase64: async (name, data, options = {}) => {
       const binary = atob(data);
       const bytes = new Uint8Array(binary.length);
       for (let i = 0; i < binary.length; ++i) {
         bytes[i] = binary.charCodeAt(i);
       }
-      const outputs = await convert(name, bytes);
+      const { outputs, notes } = await convert(name, bytes, Boolean(options.salvage));
       const all = [];
       for (const out of outputs) {
         all.push({ name: out.name, data: base64Of(new Uint8Array(await out.blob.arrayBuffer())) });
       }
-      return { name: all[0].name, data: all[0].data, outputs: all };
+      return { name: all[0].name, data: all[0].data, outputs: all, notes };
     },
   };
 
