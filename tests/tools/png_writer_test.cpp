@@ -15,9 +15,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Mixed: flat stretches, repeated rows and noise. Flat: one colour, a few bits a part. Noise:
-// nothing to compress, which deflate stores.
-enum class Content { Mixed, Flat, Noise };
+// Mixed: flat stretches, repeated rows and noise. Bands: noise and flat stretches in bands long
+// enough that deflate starts new blocks within a part. Flat: one colour, a few bits a part.
+// Noise: nothing to compress, which deflate stores.
+enum class Content { Mixed, Bands, Flat, Noise };
 
 struct Case {
     const char* name;
@@ -44,7 +45,8 @@ Bytes Pixels(const Case& c) {
             int v = static_cast<int>(noise >> 20);
             if (c.content == Content::Flat) {
                 v = 5;
-            } else if (c.content == Content::Mixed && (y / 7) % 3 == 0) {
+            } else if ((c.content == Content::Mixed && (y / 7) % 3 == 0) ||
+                       (c.content == Content::Bands && (y / 40) % 2 == 0)) {
                 v = x / 13 + y / 7;
             }
             pixels[static_cast<size_t>(y) * c.width * channels + x] =
@@ -63,6 +65,7 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         {"two_bit", PNG_COLOR_TYPE_PALETTE, 2, 9, 5, 0},
         {"parts_rgb", PNG_COLOR_TYPE_RGB, 8, 700, 500, 96},
         {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 65, 33, 0},
+        {"parts_bands", PNG_COLOR_TYPE_PALETTE, 8, 1000, 1500, 0, Content::Bands},
         {"parts_flat", PNG_COLOR_TYPE_PALETTE, 8, 3000, 900, 0, Content::Flat},
         {"parts_noise", PNG_COLOR_TYPE_PALETTE, 8, 1024, 700, 0, Content::Noise},
         {"parts_flat_rgb", PNG_COLOR_TYPE_RGB, 8, 1000, 800, 72, Content::Flat},
