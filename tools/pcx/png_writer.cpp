@@ -126,10 +126,9 @@ public:
     explicit Worker(size_t capacity)
         : data_(capacity),
           compressor_(libdeflate_alloc_compressor(kLevel)),
-          chunk_(compressor_ == nullptr
-                     ? 0
-                     : 8 + libdeflate_deflate_compress_bound(compressor_, capacity) + kSeamBytes +
-                           4) {}
+          chunk_(compressor_ == nullptr ? 0
+                                        : libdeflate_deflate_compress_bound(compressor_, capacity) +
+                                              kSeamBytes + kChunkFraming) {}
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker() {
@@ -201,7 +200,7 @@ private:
         adler_ = libdeflate_adler32(1, data_.data(), filled_);
         uint8_t* deflated = chunk_.data() + 8;
         size_t size = libdeflate_deflate_compress(compressor_, data_.data(), filled_, deflated,
-                                                  chunk_.size() - 8 - kSeamBytes - 4);
+                                                  chunk_.size() - kChunkFraming - kSeamBytes);
         if (size > 0 && !last_) {
             size = ContinueStream(scanner_, deflated, size);
         }
@@ -245,7 +244,8 @@ struct PngWriter::State {
     std::vector<uint8_t> packed;
     std::vector<uint8_t> candidates[5];
 
-    // The parts: a picture of one part is filtered into whole and compressed as one stream.
+    // The workers take the parts in turn; a picture of one part is filtered into the one
+    // worker's buffer and compressed there whole, as one zlib stream, without its thread.
     std::vector<std::unique_ptr<Worker>> workers;
     size_t filling = 0;  // the worker whose part the rows go into
     bool sentAny = false;
