@@ -34,7 +34,7 @@ constexpr char kPcxName[] = "FUZZ.OUT";
 // The pixels, and the decoded bytes, all pages of an input converted may claim together. Most
 // inputs converted are small; of the larger ones one in kLargeShare is converted as well,
 // chosen by its bytes so that a run can be repeated: the PNG writer cuts only pictures of more
-// than 256 KB into parts compressed on their own.
+// than 128 KB into parts compressed on their own.
 constexpr uint64_t kMaxSmall = uint64_t{1} << 14;
 constexpr uint64_t kMaxConverted = uint64_t{1} << 18;
 constexpr uint32_t kLargeShare = 16;

@@ -1,6 +1,6 @@
-// Files the pcx tool writes are read by netpbm, ImageMagick, GraphicsMagick and Pillow to the
-// same pixels, and files those peers write are read by the tool to the same pixels. Every
-// picture is made here.
+// Files the pcx tool writes, PCX and PNG, are read by netpbm, ImageMagick, GraphicsMagick and
+// Pillow to the same pixels, and files those peers write are read by the tool to the same pixels.
+// Every picture is made here.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -71,10 +71,13 @@ struct Peer {
     // The kinds it reads uncompressed, between blanks: netpbm reads no uncompressed file, and
     // Pillow only those of one plane.
     const char* uncompressedKinds = " mono 16 256 rgb ";
+    // Reading a PNG into a PPM, where that takes another command than `read`.
+    const char* readPng = nullptr;
 };
 
 const Peer kPeers[] = {
-    {"netpbm", "pcxtoppm", "pcxtoppm %IN% > %OUT%", "ppmtopcx %IN% > %OUT%", false, " "},
+    {"netpbm", "pcxtoppm", "pcxtoppm %IN% > %OUT%", "ppmtopcx %IN% > %OUT%", false, " ",
+     "pngtopnm %IN% | ppmtoppm > %OUT%"},
     {"ImageMagick", "convert", "convert %IN% -depth 8 ppm:%OUT%", "convert %IN% pcx:%OUT%", true},
     {"GraphicsMagick", "gm", "gm convert %IN% -depth 8 ppm:%OUT%", "gm convert %IN% pcx:%OUT%"},
     {"Pillow", "python3",
@@ -169,6 +172,33 @@ TEST_P(Interop, PeersReadWhatTheToolWrites) {
                 << peer.name << " reads the " << pic.kind << " file " << compression
                 << " to other pixels";
         }
+    }
+}
+
+// Pictures large enough that topng compresses them in several parts joined into one stream.
+const Picture kLargePictures[] = {
+    {"mono", 2500, 600, 2},
+    {"16", 1100, 500, 13},
+    {"256", 700, 500, 150},
+    {"rgb", 400, 300, 400},
+};
+
+TEST_P(Interop, PeersReadThePngsTheToolWrites) {
+    const Peer& peer = GetParam();
+    for (const Picture& pic : kLargePictures) {
+        const Bytes source = Ppm(pic.width, pic.height, pic.colours);
+        Write(Path("in.ppm"), source);
+        const std::string tool = Quote(PCX_TOOL_PATH);
+        std::string cmd = tool + " frompng " + Quote(Path("in.ppm")) + " " + Quote(Path("in.pcx")) +
+                          " && " + tool + " topng " + Quote(Path("in.pcx")) + " " +
+                          Quote(Path("out.png"));
+        ASSERT_TRUE(Shell(cmd)) << cmd;
+        const std::string read =
+            Fill(peer.readPng ? peer.readPng : peer.read, Path("out.png"), Path("back.ppm"));
+        ASSERT_TRUE(Shell(read)) << peer.name << " cannot read the " << pic.kind
+                                 << " PNG: " << read;
+        EXPECT_EQ(Read(Path("back.ppm")), source)
+            << peer.name << " reads the " << pic.kind << " PNG to other pixels";
     }
 }
 

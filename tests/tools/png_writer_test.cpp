@@ -1,5 +1,6 @@
 // The tool's PNG writer, read back by libpng: pictures small enough for one stream and large
-// enough to be compressed in parts on several cores, indexed at every depth and true colour.
+// enough to be compressed in parts on several cores, indexed at every depth and true colour, with
+// content that deflate codes in each kind of block, so the parts are joined at every kind of seam.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Mixed: flat stretches, repeated rows and noise. Bands: noise and flat stretches in bands long
+// enough that deflate starts new blocks within a part. Flat: one colour, a few bits a part.
+// Noise: nothing to compress, which deflate stores.
+enum class Content { Mixed, Bands, Flat, Noise };
+
 struct Case {
     const char* name;
     int colourType;
@@ -21,13 +27,13 @@ struct Case {
     int width;
     int height;
     int dpi;
+    Content content = Content::Mixed;
 };
 
 int Channels(int colourType) {
     return colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
 }
 
-// Pixels with flat stretches, repeated rows and noise, so every filter and seam is met.
 Bytes Pixels(const Case& c) {
     const int channels = Channels(c.colourType);
     const int entries = 1 << c.bitDepth;
@@ -36,7 +42,13 @@ Bytes Pixels(const Case& c) {
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width * channels; ++x) {
             noise = noise * 1103515245u + 12345u;
-            const int v = (y / 7) % 3 == 0 ? (x / 13 + y / 7) : static_cast<int>(noise >> 20);
+            int v = static_cast<int>(noise >> 20);
+            if (c.content == Content::Flat) {
+                v = 5;
+            } else if ((c.content == Content::Mixed && (y / 7) % 3 == 0) ||
+                       (c.content == Content::Bands && (y / 40) % 2 == 0)) {
+                v = x / 13 + y / 7;
+            }
             pixels[static_cast<size_t>(y) * c.width * channels + x] =
                 static_cast<uint8_t>(c.colourType == PNG_COLOR_TYPE_PALETTE ? v % entries : v);
         }
@@ -53,6 +65,11 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         {"two_bit", PNG_COLOR_TYPE_PALETTE, 2, 9, 5, 0},
         {"parts_rgb", PNG_COLOR_TYPE_RGB, 8, 700, 500, 96},
         {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 65, 33, 0},
+        {"parts_bands", PNG_COLOR_TYPE_PALETTE, 8, 1000, 1500, 0, Content::Bands},
+        {"parts_flat", PNG_COLOR_TYPE_PALETTE, 8, 3000, 900, 0, Content::Flat},
+        {"parts_noise", PNG_COLOR_TYPE_PALETTE, 8, 1024, 700, 0, Content::Noise},
+        {"parts_flat_rgb", PNG_COLOR_TYPE_RGB, 8, 1000, 800, 72, Content::Flat},
+        {"parts_noise_1bit", PNG_COLOR_TYPE_PALETTE, 1, 4099, 600, 0, Content::Noise},
     };
     const std::string path =
         (std::filesystem::path(testing::TempDir()) / "png_writer_test.png").string();

@@ -1,43 +1,46 @@
 // The PNG container is written here rather than through libpng: its chunks are few and plain,
 // and writing them lets the picture's data be compressed in parts on several cores. A PNG holds
-// one zlib stream, but deflate blocks that end on a byte boundary with a full flush may be
-// joined one after another: each part is compressed on its own, primed with the 32 KB of data
-// before it so that matches across the seam are still found, and ends flushed, the last one
-// finished. A picture that fits in one part is compressed whole, by libdeflate where the build
-// has it, which is fastest for the small pictures of a batch.
+// one zlib stream, but deflate blocks may be joined one after another as long as only the last
+// is marked final and each part starts on a byte boundary. libdeflate compresses much faster
+// than zlib at the same ratio but cannot flush: every stream it makes ends in a final block.
+// So each part but the last is compressed whole by libdeflate, its last block is found (an
+// inflate that stops at every block boundary), that block's final bit is cleared, and an empty
+// stored block after it brings the part to a byte boundary, as zlib's full flush would. Parts
+// share no history: a part is large enough that the matches lost at its start cost a few bytes.
+// A picture that fits in one part is compressed whole, which suits the small pictures of a batch.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <future>
+#include <memory>
+#include <semaphore>
+#include <system_error>
 #include <thread>
 
 #include "tools/pcx/png_io.h"
-
-#if PCXKIT_HAVE_LIBDEFLATE
-#include <libdeflate.h>
-#endif
 
 namespace pcxtool {
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr double kMetresPerInch = 0.0254;
-constexpr size_t kWindow = 32 * 1024;
-// A part is at least this much filtered data, and a large picture is cut into about 16 parts:
-// each seam costs a few bytes, so fewer seams keep the file as small as one stream would be.
-// The parts in flight together hold about kBytesInFlight, so memory stays within a few MB.
-constexpr size_t kMinPartBytes = 256 * 1024;
-constexpr size_t kPartsPerPicture = 16;
-constexpr size_t kBytesInFlight = 4 * 1024 * 1024;
-// Levels chosen by measurement on 4096 x 4096 pictures (bench/peers): zlib's smallest that keeps
-// every file no larger than Pillow's at its default level; libdeflate's that does the same for a
-// picture of one part.
-constexpr int kZlibLevel = 7;
-constexpr int kLibdeflateLevel = 6;
+// Measured on 4096 x 4096 pictures (bench/peers): libdeflate's level 6 makes files a little
+// smaller than Pillow's zlib at its default level, at a fraction of the time; higher levels up
+// to 9 gain almost nothing and the slow ones above it cost several times as much.
+constexpr int kLevel = 6;
+// Filtered data a part holds. Smaller parts keep every core busy sooner and the memory in
+// flight small; the files come out the same size with parts of 128 KB as with parts of 1 MB.
+constexpr size_t kPartBytes = 128 * 1024;
+// Each worker holds a part, its chunk and a compressor (about 0.6 MB together); past eight,
+// the decoding that feeds them is the bound, not the compression.
+constexpr unsigned kMaxWorkers = 8;
+// What ending a part adds to its deflate data: at most a byte of bits, and a stored block's
+// length and its complement.
+constexpr size_t kSeamBytes = 1 + 4;
+constexpr size_t kChunkFraming = 4 + 4 + 4;  // length, type, CRC
 constexpr int kMaxEntries = 256;
 
 enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
@@ -47,22 +50,6 @@ void PutBe32(uint8_t* at, uint32_t v) {
     at[1] = static_cast<uint8_t>(v >> 16);
     at[2] = static_cast<uint8_t>(v >> 8);
     at[3] = static_cast<uint8_t>(v);
-}
-
-uint32_t Crc(uint32_t crc, const uint8_t* data, size_t size) {
-#if PCXKIT_HAVE_LIBDEFLATE
-    return libdeflate_crc32(crc, data, size);
-#else
-    return static_cast<uint32_t>(::crc32(crc, data, static_cast<uInt>(size)));
-#endif
-}
-
-uint32_t Adler(uint32_t adler, const uint8_t* data, size_t size) {
-#if PCXKIT_HAVE_LIBDEFLATE
-    return libdeflate_adler32(adler, data, size);
-#else
-    return static_cast<uint32_t>(::adler32(adler, data, static_cast<uInt>(size)));
-#endif
 }
 
 uint8_t PaethPredictor(int a, int b, int c) {
@@ -76,33 +63,167 @@ uint8_t PaethPredictor(int a, int b, int c) {
     return static_cast<uint8_t>(pb <= pc ? b : c);
 }
 
-// One part of the zlib stream: raw deflate, byte-aligned at its end.
-struct Part {
-    std::vector<uint8_t> deflated;
-    bool ok = true;
-};
-
-Part CompressPart(std::vector<uint8_t> data, std::vector<uint8_t> dictionary, bool last) {
-    Part part;
-    z_stream z{};
-    if (deflateInit2(&z, kZlibLevel, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-        part.ok = false;
-        return part;
-    }
-    if (!dictionary.empty()) {
-        deflateSetDictionary(&z, dictionary.data(), static_cast<uInt>(dictionary.size()));
-    }
-    part.deflated.resize(deflateBound(&z, static_cast<uLong>(data.size())) + 16);
-    z.next_in = data.data();
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = part.deflated.data();
-    z.avail_out = static_cast<uInt>(part.deflated.size());
-    const int status = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
-    part.ok = last ? status == Z_STREAM_END : (status == Z_OK && z.avail_in == 0);
-    part.deflated.resize(z.total_out);
-    deflateEnd(&z);
-    return part;
+// Frames data[8, 8 + size) as a chunk of the given type in place: the length and type go in the
+// eight bytes before, the CRC in the four after.
+size_t FrameChunk(uint8_t* chunk, const char* type, size_t size) {
+    PutBe32(chunk, static_cast<uint32_t>(size));
+    std::memcpy(chunk + 4, type, 4);
+    PutBe32(chunk + 8 + size, libdeflate_crc32(0, chunk + 4, size + 4));
+    return size + kChunkFraming;
 }
+
+// Turns the raw deflate stream deflated[0, size) into one that continues: its last block loses
+// its final bit and is followed by an empty stored block, which ends on a byte boundary. The
+// buffer has kSeamBytes of room after size. Returns the new size, or 0 when the stream could
+// not be read through (which a stream libdeflate made never is).
+size_t ContinueStream(z_stream& z, uint8_t* deflated, size_t size) {
+    if (inflateReset(&z) != Z_OK) {
+        return 0;
+    }
+    uint8_t scratch[32 * 1024];
+    z.next_in = deflated;
+    z.avail_in = static_cast<uInt>(size);
+    uint64_t lastBlock = 0;  // in bits from the start
+    uint64_t end = 0;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        z.next_out = scratch;
+        z.avail_out = sizeof scratch;
+        // Z_BLOCK returns at the end of each block; data_type then has bit 7 set, bit 6 when
+        // the block was the final one, and in its low bits how many bits of the last byte read
+        // are still unread.
+        status = inflate(&z, Z_BLOCK);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            return 0;
+        }
+        if (status == Z_OK && (z.data_type & 128) != 0) {
+            const uint64_t at = uint64_t{z.total_in} * 8 - static_cast<unsigned>(z.data_type & 7);
+            ((z.data_type & 64) != 0 ? end : lastBlock) = at;
+        }
+    }
+    if (end == 0 || (end + 7) / 8 != size ||
+        (deflated[lastBlock / 8] >> (lastBlock % 8) & 1) == 0) {
+        return 0;
+    }
+    deflated[lastBlock / 8] &= static_cast<uint8_t>(~(1u << (lastBlock % 8)));
+    // The stored block's three header bits (not final, type 0) and the padding after them are
+    // zeros; its length 0 and the length's complement follow on the byte boundary.
+    if (end % 8 != 0) {
+        deflated[end / 8] &= static_cast<uint8_t>((1u << (end % 8)) - 1);
+    }
+    const size_t aligned = static_cast<size_t>((end + 3 + 7) / 8);
+    std::fill(deflated + size, deflated + aligned, uint8_t{0});
+    const uint8_t stored[4] = {0x00, 0x00, 0xFF, 0xFF};
+    std::memcpy(deflated + aligned, stored, sizeof stored);
+    return aligned + sizeof stored;
+}
+
+// One worker: a part's filtered data, the IDAT chunk made of it, and the thread that makes it.
+// The writer hands the parts to the workers in turn, so the oldest part in flight is always the
+// next worker's and the chunks are written in order without a queue.
+class Worker {
+public:
+    explicit Worker(size_t capacity)
+        : data_(capacity),
+          compressor_(libdeflate_alloc_compressor(kLevel)),
+          chunk_(compressor_ == nullptr ? 0
+                                        : libdeflate_deflate_compress_bound(compressor_, capacity) +
+                                              kSeamBytes + kChunkFraming) {}
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+    ~Worker() {
+        if (thread_.joinable()) {
+            Wait();
+            quit_ = true;
+            start_.release();
+            thread_.join();
+        }
+        if (scannerReady_) {
+            inflateEnd(&scanner_);
+        }
+        libdeflate_free_compressor(compressor_);
+    }
+
+    // Null when there was no memory for it.
+    libdeflate_compressor* Compressor() const { return compressor_; }
+    // Where the writer filters rows into, and how much of it is filled.
+    uint8_t* Data() { return data_.data(); }
+    size_t& Filled() { return filled_; }
+    bool Busy() const { return busy_; }
+
+    // Compresses the part filled on the worker's thread, started at the first part; false when
+    // the thread cannot be had.
+    bool Start(bool last) {
+        if (!thread_.joinable()) {
+            if (compressor_ == nullptr || inflateInit2(&scanner_, -15) != Z_OK) {
+                return false;
+            }
+            scannerReady_ = true;
+            try {
+                thread_ = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        last_ = last;
+        busy_ = true;
+        start_.release();
+        return true;
+    }
+    // Waits for the part in flight; false when it could not be compressed.
+    bool Wait() {
+        if (busy_) {
+            done_.acquire();
+            busy_ = false;
+        }
+        return ok_;
+    }
+    // After Wait: the chunk, and the Adler-32 and length of the data it holds.
+    const uint8_t* Chunk() const { return chunk_.data(); }
+    size_t ChunkSize() const { return chunkSize_; }
+    uint32_t Adler() const { return adler_; }
+    void Reuse() { filled_ = 0; }
+
+private:
+    void Run() {
+        while (true) {
+            start_.acquire();
+            if (quit_) {
+                return;
+            }
+            ok_ = Compress();
+            done_.release();
+        }
+    }
+
+    bool Compress() {
+        adler_ = libdeflate_adler32(1, data_.data(), filled_);
+        uint8_t* deflated = chunk_.data() + 8;
+        size_t size = libdeflate_deflate_compress(compressor_, data_.data(), filled_, deflated,
+                                                  chunk_.size() - kChunkFraming - kSeamBytes);
+        if (size > 0 && !last_) {
+            size = ContinueStream(scanner_, deflated, size);
+        }
+        chunkSize_ = size > 0 ? FrameChunk(chunk_.data(), "IDAT", size) : 0;
+        return size > 0;
+    }
+
+    std::vector<uint8_t> data_;
+    size_t filled_ = 0;
+    libdeflate_compressor* compressor_;
+    std::vector<uint8_t> chunk_;
+    size_t chunkSize_ = 0;
+    z_stream scanner_{};
+    bool scannerReady_ = false;
+    uint32_t adler_ = 1;
+    bool last_ = false;
+    bool ok_ = true;
+    bool busy_ = false;  // the writer's view: started and not yet waited for
+    bool quit_ = false;
+    std::binary_semaphore start_{0};
+    std::binary_semaphore done_{0};
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -123,134 +244,128 @@ struct PngWriter::State {
     std::vector<uint8_t> packed;
     std::vector<uint8_t> candidates[5];
 
-    std::vector<uint8_t> pending;  // filtered data not yet sent to a part
-    std::vector<uint8_t> window;   // the last 32 KB sent, the next part's dictionary
+    // The workers take the parts in turn; a picture of one part is filtered into the one
+    // worker's buffer and compressed there whole, as one zlib stream, without its thread.
+    std::vector<std::unique_ptr<Worker>> workers;
+    size_t filling = 0;  // the worker whose part the rows go into
     bool sentAny = false;
     uint32_t adler = 1;
-    std::deque<std::future<Part>> inFlight;
-    size_t partBytes = kMinPartBytes;
-    unsigned maxInFlight = 1;
+
+    bool Fail(int error) {
+        failed = true;
+        writeErrno = error;
+        return false;
+    }
 
     bool Put(const uint8_t* data, size_t size) {
         if (failed) {
             return false;
         }
         if (std::fwrite(data, 1, size, file) != size) {
-            failed = true;
-            writeErrno = errno;
-            return false;
+            return Fail(errno);
         }
         return true;
     }
 
     bool Chunk(const char* type, const uint8_t* data, size_t size) {
-        uint8_t head[8];
-        PutBe32(head, static_cast<uint32_t>(size));
-        std::memcpy(head + 4, type, 4);
-        uint32_t crc = Crc(0, head + 4, 4);
+        std::vector<uint8_t> chunk(size + kChunkFraming);
         if (size > 0) {
-            crc = Crc(crc, data, size);
+            std::memcpy(chunk.data() + 8, data, size);
         }
-        uint8_t tail[4];
-        PutBe32(tail, crc);
-        return Put(head, sizeof head) && (size == 0 || Put(data, size)) && Put(tail, sizeof tail);
+        return Put(chunk.data(), FrameChunk(chunk.data(), type, size));
     }
 
-    // Writes the oldest part in flight as an IDAT chunk.
-    bool Drain() {
-        Part part = inFlight.front().get();
-        inFlight.pop_front();
-        if (!part.ok) {
-            failed = true;
-            writeErrno = ENOMEM;
-            return false;
-        }
-        return Chunk("IDAT", part.deflated.data(), part.deflated.size());
-    }
-
-    bool Send(bool last) {
-        std::vector<uint8_t> data;
-        data.swap(pending);
-        adler = Adler(adler, data.data(), data.size());
-        std::vector<uint8_t> dictionary = window;
-        const size_t keep = std::min(kWindow, data.size());
-        if (keep == kWindow) {
-            window.assign(data.end() - static_cast<std::ptrdiff_t>(keep), data.end());
-        } else {
-            window.insert(window.end(), data.begin(), data.end());
-            if (window.size() > kWindow) {
-                window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(kWindow));
+    // Writes the part a worker has in flight, if any, and makes the worker free for the next.
+    bool Drain(Worker& w) {
+        if (w.Busy()) {
+            if (!w.Wait()) {
+                return Fail(ENOMEM);
+            }
+            const size_t length = w.Filled();
+            adler = static_cast<uint32_t>(adler32_combine(adler, w.Adler(), length));
+            if (!Put(w.Chunk(), w.ChunkSize())) {
+                return false;
             }
         }
+        w.Reuse();
+        return true;
+    }
+
+    // Hands the part being filled to its worker and moves on to the next worker, waiting for the
+    // part that one still has.
+    bool Send(bool last) {
         if (!sentAny) {
-            // The zlib header: deflate with a 32 KB window, at the level it was made with.
-            const uint8_t header[2] = {0x78, 0x5E};
+            // The zlib header: deflate with a 32 KB window, compressed at the default level.
+            const uint8_t header[2] = {0x78, 0x9C};
             if (!Chunk("IDAT", header, sizeof header)) {
                 return false;
             }
             sentAny = true;
         }
-        inFlight.push_back(std::async(std::launch::async, CompressPart, std::move(data),
-                                      std::move(dictionary), last));
-        while (inFlight.size() >= maxInFlight || (last && !inFlight.empty())) {
-            if (!Drain()) {
+        if (!workers[filling]->Start(last)) {
+            return Fail(EAGAIN);
+        }
+        filling = (filling + 1) % workers.size();
+        return Drain(*workers[filling]);
+    }
+
+    // After the last part was sent: the parts still in flight, oldest first, and the checksum.
+    bool DrainAll() {
+        for (size_t i = 0; i < workers.size(); ++i) {
+            if (!Drain(*workers[(filling + i) % workers.size()])) {
                 return false;
             }
         }
-        return true;
+        uint8_t trailer[4];
+        PutBe32(trailer, adler);
+        return Chunk("IDAT", trailer, sizeof trailer);
     }
 
-    // The whole picture as one stream: no part was sent.
+    // The whole picture as one zlib stream: it never filled a part.
     bool CompressWhole() {
-        std::vector<uint8_t> out;
-#if PCXKIT_HAVE_LIBDEFLATE
-        libdeflate_compressor* c = libdeflate_alloc_compressor(kLibdeflateLevel);
-        if (c == nullptr) {
-            failed = true;
-            writeErrno = ENOMEM;
-            return false;
+        Worker& w = *workers[filling];
+        libdeflate_compressor* c = w.Compressor();
+        std::vector<uint8_t> chunk(libdeflate_zlib_compress_bound(c, w.Filled()) + kChunkFraming);
+        const size_t size = libdeflate_zlib_compress(c, w.Data(), w.Filled(), chunk.data() + 8,
+                                                     chunk.size() - kChunkFraming);
+        if (size == 0) {
+            return Fail(ENOMEM);
         }
-        out.resize(libdeflate_zlib_compress_bound(c, pending.size()));
-        const size_t size =
-            libdeflate_zlib_compress(c, pending.data(), pending.size(), out.data(), out.size());
-        libdeflate_free_compressor(c);
-        out.resize(size);
-#else
-        uLongf size = compressBound(static_cast<uLong>(pending.size()));
-        out.resize(size);
-        if (compress2(out.data(), &size, pending.data(), static_cast<uLong>(pending.size()),
-                      kZlibLevel) != Z_OK) {
-            size = 0;
-        }
-        out.resize(size);
-#endif
-        if (out.empty()) {
-            failed = true;
-            writeErrno = ENOMEM;
-            return false;
-        }
-        return Chunk("IDAT", out.data(), out.size());
+        return Put(chunk.data(), FrameChunk(chunk.data(), "IDAT", size));
     }
 
+    // The row at the picture's depth: indices of fewer than 8 bits share bytes, leftmost in the
+    // high bits.
     void Pack(const uint8_t* row) {
         const int depth = format.bitDepth;
         if (format.colourType != PNG_COLOR_TYPE_PALETTE || depth == 8) {
             std::memcpy(packed.data(), row, rowBytes);
             return;
         }
+        uint8_t* out = packed.data();
+        const auto w = static_cast<size_t>(width);
+        if (depth == 4) {
+            // Sixteen-colour pictures are common enough to have their own loop.
+            for (size_t i = 0; i < w / 2; ++i) {
+                out[i] = static_cast<uint8_t>((row[2 * i] & 15) << 4 | (row[2 * i + 1] & 15));
+            }
+            if (w % 2 != 0) {
+                out[w / 2] = static_cast<uint8_t>((row[w - 1] & 15) << 4);
+            }
+            return;
+        }
         std::fill(packed.begin(), packed.end(), 0);
-        const int perByte = 8 / depth;
+        const size_t perByte = static_cast<size_t>(8 / depth);
         const unsigned mask = (1u << depth) - 1;
-        for (int x = 0; x < width; ++x) {
-            const int shift = 8 - depth * (x % perByte + 1);
-            packed[static_cast<size_t>(x / perByte)] |=
-                static_cast<uint8_t>((row[x] & mask) << shift);
+        for (size_t x = 0; x < w; ++x) {
+            const auto shift = static_cast<int>(8 - static_cast<size_t>(depth) * (x % perByte + 1));
+            out[x / perByte] |= static_cast<uint8_t>((row[x] & mask) << shift);
         }
     }
 
-    // Filters the packed row into pending, with the filter that leaves the smallest sum of
-    // magnitudes (the usual choice, as libpng makes it) for true colour.
-    void Filter() {
+    // Filters the packed row into `to` (rowBytes + 1 bytes) with the filter that leaves the
+    // smallest sum of magnitudes (the usual choice, as libpng makes it) for true colour.
+    void Filter(uint8_t* to) {
         const size_t n = rowBytes;
         const size_t bpp = bytesPerPixel;
         const uint8_t* cur = packed.data();
@@ -260,16 +375,16 @@ struct PngWriter::State {
             // areas, drawings) is mostly zeros after Up, which deflate takes almost for free.
             size_t same = 0;
             for (size_t i = 0; i < n; ++i) {
-                same += cur[i] == up[i];
+                same += cur[i] == up[i] ? 1 : 0;
             }
             if (rowsWritten > 0 && same * 4 >= n * 3) {
-                pending.push_back(kUp);
+                to[0] = kUp;
                 for (size_t i = 0; i < n; ++i) {
-                    pending.push_back(static_cast<uint8_t>(cur[i] - up[i]));
+                    to[1 + i] = static_cast<uint8_t>(cur[i] - up[i]);
                 }
             } else {
-                pending.push_back(kNone);
-                pending.insert(pending.end(), cur, cur + n);
+                to[0] = kNone;
+                std::memcpy(to + 1, cur, n);
             }
             return;
         }
@@ -308,21 +423,12 @@ struct PngWriter::State {
                 chosen = f;
             }
         }
-        pending.push_back(static_cast<uint8_t>(chosen));
-        pending.insert(pending.end(), candidates[chosen].begin(), candidates[chosen].end());
+        to[0] = static_cast<uint8_t>(chosen);
+        std::memcpy(to + 1, candidates[chosen].data(), n);
     }
 };
 
-PngWriter::~PngWriter() {
-    if (state_) {
-        // Parts still in flight are waited for: their threads use nothing of ours, but the
-        // process must not end under them.
-        for (std::future<Part>& f : state_->inFlight) {
-            f.wait();
-        }
-    }
-    delete state_;
-}
+PngWriter::~PngWriter() { delete state_; }
 
 bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& format,
                       const std::vector<uint8_t>& palette) {
@@ -356,11 +462,22 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
     for (std::vector<uint8_t>& c : s.candidates) {
         c.assign(s.adaptive ? s.rowBytes : 0, 0);
     }
+    // A part is sent once it holds kPartBytes, so it holds less than one row more; a picture
+    // smaller than that is one part on one worker, which never starts its thread.
     const size_t total = (s.rowBytes + 1) * static_cast<size_t>(height);
-    s.partBytes = std::max(kMinPartBytes, total / kPartsPerPicture);
-    const auto fit = static_cast<unsigned>(std::max<size_t>(2, kBytesInFlight / s.partBytes));
-    s.maxInFlight = std::clamp(std::thread::hardware_concurrency(), 1u, fit);
-    s.pending.reserve(s.partBytes + s.rowBytes + 1);
+    const size_t capacity = std::min(total, kPartBytes + s.rowBytes + 1);
+    const size_t parts = (total + kPartBytes - 1) / kPartBytes;
+    const size_t workers = capacity == total
+                               ? 1
+                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 2,
+                                                    std::min<size_t>(kMaxWorkers, parts));
+    for (size_t i = 0; i < workers; ++i) {
+        s.workers.push_back(std::make_unique<Worker>(capacity));
+        if (s.workers.back()->Compressor() == nullptr) {
+            error_ = std::string("writing failed: ") + std::strerror(ENOMEM);
+            return false;
+        }
+    }
 
     uint8_t ihdr[13];
     PutBe32(ihdr, static_cast<uint32_t>(width));
@@ -394,12 +511,14 @@ bool PngWriter::WriteRow(const uint8_t* row) {
     }
     State& s = *state_;
     s.Pack(row);
-    s.Filter();
+    Worker& w = *s.workers[s.filling];
+    s.Filter(w.Data() + w.Filled());
+    w.Filled() += s.rowBytes + 1;
     s.previous.swap(s.packed);
     ++s.rowsWritten;
     const bool last = s.rowsWritten == s.height;
     // The last row is sent by Finish, which knows whether the picture was one part.
-    if (!last && s.pending.size() >= s.partBytes && !s.Send(false)) {
+    if (!last && w.Filled() >= kPartBytes && !s.Send(false)) {
         error_ = std::string("writing failed: ") + std::strerror(s.writeErrno);
         return false;
     }
@@ -415,17 +534,7 @@ bool PngWriter::Finish() {
         error_ = "the PNG could not be made: it was given too few rows";
         return false;
     }
-    bool ok = true;
-    if (!s.sentAny) {
-        ok = s.CompressWhole();
-    } else {
-        ok = s.Send(true);
-        if (ok) {
-            uint8_t trailer[4];
-            PutBe32(trailer, s.adler);
-            ok = s.Chunk("IDAT", trailer, sizeof trailer);
-        }
-    }
+    bool ok = s.sentAny ? s.Send(true) && s.DrainAll() : s.CompressWhole();
     ok = ok && s.Chunk("IEND", nullptr, 0);
     if (!ok) {
         error_ = std::string("writing failed: ") + std::strerror(s.writeErrno);
