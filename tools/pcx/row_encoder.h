@@ -27,9 +27,9 @@ struct RowBatch {
     // Found while encoding.
     const uint8_t* encoded = nullptr;
     size_t encodedSize = 0;
-    int highest = 0;      // of an indexed picture: the highest colour index
-    int badRow = -1;      // the first row with an index past the palette, or -1
-    int badColour = 0;    // that index
+    int highest = 0;    // of an indexed picture: the highest colour index
+    int badRow = -1;    // the first row with an index past the palette, or -1
+    int badColour = 0;  // that index
 
     // Room for `count` decoded rows of the batch's own.
     uint8_t* Row(int i) { return pixels.get() + size_t(i) * stride; }
@@ -85,7 +85,7 @@ private:
     int batchRows_ = 1;
     Receiver receive_;
     std::vector<pcxkit::PcxEncoder> encoders_;  // one a worker: each has its own scratch line
-    std::vector<std::vector<uint8_t>> spread_;   // one a worker: a packed row a byte a pixel
+    std::vector<std::vector<uint8_t>> spread_;  // one a worker: a packed row a byte a pixel
     std::vector<RowBatch> ring_;
     size_t nextFree_ = 0;     // the ring slot Next hands out
     size_t nextDeliver_ = 0;  // the ring slot received next
