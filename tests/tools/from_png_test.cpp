@@ -97,8 +97,8 @@ Bytes EncodePng(const PngPicture& p) {
 }
 
 // The file as the codec makes it from the whole picture in memory.
-bool WholePictureFile(const Bytes& input, const std::string& kindName, bool compressed,
-                      Bytes& file, std::string& error) {
+bool WholePictureFile(const Bytes& input, const std::string& kindName, bool compressed, Bytes& file,
+                      std::string& error) {
     pcxkit::Image image;
     const bool read = pcxtool::LooksLikePnm(input) ? pcxtool::ReadPnmImage(input, image, &error)
                                                    : pcxtool::ReadPngImage(input, image, &error);
@@ -288,9 +288,11 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
         const Bytes& png;
         const char* kind;
     } cases[] = {
-        {"256 as 256", all, "256"},    {"256 as 16", all, "16"},       {"four as 16", four, "16"},
-        {"four as 2x1", four, "2x1"},  {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
-        {"16 as 4x1", sixteen, "4x1"}, {"16 as rgb", sixteen, "rgb"},  {"256 as rgba", all, "rgba"},
+        {"256 as 256", all, "256"},     {"256 as 16", all, "16"},
+        {"four as 16", four, "16"},     {"four as 2x1", four, "2x1"},
+        {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
+        {"16 as 4x1", sixteen, "4x1"},  {"16 as rgb", sixteen, "rgb"},
+        {"256 as rgba", all, "rgba"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);
@@ -298,8 +300,8 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
 }
 
 TEST_F(FromPng, NetpbmPicturesGiveTheWholePictureFile) {
-    const Bytes pgm = {'P', '5', '\n', '3', ' ', '2', '\n', '2', '5', '5', '\n',
-                       0x00, 0x80, 0xFF, 0x10, 0x20, 0x30};
+    const Bytes pgm = {'P', '5',  '\n', '3',  ' ',  '2',  '\n', '2', '5',
+                       '5', '\n', 0x00, 0x80, 0xFF, 0x10, 0x20, 0x30};
     const std::string ppm = "P3\n2 2\n15\n0 0 0 15 15 15\n15 15 15 0 0 0\n";
     const std::string pamHead =
         "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
