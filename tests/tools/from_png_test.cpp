@@ -334,6 +334,12 @@ TEST_F(FromPng, ADamagedOrBadPngLeavesNoOutput) {
         EXPECT_EQ(status, pcxtool::kExitBadFile);
         EXPECT_EQ(err, "pcx: " + Path("in.png") + ": " + c.error + "\n");
         EXPECT_FALSE(fs::exists(Path("out.pcx")));
+        // Standard output cannot be taken back: it gets nothing of a bad picture.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pcxtool::RunFromPng(Path("in.png"), "-", {}), pcxtool::kExitBadFile);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
 }
 

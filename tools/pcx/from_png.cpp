@@ -253,15 +253,28 @@ int RunFromPng(const std::string& in, const std::string& out, const Options& opt
     if (!OpenOutput(out, output)) {
         return kExitBadFile;
     }
+    // What goes straight through (standard output, a pipe) cannot be taken back when the
+    // picture turns out bad part-way, so there the file is held until it is complete.
+    const bool asItGrows = output.TakesBack();
+    std::vector<uint8_t> held;
     int writeError = 0;
     const ByteSink sink = [&](const uint8_t* data, size_t size) {
+        if (!asItGrows) {
+            held.insert(held.end(), data, data + size);
+            return true;
+        }
         if (output.Write(data, size)) {
             return true;
         }
         writeError = errno;
         return false;
     };
-    switch (MakePcx(in, options, sink)) {
+    Made made = MakePcx(in, options, sink);
+    if (made == Made::Done && !output.Write(held.data(), held.size())) {
+        writeError = errno;
+        made = Made::WriteFailed;
+    }
+    switch (made) {
         case Made::Done:
             return Committed(out, output);
         case Made::WriteFailed:
