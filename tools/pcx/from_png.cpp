@@ -142,7 +142,9 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     form.packedBits = reader.PackedBits();
     form.rowBytes = form.packedBits == 0 ? shape.RowBytes()
                                          : (size_t(shape.width) * size_t(form.packedBits) + 7) / 8;
-    form.indexEntries = reader.ChecksIndices() ? shape.palette.entries : 0;
+    if (reader.ChecksIndices()) {
+        form.indexLimit = shape.palette.entries;
+    }
     RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
         highest = std::max(highest, b.highest);
         if (b.badRow >= 0 && badRow < 0) {

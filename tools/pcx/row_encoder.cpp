@@ -153,9 +153,9 @@ void RowEncoder::Encode(RowBatch& batch, size_t worker) {
                 rowHighest = std::max(rowHighest, row[x]);
             }
             highest = std::max(highest, rowHighest);
-            if (rowHighest >= form_.indexEntries && form_.indexEntries > 0 && batch.badRow < 0) {
-                const uint8_t* bad = std::find_if(
-                    row, row + pixels, [&](uint8_t v) { return v >= form_.indexEntries; });
+            if (rowHighest >= form_.indexLimit && batch.badRow < 0) {
+                const uint8_t* bad = std::find_if(row, row + pixels,
+                                                  [&](uint8_t v) { return v >= form_.indexLimit; });
                 batch.badRow = batch.first + i;
                 batch.badColour = *bad;
             }

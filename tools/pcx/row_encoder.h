@@ -49,8 +49,8 @@ struct RowForm {
     // leftmost in the top bits), which are spread to a byte each before encoding; 0 for a
     // byte a pixel.
     int packedBits = 0;
-    // Of an indexed picture whose indices must be checked: the palette's entries, else 0.
-    int indexEntries = 0;
+    // Of an indexed picture: indices from this one on are past its palette.
+    int indexLimit = pcxkit::kMaxPaletteEntries;
 };
 
 class RowEncoder {
