@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,13 +46,16 @@ int Channels(int colourType) {
     }
 }
 
+void AppendTo(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
 Bytes EncodePng(const PngPicture& p) {
-    const fs::path path = fs::path(testing::TempDir()) / "from_png_test_fixture.png";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_TRUE(f);
+    Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, AppendTo, nullptr);
     png_set_check_for_invalid_index(png, 0);  // a bad picture is wanted now and then
     png_set_IHDR(png, info, p.width, p.height, p.depth, p.colourType,
                  p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -91,9 +93,7 @@ Bytes EncodePng(const PngPicture& p) {
     png_write_image(png, pointers.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return out;
 }
 
 // The file as the codec makes it from the whole picture in memory.
