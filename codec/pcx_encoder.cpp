@@ -146,15 +146,101 @@ std::string NoTransparency(const PcxKind& kind) {
 // Whether a reader shows the picture's colours from the header this kind writes: an empty
 // palette (all black) reads as the standard colours, a monochrome one of one colour as black
 // and white, and so on, so such pictures need a larger kind.
-bool HeaderReadsBack(const Image& indexed, const PcxKind& kind) {
+bool HeaderReadsBack(const Palette& palette, int highest, const PcxKind& kind) {
     if (kind.colours == kMaxPaletteEntries) {
         return true;  // the trailer holds every colour as it is
     }
-    const PcxEncoder encoder(kind, indexed.width, indexed.height, indexed.palette, true);
+    // The header's palette does not depend on the picture's size.
+    const PcxEncoder encoder(kind, 1, 1, palette, true);
     const Palette read = HeaderPalette(encoder.Header(), kind);
-    const int used = HighestIndex(indexed) + 1;
-    return std::equal(indexed.palette.rgb.begin(), indexed.palette.rgb.begin() + used * kRgbBytes,
+    const int used = highest + 1;
+    return std::equal(palette.rgb.begin(), palette.rgb.begin() + used * kRgbBytes,
                       read.rgb.begin());
+}
+
+bool HeaderReadsBack(const Image& indexed, const PcxKind& kind) {
+    return HeaderReadsBack(indexed.palette, HighestIndex(indexed), kind);
+}
+
+std::string HeaderMisread(const PcxKind& kind) {
+    return KindText(kind) +
+           " would not show these colours: readers take its header palette for the adapter's "
+           "own colours (kind 256 holds them)";
+}
+
+bool RowFits(const PcxKind& kind, int width, std::string* error) {
+    // A read picture may be up to 65536 pixels wide, which a line of 8-bit samples cannot hold.
+    const uint64_t bpl = KindBytesPerLine(kind, width);
+    if (bpl > uint64_t{kPcxMaxBytesPerLine}) {
+        return Fail(error, "a row of " + std::to_string(width) + " pixels takes " +
+                               std::to_string(bpl) + " bytes a plane in " + KindText(kind) +
+                               ", more than the 32767 a PCX line holds");
+    }
+    return true;
+}
+
+// Both overloads of Reduced and of FitToKind: a picture that stays as it is is copied from a
+// const one and moved from one the caller gives up.
+template <typename Picture>
+Image ReducedFrom(Picture&& image) {
+    if (image.format == PixelFormat::Indexed || HasTransparency(image)) {
+        return std::forward<Picture>(image);
+    }
+    std::vector<uint32_t> colours;
+    std::unordered_map<uint32_t, uint8_t> index;
+    if (!DistinctColours(image, colours, index)) {
+        if (image.format == PixelFormat::Rgb) {
+            return std::forward<Picture>(image);
+        }
+        return Expanded(image, PixelFormat::Rgb);
+    }
+    return Compacted(image, colours, index);
+}
+
+template <typename Picture>
+bool FitTo(Picture&& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
+    if (!RowFits(kind, reduced.width, error)) {
+        return false;
+    }
+    if (kind.format != PixelFormat::Indexed) {
+        if (kind.format == PixelFormat::Rgb && HasTransparency(reduced)) {
+            return Fail(error, NoTransparency(kind));
+        }
+        if (reduced.format == kind.format) {
+            fitted = std::forward<Picture>(reduced);
+        } else {
+            fitted = Expanded(reduced, kind.format);
+        }
+        return true;
+    }
+    if (HasTransparency(reduced)) {
+        return Fail(error, NoTransparency(kind));
+    }
+    if (reduced.format != PixelFormat::Indexed) {
+        return Fail(error, "the picture has more than 256 colours; " + ColourLimit(kind));
+    }
+    switch (FitIndexed(reduced.palette, HighestIndex(reduced), reduced.width, kind, error)) {
+        case IndexedFit::Refused:
+            return false;
+        case IndexedFit::AsIs:
+            fitted = std::forward<Picture>(reduced);
+            return true;
+        case IndexedFit::Compacted:
+            break;
+    }
+    // The indices reach past the kind's colours: the colours themselves may still fit.
+    std::vector<uint32_t> colours;
+    std::unordered_map<uint32_t, uint8_t> index;
+    DistinctColours(reduced, colours, index);
+    if (static_cast<int>(colours.size()) > kind.colours) {
+        return Fail(error, "the picture has " + std::to_string(colours.size()) + " colours; " +
+                               ColourLimit(kind));
+    }
+    fitted = Compacted(reduced, colours, index);
+    if (!HeaderReadsBack(fitted, kind)) {
+        return Fail(error, HeaderMisread(kind));
+    }
+    return true;
 }
 
 }  // namespace
@@ -183,17 +269,9 @@ std::string KindName(const PcxKind& kind) {
     return std::to_string(kind.bits) + "x" + std::to_string(kind.planes);
 }
 
-Image Reduced(const Image& image) {
-    if (image.format == PixelFormat::Indexed || HasTransparency(image)) {
-        return image;
-    }
-    std::vector<uint32_t> colours;
-    std::unordered_map<uint32_t, uint8_t> index;
-    if (!DistinctColours(image, colours, index)) {
-        return image.format == PixelFormat::Rgb ? image : Expanded(image, PixelFormat::Rgb);
-    }
-    return Compacted(image, colours, index);
-}
+Image Reduced(const Image& image) { return ReducedFrom(image); }
+
+Image Reduced(Image&& image) { return ReducedFrom(std::move(image)); }
 
 const PcxKind& SmallestExactKind(const Image& reduced) {
     const auto kind = [](int bits, int planes) -> const PcxKind& {
@@ -205,14 +283,20 @@ const PcxKind& SmallestExactKind(const Image& reduced) {
     if (reduced.format == PixelFormat::Rgb) {
         return kind(8, 3);
     }
-    const int highest = HighestIndex(reduced);
-    Palette firstTwo = reduced.palette;
+    return SmallestExactKind(reduced.palette, HighestIndex(reduced));
+}
+
+const PcxKind& SmallestExactKind(const Palette& palette, int highest) {
+    const auto kind = [](int bits, int planes) -> const PcxKind& {
+        return *FindPcxKind(bits, planes);
+    };
+    Palette firstTwo = palette;
     firstTwo.entries = kMonoEntries;
     if (highest < kMonoEntries && firstTwo.BlackThenWhite()) {
         return kind(1, 1);
     }
-    return highest < kPlanarEntries && HeaderReadsBack(reduced, kind(1, 4)) ? kind(1, 4)
-                                                                            : kind(8, 1);
+    return highest < kPlanarEntries && HeaderReadsBack(palette, highest, kind(1, 4)) ? kind(1, 4)
+                                                                                     : kind(8, 1);
 }
 
 uint64_t KindBytesPerLine(const PcxKind& kind, int width) {
@@ -220,50 +304,26 @@ uint64_t KindBytesPerLine(const PcxKind& kind, int width) {
 }
 
 bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
-    // A read picture may be up to 65536 pixels wide, which a line of 8-bit samples cannot hold.
-    const uint64_t bpl = KindBytesPerLine(kind, reduced.width);
-    if (bpl > uint64_t{kPcxMaxBytesPerLine}) {
-        return Fail(error, "a row of " + std::to_string(reduced.width) + " pixels takes " +
-                               std::to_string(bpl) + " bytes a plane in " + KindText(kind) +
-                               ", more than the 32767 a PCX line holds");
+    return FitTo(reduced, kind, fitted, error);
+}
+
+bool FitToKind(Image&& reduced, const PcxKind& kind, Image& fitted, std::string* error) {
+    return FitTo(std::move(reduced), kind, fitted, error);
+}
+
+IndexedFit FitIndexed(const Palette& palette, int highest, int width, const PcxKind& kind,
+                      std::string* error) {
+    if (!RowFits(kind, width, error)) {
+        return IndexedFit::Refused;
     }
-    if (kind.format != PixelFormat::Indexed) {
-        if (kind.format == PixelFormat::Rgb && HasTransparency(reduced)) {
-            return Fail(error, NoTransparency(kind));
-        }
-        fitted = reduced.format == kind.format ? reduced : Expanded(reduced, kind.format);
-        return true;
+    if (highest >= kind.colours) {
+        return IndexedFit::Compacted;
     }
-    if (HasTransparency(reduced)) {
-        return Fail(error, NoTransparency(kind));
+    if (!HeaderReadsBack(palette, highest, kind)) {
+        Fail(error, HeaderMisread(kind));
+        return IndexedFit::Refused;
     }
-    if (reduced.format != PixelFormat::Indexed) {
-        return Fail(error, "the picture has more than 256 colours; " + ColourLimit(kind));
-    }
-    if (HighestIndex(reduced) < kind.colours) {
-        if (!HeaderReadsBack(reduced, kind)) {
-            return Fail(error, KindText(kind) +
-                                   " would not show these colours: readers take its header "
-                                   "palette for the adapter's own colours (kind 256 holds them)");
-        }
-        fitted = reduced;
-        return true;
-    }
-    // The indices reach past the kind's colours: the colours themselves may still fit.
-    std::vector<uint32_t> colours;
-    std::unordered_map<uint32_t, uint8_t> index;
-    DistinctColours(reduced, colours, index);
-    if (static_cast<int>(colours.size()) > kind.colours) {
-        return Fail(error, "the picture has " + std::to_string(colours.size()) + " colours; " +
-                               ColourLimit(kind));
-    }
-    fitted = Compacted(reduced, colours, index);
-    if (!HeaderReadsBack(fitted, kind)) {
-        return Fail(error, KindText(kind) +
-                               " would not show these colours: readers take its header palette "
-                               "for the adapter's own colours (kind 256 holds them)");
-    }
-    return true;
+    return IndexedFit::AsIs;
 }
 
 PcxEncoder::PcxEncoder(const PcxKind& kind, int width, int height, const Palette& palette,
@@ -302,9 +362,10 @@ void PcxEncoder::AppendHeader(std::vector<uint8_t>& out) const {
 
 void PcxEncoder::PackRow(const uint8_t* pixels) {
     const std::size_t bpl = header_.BytesPerLine.Unsigned();
-    std::fill(line_.begin(), line_.end(), 0);
+    const auto width = static_cast<std::size_t>(width_);
     switch (kind_.layout) {
         case PcxLayout::PackedBits: {
+            std::fill(line_.begin(), line_.end(), 0);
             const int perByte = kBitsPerByte / kind_.bits;
             for (int x = 0; x < width_; ++x) {
                 const int shift = kBitsPerByte - kind_.bits * (x % perByte + 1);
@@ -313,36 +374,47 @@ void PcxEncoder::PackRow(const uint8_t* pixels) {
             return;
         }
         case PcxLayout::BitPlanes:
-            for (int x = 0; x < width_; ++x) {
-                const auto bit = static_cast<uint8_t>(0x80 >> (x % kBitsPerByte));
-                for (int k = 0; k < kind_.planes; ++k) {
-                    if ((pixels[x] >> k) & 1) {
-                        line_[std::size_t(k) * bpl + std::size_t(x / kBitsPerByte)] |= bit;
-                    }
-                }
-            }
+            rle::PixelsToPlanes(std::span<const uint8_t>(pixels, width), kind_.planes, bpl,
+                                line_.data());
             return;
         case PcxLayout::Channels:
             for (int c = 0; c < kind_.planes; ++c) {
-                for (int x = 0; x < width_; ++x) {
-                    line_[std::size_t(c) * bpl + std::size_t(x)] =
-                        pixels[std::size_t(x) * kind_.planes + c];
+                for (std::size_t x = 0; x < width; ++x) {
+                    line_[std::size_t(c) * bpl + x] = pixels[x * kind_.planes + c];
                 }
             }
             return;
     }
 }
 
-void PcxEncoder::AppendRow(const uint8_t* pixels, std::vector<uint8_t>& out) {
-    PackRow(pixels);
+std::size_t PcxEncoder::MaxRowBytes() const {
+    return compressed_ ? rle::MaxEncodedSize(line_.size()) : line_.size();
+}
+
+std::size_t PcxEncoder::EncodeRow(const uint8_t* pixels, uint8_t* out) {
+    // A row of one byte a pixel is its own line: it is encoded where it lies.
+    const uint8_t* line = pixels;
+    if (kind_.bits != kBitsPerByte || kind_.planes != 1) {
+        PackRow(pixels);
+        line = line_.data();
+    }
     if (!compressed_) {
-        out.insert(out.end(), line_.begin(), line_.end());
-        return;
+        std::memcpy(out, line, line_.size());
+        return line_.size();
     }
     const std::size_t bpl = header_.BytesPerLine.Unsigned();
+    std::size_t written = 0;
     for (int k = 0; k < kind_.planes; ++k) {
-        rle::EncodeSegment(std::span<const uint8_t>(line_.data() + std::size_t(k) * bpl, bpl), out);
+        written += rle::EncodeSegment(std::span<const uint8_t>(line + std::size_t(k) * bpl, bpl),
+                                      std::span<uint8_t>(out + written, rle::MaxEncodedSize(bpl)));
     }
+    return written;
+}
+
+void PcxEncoder::AppendRow(const uint8_t* pixels, std::vector<uint8_t>& out) {
+    const std::size_t start = out.size();
+    out.resize(start + MaxRowBytes());
+    out.resize(start + EncodeRow(pixels, out.data() + start));
 }
 
 void PcxEncoder::AppendTrailer(std::vector<uint8_t>& out) const {

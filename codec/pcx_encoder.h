@@ -24,10 +24,14 @@ std::string KindName(const PcxKind& kind);
 // at most 256 colours (an indexed picture's palette is kept in its order when every entry is
 // used or it already fits 16 entries); otherwise unchanged.
 Image Reduced(const Image& image);
+Image Reduced(Image&& image);
 
 // The smallest kind that holds the picture exactly: monochrome for black and white, 16 colours
 // in four planes, 256 colours, 24-bit, or 32-bit for a picture with transparency.
 const PcxKind& SmallestExactKind(const Image& reduced);
+// The same for an indexed picture of this palette whose highest colour index is `highest`: of
+// all its pixels, the choice needs no more than that.
+const PcxKind& SmallestExactKind(const Palette& palette, int highest);
 
 // The bytes one plane of a row of `width` pixels takes in the kind.
 uint64_t KindBytesPerLine(const PcxKind& kind, int width);
@@ -36,6 +40,17 @@ uint64_t KindBytesPerLine(const PcxKind& kind, int width);
 // cannot hold it exactly (too many colours, transparency a kind without alpha would drop, or a
 // row longer than a PCX line holds).
 bool FitToKind(const Image& reduced, const PcxKind& kind, Image& fitted, std::string* error);
+bool FitToKind(Image&& reduced, const PcxKind& kind, Image& fitted, std::string* error);
+
+// How FitToKind puts an indexed picture of this palette, `width` pixels wide, whose highest
+// colour index is `highest`, into an indexed kind.
+enum class IndexedFit {
+    AsIs,       // with its indices and palette unchanged
+    Compacted,  // its colours renumbered in order of first appearance, which takes every pixel
+    Refused,    // *error says why
+};
+IndexedFit FitIndexed(const Palette& palette, int highest, int width, const PcxKind& kind,
+                      std::string* error);
 
 class PcxEncoder {
 public:
@@ -48,6 +63,11 @@ public:
     void AppendHeader(std::vector<uint8_t>& out) const;
     // One row of pixels in the kind's format.
     void AppendRow(const uint8_t* pixels, std::vector<uint8_t>& out);
+    // The most bytes one encoded row takes.
+    std::size_t MaxRowBytes() const;
+    // One row of pixels in the kind's format into out, which holds MaxRowBytes(); returns the
+    // bytes written. An encoder is used by one thread at a time: copies encode rows apart.
+    std::size_t EncodeRow(const uint8_t* pixels, uint8_t* out);
     // The trailer of a 256-colour picture; nothing for other kinds.
     void AppendTrailer(std::vector<uint8_t>& out) const;
 

@@ -7,7 +7,6 @@ namespace {
 
 constexpr int kPlanes = 4;
 constexpr int kPixelsPerByte = 8;
-constexpr uint8_t kLeftmostBit = 0x80;
 constexpr int kPlanarColourShift = 4;  // a packed index keeps its high nibble on planes
 
 // Byte j of entry v is bit 7 - j of v (0 or 1): one plane byte spread to eight pixels.
@@ -25,6 +24,33 @@ constexpr auto kSpread = MakeSpreadTable();
 
 uint8_t ByteAt(std::span<const uint8_t> bytes, std::size_t index) {
     return index < bytes.size() ? bytes[index] : 0;
+}
+
+// Eight pixels as one word, the first in the low byte, whatever the host's byte order; pixels
+// past the end of the row read as 0.
+uint64_t EightPixels(std::span<const uint8_t> pixels, std::size_t first) {
+    uint64_t word = 0;
+    if (first + kPixelsPerByte <= pixels.size()) {
+        for (int j = 0; j < kPixelsPerByte; ++j) {
+            word |= uint64_t{pixels[first + j]} << (kPixelsPerByte * j);
+        }
+        return word;
+    }
+    for (std::size_t j = 0; first + j < pixels.size(); ++j) {
+        word |= uint64_t{pixels[first + j]} << (kPixelsPerByte * j);
+    }
+    return word;
+}
+
+// Bit `bit` of each of eight pixels as one plane byte, the first pixel in the top bit. The mask
+// leaves that bit of pixel j at bit 8j; the multiplication adds a copy of it shifted to bit
+// 63 - j (each bit of the product gets at most one copy, so nothing carries), and the top byte
+// is the plane byte. One step for eight pixels instead of eight tests.
+constexpr uint64_t kLowBitOfEachByte = 0x0101010101010101ull;
+constexpr uint64_t kGatherReversed = 0x8040201008040201ull;
+
+uint8_t PlaneByte(uint64_t eight, int bit) {
+    return static_cast<uint8_t>((((eight >> bit) & kLowBitOfEachByte) * kGatherReversed) >> 56);
 }
 
 // Walks the segment run by run, handing each run to emit(value, count).
@@ -105,19 +131,24 @@ void PlanarToPacked(std::span<const uint8_t> src, int bytesPerLine, std::span<ui
 void PackedToPlanar(std::span<const uint8_t> src, std::span<uint8_t> dst) {
     const std::size_t segment = dst.size() / kPlanes;
     for (std::size_t b = 0; b < segment; ++b) {
-        uint8_t planes[kPlanes] = {0, 0, 0, 0};
-        for (int j = 0; j < kPixelsPerByte; ++j) {
-            const uint8_t colour = ByteAt(src, kPixelsPerByte * b + j);
-            const auto bit = static_cast<uint8_t>(kLeftmostBit >> j);
-            for (int k = 0; k < kPlanes; ++k) {
-                if (colour & (1u << (kPlanarColourShift + k))) {
-                    planes[k] |= bit;
-                }
-            }
-        }
+        const uint64_t eight = EightPixels(src, kPixelsPerByte * b);
         for (int k = 0; k < kPlanes; ++k) {
-            dst[k * segment + b] |= planes[k];
+            dst[k * segment + b] |= PlaneByte(eight, kPlanarColourShift + k);
         }
+    }
+}
+
+void PixelsToPlanes(std::span<const uint8_t> pixels, int planes, std::size_t bytesPerLine,
+                    uint8_t* dst) {
+    const std::size_t used = (pixels.size() + kPixelsPerByte - 1) / kPixelsPerByte;
+    for (std::size_t b = 0; b < used; ++b) {
+        const uint64_t eight = EightPixels(pixels, kPixelsPerByte * b);
+        for (int k = 0; k < planes; ++k) {
+            dst[k * bytesPerLine + b] = PlaneByte(eight, k);
+        }
+    }
+    for (int k = 0; k < planes; ++k) {
+        std::memset(dst + k * bytesPerLine + used, 0, bytesPerLine - used);
     }
 }
 

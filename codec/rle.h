@@ -426,4 +426,11 @@ void PlanarToPacked(std::span<const uint8_t> src, int bytesPerLine, std::span<ui
 // beforehand; pixels beyond 8 * (dst.size() / 4) are dropped.
 void PackedToPlanar(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
+// One row of colour indices, one a byte, to `planes` plane segments of bytesPerLine bytes each
+// (plane k at k * bytesPerLine, bit k of a pixel in plane k, the leftmost pixel in the top bit),
+// as the encoder writes a picture of bit planes. Every byte of dst is written: bits past the
+// last pixel are 0. bytesPerLine must be at least (pixels.size() + 7) / 8.
+void PixelsToPlanes(std::span<const uint8_t> pixels, int planes, std::size_t bytesPerLine,
+                    uint8_t* dst);
+
 }  // namespace pcxkit::rle

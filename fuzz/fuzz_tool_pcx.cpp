@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "codec/pcx_encoder.h"
 #include "fuzz/input_file.h"
 #include "tools/pcx/commands.h"
+#include "tools/pcx/png_io.h"
+#include "tools/pcx/pnm_io.h"
 
 namespace {
 
@@ -99,6 +103,38 @@ Claims Claimed(const std::vector<std::span<const uint8_t>>& pictures) {
     return c;
 }
 
+// frompng streams an indexed PNG in row batches, encoding it in the kind its palette makes
+// likely before every pixel is known: the file must be the one the codec makes from the whole
+// picture in memory, and refused exactly when that is.
+void FromPng(std::span<const uint8_t> input, const pcxtool::Options& options) {
+    std::error_code error;
+    std::filesystem::remove(kPcxName, error);
+    const int status = pcxtool::RunFromPng(kInputName, kPcxName, options);
+    Check(status);
+    pcxkit::Image image;
+    const bool read = pcxtool::LooksLikePnm(input)
+                          ? pcxtool::ReadPnmImage(input, image, nullptr, options.maxPixels)
+                          : pcxtool::ReadPngImage(input, image, nullptr, options.maxPixels);
+    pcxkit::Image reduced = pcxkit::Reduced(std::move(image));
+    const pcxkit::PcxKind& kind = options.kind.empty() ? pcxkit::SmallestExactKind(reduced)
+                                                       : *pcxkit::KindByName(options.kind);
+    pcxkit::Image fitted;
+    if (!read || !pcxkit::FitToKind(std::move(reduced), kind, fitted, nullptr)) {
+        if (status == pcxtool::kExitOk) {
+            std::abort();
+        }
+        return;
+    }
+    if (status != pcxtool::kExitOk) {
+        std::abort();
+    }
+    std::ifstream in(kPcxName, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    if (file != pcxkit::EncodePcx(fitted, kind, !options.uncompressed)) {
+        std::abort();
+    }
+}
+
 // Writing a decoded picture again and reading it back gives the same colours.
 void RoundTrip(std::span<const uint8_t> picture) {
     pcxkit::Image image;
@@ -159,9 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(pcxtool::RunToPng(kInputName, kPngName, pages));
     }
     // The same bytes as a PNG or netpbm picture for frompng's readers.
+    // Now and then in a kind of the input's choosing, and uncompressed.
+    static const char* const kKinds[] = {"", "", "", "", "mono", "16", "256", "rgb", "rgba", "2x1"};
+    const uint32_t hash = Hash(input);
     pcxtool::Options png;
     png.maxPixels = small ? kMaxConverted : kMaxSmall;
-    Check(pcxtool::RunFromPng(kInputName, kPcxName, png));
+    png.kind = kKinds[hash % std::size(kKinds)];
+    png.uncompressed = hash / std::size(kKinds) % 4 == 0;
+    FromPng(input, png);
     if (small && !pictures.empty()) {
         RoundTrip(pictures[0]);
     }

@@ -1,5 +1,8 @@
 // Writes the fuzzers' seed pictures: small valid files of every kind the toolkit reads, and the
 // edge cases its decoder must survive. Usage: make_corpus DIRECTORY
+#include <png.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +67,43 @@ void Write(const std::filesystem::path& dir, const std::string& name, const PcxB
                static_cast<std::streamsize>(bytes.size()));
 }
 
+// A small PNG for frompng: `depth`-bit samples of the colour type, made from a pattern.
+void WritePng(const std::filesystem::path& dir, const std::string& name, int width, int height,
+              int colourType, int depth, int entries, int levels) {
+    std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+    if (!f) {
+        return;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, depth, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (int i = 0; i < entries; ++i) {
+        const auto c = static_cast<uint8_t>(i * 255 / std::max(entries - 1, 1));
+        colours.push_back({c, static_cast<uint8_t>(255 - c), static_cast<uint8_t>(c / 2)});
+    }
+    if (entries > 0) {
+        png_set_PLTE(png, info, colours.data(), entries);
+    }
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const size_t rowBytes = (size_t(width) * channels * depth + 7) / 8;
+    Bytes row(rowBytes);
+    for (int y = 0; y < height; ++y) {
+        for (size_t i = 0; i < rowBytes; ++i) {
+            // Samples packed below 8 bits stay under `levels` when it is a power of two.
+            row[i] = static_cast<uint8_t>((i / 3 + size_t(y) * 5) % size_t(levels) *
+                                          (depth < 8 ? 0x11 : 1));
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +139,14 @@ int main(int argc, char** argv) {
     Write(dir, "planar4-800x2.pcx", Picture(1, 4, 800, 2, false));
     // A window that does not start at the origin.
     Write(dir, "packed-offset-window.pcx", Picture(8, 1, 8, 2, true).Window(100, 50, 107, 51));
+    // Pictures for frompng: indexed ones it streams (of every depth, and one whose palette is
+    // mostly unused, which it reads again whole), gray and true colour ones it holds.
+    WritePng(dir, "indexed-256.png", 37, 9, PNG_COLOR_TYPE_PALETTE, 8, 256, 256);
+    WritePng(dir, "indexed-256-few-used.png", 37, 9, PNG_COLOR_TYPE_PALETTE, 8, 256, 12);
+    WritePng(dir, "indexed-4bit.png", 21, 5, PNG_COLOR_TYPE_PALETTE, 4, 16, 16);
+    WritePng(dir, "indexed-1bit.png", 19, 4, PNG_COLOR_TYPE_PALETTE, 1, 2, 2);
+    WritePng(dir, "gray-16bit.png", 9, 3, PNG_COLOR_TYPE_GRAY, 16, 0, 256);
+    WritePng(dir, "rgb.png", 8, 4, PNG_COLOR_TYPE_RGB, 8, 0, 4);
+    WritePng(dir, "rgba.png", 8, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 256);
     return 0;
 }

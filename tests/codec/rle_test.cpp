@@ -308,6 +308,21 @@ TEST(PlaneConversions, PackedToPlanarKeepsTheHighNibbleAndDropsTheTail) {
     EXPECT_EQ(planar, (Bytes{0x01, 0x81, 0x01, 0x81}));
 }
 
+// Each plane takes its bit of every pixel, the leftmost pixel in the top bit; the bits past the
+// row and the bytes past them are cleared, whatever the buffer held.
+TEST(PlaneConversions, PixelsToPlanesSplitsEachBitAndClearsThePadding) {
+    const Bytes pixels = {0x0F, 0x01, 0x02, 0x04, 0x08, 0x00, 0x03, 0x05, 0x0A, 0x0E};
+    Bytes planes(4 * 3, 0xEE);  // 3 bytes a plane, one more than ten pixels need
+    rle::PixelsToPlanes(pixels, 4, 3, planes.data());
+    EXPECT_EQ(planes, (Bytes{0xC3, 0x00, 0x00,     // bit 0: pixels 0, 1, 6, 7
+                             0xA2, 0xC0, 0x00,     // bit 1: pixels 0, 2, 6, 8, 9
+                             0x91, 0x40, 0x00,     // bit 2: pixels 0, 3, 7, 9
+                             0x88, 0xC0, 0x00}));  // bit 3: pixels 0, 4, 8, 9
+    Bytes one(2, 0xEE);
+    rle::PixelsToPlanes(Bytes{1, 0, 1}, 1, 2, one.data());
+    EXPECT_EQ(one, (Bytes{0xA0, 0x00}));
+}
+
 TEST(PlaneConversions, PlanarRoundTripKeepsSixteenColours) {
     Bytes packed(16);
     for (int i = 0; i < 16; ++i) {

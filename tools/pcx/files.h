@@ -108,6 +108,8 @@ public:
     bool Commit(std::string* error);
     // Drops a replaced file's temporary file; what went straight through cannot be taken back.
     void Abort();
+    // Whether Abort leaves the target as it was: false for what is written straight through.
+    bool TakesBack() const { return kind_ == Kind::Replace || kind_ == Kind::CopyInto; }
 
     enum class Kind { None, Stream, Replace, CopyInto };
 

@@ -1,70 +1,250 @@
 // pcx frompng: a PNG or netpbm picture as a PCX file of the smallest kind that holds it exactly
 // (or the kind asked for), run-length encoded by the toolkit writer's rules or uncompressed; or
 // several of them as the pages of one DCX file.
+//
+// An indexed PNG, the common case, is never held whole: its rows are decoded in batches and
+// encoded on other cores as they come, and the file is written as it grows. The kind depends on
+// the highest colour index of every pixel, so the rows are encoded in the kind the palette
+// makes likely, and the bytes are held back only until the rows seen so far settle it (for
+// most pictures the first row does). When the picture ends without settling it the other way,
+// it is read again, whole. Every other picture is read whole and encoded from memory.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "codec/dcx.h"
 #include "codec/pcx_encoder.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
-#include "tools/pcx/picture.h"
+#include "tools/pcx/files.h"
 #include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 #include "tools/pcx/pnm_io.h"
+#include "tools/pcx/row_encoder.h"
 
 namespace pcxtool {
 namespace {
 
-// Reads the input picture; reports and returns false when it is bad or larger than the options
-// allow. The encoder needs the whole picture (the smallest kind depends on every pixel), so
-// memory grows with the picture; the limit is checked before any pixel is read.
-bool ReadPicture(const std::string& in, const Options& options, pcxkit::Image& image) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadInput(in, bytes, &error)) {
-        ReportError(InputName(in), error);
-        return false;
-    }
-    const bool ok = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
-                                        : ReadPngImage(bytes, image, &error, options.maxPixels);
-    if (!ok) {
-        ReportError(InputName(in), error);
-    }
-    return ok;
+// The bytes held back while the kind is unsettled; past this the guess is dropped and the
+// picture read whole, so memory stays bounded whatever the picture.
+constexpr size_t kMaxHeldBytes = size_t{16} << 20;
+
+// Where the bytes of one PCX file go: true while they arrive. errno tells why not.
+using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+
+bool Put(const ByteSink& sink, const std::vector<uint8_t>& bytes) {
+    return sink(bytes.data(), bytes.size());
 }
 
-// The PCX file of one input picture; reports and returns false when it cannot be made.
-bool MakePcx(const std::string& in, const Options& options, std::vector<uint8_t>& file) {
-    pcxkit::Image image;
-    if (!ReadPicture(in, options, image)) {
-        return false;
+enum class Made { Done, Failed, WriteFailed, ReadWhole };
+
+// The header, the rows of a picture already fitted to the kind, and the trailer.
+Made EncodeHeld(const pcxkit::Image& fitted, const pcxkit::PcxKind& kind, bool compressed,
+                const ByteSink& sink) {
+    const pcxkit::PcxEncoder encoder(kind, fitted.width, fitted.height, fitted.palette, compressed,
+                                     fitted.dpiX, fitted.dpiY);
+    std::vector<uint8_t> header, trailer;
+    encoder.AppendHeader(header);
+    encoder.AppendTrailer(trailer);
+    if (!Put(sink, header)) {
+        return Made::WriteFailed;
     }
-    const pcxkit::Image reduced = pcxkit::Reduced(image);
+    RowForm form;
+    form.width = fitted.width;
+    form.rowBytes = fitted.RowBytes();
+    RowEncoder rows(encoder, fitted.height, form,
+                    [&](const RowBatch& b) { return sink(b.encoded, b.encodedSize); });
+    for (int y = 0; y < fitted.height; y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        batch.rows = fitted.Row(y);
+        batch.stride = fitted.RowBytes();
+        rows.Submit(batch, y, std::min(rows.BatchRows(), fitted.height - y));
+    }
+    return rows.Finish() && Put(sink, trailer) ? Made::Done : Made::WriteFailed;
+}
+
+// The whole picture read, reduced, fitted and encoded.
+Made MakeFromHeld(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                  const ByteSink& sink) {
+    pcxkit::Image image;
+    std::string error;
+    const bool read = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
+                                          : ReadPngImage(bytes, image, &error, options.maxPixels);
+    if (!read) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    pcxkit::Image reduced = pcxkit::Reduced(std::move(image));
     const pcxkit::PcxKind* kind = options.kind.empty() ? &pcxkit::SmallestExactKind(reduced)
                                                        : pcxkit::KindByName(options.kind);
     pcxkit::Image fitted;
-    std::string error;
-    if (!pcxkit::FitToKind(reduced, *kind, fitted, &error)) {
+    if (!pcxkit::FitToKind(std::move(reduced), *kind, fitted, &error)) {
         ReportError(InputName(in), error);
-        return false;
+        return Made::Failed;
     }
-    file = pcxkit::EncodePcx(fitted, *kind, !options.uncompressed);
-    return true;
+    return EncodeHeld(fitted, *kind, !options.uncompressed, sink);
 }
 
-int WriteWhole(const std::string& out, Output& output,
-               const std::vector<std::vector<uint8_t>>& parts) {
-    for (const std::vector<uint8_t>& part : parts) {
-        if (!output.Write(part.data(), part.size())) {
-            return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(errno));
-        }
+// The kind an indexed picture is encoded in before its highest index is known, and the highest
+// index from which on that kind is certain.
+struct Guess {
+    const pcxkit::PcxKind* kind = nullptr;
+    int settledFrom = 0;  // past the palette: never settled before the end
+};
+
+Guess GuessKind(const pcxkit::Palette& palette, const Options& options) {
+    // Indices past the palette make the PNG bad, so the highest index can only be below this.
+    const int limit = std::max(palette.entries, 1);
+    Guess guess;
+    if (!options.kind.empty()) {
+        // The kind asked for holds the indices as they are unless they reach past its colours;
+        // then they are renumbered, which needs every pixel.
+        guess.kind = pcxkit::KindByName(options.kind);
+        guess.settledFrom = guess.kind->colours >= limit ? 0 : limit;
+        return guess;
     }
+    guess.kind = &pcxkit::SmallestExactKind(palette, limit - 1);
+    guess.settledFrom = limit - 1;
+    while (guess.settledFrom > 0 &&
+           &pcxkit::SmallestExactKind(palette, guess.settledFrom - 1) == guess.kind) {
+        --guess.settledFrom;
+    }
+    return guess;
+}
+
+// An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
+// turned out wrong, or the PNG is one that only gives its rows all at once.
+Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                      const ByteSink& sink) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error, true)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    const bool asksIndexed = options.kind.empty() || pcxkit::KindByName(options.kind)->format ==
+                                                         pcxkit::PixelFormat::Indexed;
+    if (shape.format != pcxkit::PixelFormat::Indexed || reader.Interlaced() || !asksIndexed) {
+        return Made::ReadWhole;
+    }
+    const Guess guess = GuessKind(shape.palette, options);
+    const pcxkit::PcxEncoder encoder(*guess.kind, shape.width, shape.height, shape.palette,
+                                     !options.uncompressed, shape.dpiX, shape.dpiY);
+    std::vector<uint8_t> held;
+    encoder.AppendHeader(held);
+    bool settled = false, dropped = false, writeFailed = false;
+    int highest = 0, badRow = -1, badColour = 0;
+    RowForm form;
+    form.width = shape.width;
+    form.indexed = true;
+    form.packedBits = reader.PackedBits();
+    form.rowBytes = form.packedBits == 0 ? shape.RowBytes()
+                                         : (size_t(shape.width) * size_t(form.packedBits) + 7) / 8;
+    if (reader.ChecksIndices()) {
+        form.indexLimit = shape.palette.entries;
+    }
+    RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
+        highest = std::max(highest, b.highest);
+        if (b.badRow >= 0 && badRow < 0) {
+            badRow = b.badRow;
+            badColour = b.badColour;
+        }
+        if (!settled && highest >= guess.settledFrom && badRow < 0) {
+            settled = true;
+            writeFailed = !Put(sink, held);
+            held = {};
+        }
+        if (settled) {
+            writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
+            return !writeFailed;
+        }
+        if (held.size() + b.encodedSize > kMaxHeldBytes) {
+            dropped = true;
+            return false;
+        }
+        held.insert(held.end(), b.encoded, b.encoded + b.encodedSize);
+        return true;
+    });
+    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
+    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        const int count = std::min(rows.BatchRows(), shape.height - y);
+        for (int i = 0; i < count; ++i) {
+            pointers[size_t(i)] = batch.Row(i);
+        }
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            rows.Finish();
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        rows.Submit(batch, y, count);
+    }
+    rows.Finish();
+    if (writeFailed) {
+        return Made::WriteFailed;
+    }
+    if (dropped) {
+        return Made::ReadWhole;
+    }
+    if (badRow >= 0) {
+        ReportError(InputName(in), BadIndex(size_t(badRow), badColour, shape.palette.entries));
+        return Made::Failed;
+    }
+    const pcxkit::PcxKind& kind =
+        options.kind.empty() ? pcxkit::SmallestExactKind(shape.palette, highest) : *guess.kind;
+    if (&kind != guess.kind) {
+        return Made::ReadWhole;  // only an unsettled guess is wrong: nothing was written yet
+    }
+    switch (pcxkit::FitIndexed(shape.palette, highest, shape.width, kind, &error)) {
+        case pcxkit::IndexedFit::Refused:
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        case pcxkit::IndexedFit::Compacted:
+            return Made::ReadWhole;
+        case pcxkit::IndexedFit::AsIs:
+            break;
+    }
+    std::vector<uint8_t> trailer;
+    encoder.AppendTrailer(trailer);
+    if ((!settled && !Put(sink, held)) || !Put(sink, trailer)) {
+        return Made::WriteFailed;
+    }
+    return Made::Done;
+}
+
+// The PCX file of one input picture, into the sink; reports what goes wrong but a failed write.
+Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink) {
+    InputBytes bytes;
+    std::string error;
+    if (!ReadInput(in, bytes, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const std::span<const uint8_t> all(bytes.data(), bytes.size());
+    Made made = LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink);
+    if (made == Made::ReadWhole) {
+        made = MakeFromHeld(all, in, options, sink);
+    }
+    if (made == Made::Done && bytes.Shrank()) {
+        ReportError(InputName(in), kInputShrank);
+        return Made::Failed;
+    }
+    return made;
+}
+
+int Committed(const std::string& out, Output& output) {
     std::string error;
     if (!output.Commit(&error)) {
         ReportError(OutputName(out), error);
         return kExitBadFile;
     }
     return kExitOk;
+}
+
+int Unwritten(const std::string& out, Output& output, int error) {
+    return WriteFailed(out, output, std::string("writing failed: ") + std::strerror(error));
 }
 
 }  // namespace
@@ -75,12 +255,36 @@ int RunFromPng(const std::string& in, const std::string& out, const Options& opt
     if (!OpenOutput(out, output)) {
         return kExitBadFile;
     }
-    std::vector<uint8_t> file;
-    if (!MakePcx(in, options, file)) {
-        output.Abort();
-        return kExitBadFile;
+    // What goes straight through (standard output, a pipe) cannot be taken back when the
+    // picture turns out bad part-way, so there the file is held until it is complete.
+    const bool asItGrows = output.TakesBack();
+    std::vector<uint8_t> held;
+    int writeError = 0;
+    const ByteSink sink = [&](const uint8_t* data, size_t size) {
+        if (!asItGrows) {
+            held.insert(held.end(), data, data + size);
+            return true;
+        }
+        if (output.Write(data, size)) {
+            return true;
+        }
+        writeError = errno;
+        return false;
+    };
+    Made made = MakePcx(in, options, sink);
+    if (made == Made::Done && !output.Write(held.data(), held.size())) {
+        writeError = errno;
+        made = Made::WriteFailed;
     }
-    return WriteWhole(out, output, {file});
+    switch (made) {
+        case Made::Done:
+            return Committed(out, output);
+        case Made::WriteFailed:
+            return Unwritten(out, output, writeError);
+        default:
+            output.Abort();
+            return kExitBadFile;
+    }
 }
 
 int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& out,
@@ -94,19 +298,32 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
     if (!OpenOutput(out, output)) {
         return kExitBadFile;
     }
-    std::vector<std::vector<uint8_t>> parts(1);
+    // The header lists where every page starts, so the pages are held until all are made.
+    std::vector<std::vector<uint8_t>> pages;
     std::vector<size_t> sizes;
     for (const std::string& in : inputs) {
-        std::vector<uint8_t> file;
-        if (!MakePcx(in, options, file)) {
+        std::vector<uint8_t> page;
+        const ByteSink sink = [&](const uint8_t* data, size_t size) {
+            page.insert(page.end(), data, data + size);
+            return true;
+        };
+        if (MakePcx(in, options, sink) != Made::Done) {
             output.Abort();
             return kExitBadFile;  // a DCX missing a page would be a lost picture
         }
-        sizes.push_back(file.size());
-        parts.push_back(std::move(file));
+        sizes.push_back(page.size());
+        pages.push_back(std::move(page));
     }
-    parts[0] = pcxkit::DcxHeader(sizes);
-    return WriteWhole(out, output, parts);
+    const std::vector<uint8_t> header = pcxkit::DcxHeader(sizes);
+    if (!output.Write(header.data(), header.size())) {
+        return Unwritten(out, output, errno);
+    }
+    for (const std::vector<uint8_t>& page : pages) {
+        if (!output.Write(page.data(), page.size())) {
+            return Unwritten(out, output, errno);
+        }
+    }
+    return Committed(out, output);
 }
 
 }  // namespace pcxtool

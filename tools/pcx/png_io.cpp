@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "tools/pcx/png_reader.h"
+
 namespace pcxtool {
 
 namespace {
@@ -65,8 +67,19 @@ bool ReadImage(png_structp png, png_bytepp rows) {
     return true;
 }
 
+bool ReadSomeRows(png_structp png, uint8_t* const* rows, int count) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        png_read_row(png, rows[i], nullptr);
+    }
+    return true;
+}
+
 // Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
-bool PrepareImage(png_structp png, png_infop info, pcxkit::PixelFormat& format, int& grayDepth) {
+bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFormat& format,
+                  int& grayDepth) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -88,7 +101,7 @@ bool PrepareImage(png_structp png, png_infop info, pcxkit::PixelFormat& format, 
     }
     if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
         format = pcxkit::PixelFormat::Indexed;
-        if (depth < 8) {
+        if (depth < 8 && !packed) {
             png_set_packing(png);
         }
         if (type == PNG_COLOR_TYPE_GRAY) {
@@ -131,33 +144,45 @@ std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
            "; --max-pixels N raises the limit";
 }
 
-bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels) {
+struct PngReader::State {
+    MemoryPng source;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    bool checkIndices = false;
+};
+
+PngReader::~PngReader() {
+    if (state_ && state_->png) {
+        png_destroy_read_struct(&state_->png, state_->info ? &state_->info : nullptr, nullptr);
+    }
+    delete state_;
+}
+
+bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
+                     bool packed) {
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
-    MemoryPng state;
-    state.data = bytes.data();
-    state.size = bytes.size();
-    state.pos = kSignatureBytes;
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError<MemoryPng>, OnWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    struct Release {
-        png_structp& png;
-        png_infop& info;
-        ~Release() {
-            if (png) {
-                png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-            }
-        }
-    } release{png, info};
+    if (state_ == nullptr) {
+        state_ = new (std::nothrow) State;
+    }
+    if (state_ == nullptr || state_->png != nullptr) {
+        return FailWith(error, "there is not enough memory to read a PNG");
+    }
+    MemoryPng& source = state_->source;
+    source.data = bytes.data();
+    source.size = bytes.size();
+    source.pos = kSignatureBytes;
+    png_structp& png = state_->png;
+    png_infop& info = state_->info;
+    png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError<MemoryPng>, OnWarning);
+    info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         return FailWith(error, "there is not enough memory to read a PNG");
     }
-    png_set_read_fn(png, &state, ReadFromMemory);
+    png_set_read_fn(png, &source, ReadFromMemory);
     if (!ReadHeader(png, info)) {
-        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+        return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
@@ -177,10 +202,11 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
     if (uint64_t{width} * height > maxPixels) {
         return FailWith(error, TooManyPixels(width, height, maxPixels));
     }
+    pcxkit::Image& image = shape_;
     image = pcxkit::Image{};
     int grayDepth = 0;
-    if (!PrepareImage(png, info, image.format, grayDepth)) {
-        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    if (!PrepareImage(png, info, packed, image.format, grayDepth)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -202,6 +228,11 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
                 p.rgb[static_cast<size_t>(i) * 3 + 1] = colours[i].green;
                 p.rgb[static_cast<size_t>(i) * 3 + 2] = colours[i].blue;
             }
+            // A gray ramp covers every sample; a palette may have fewer entries than indices.
+            state_->checkIndices = entries < (1 << png_get_bit_depth(png, info));
+        }
+        if (packed) {
+            packedBits_ = png_get_bit_depth(png, info) < 8 ? png_get_bit_depth(png, info) : 0;
         }
     }
     png_uint_32 xRes = 0, yRes = 0;
@@ -210,6 +241,42 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
         image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
         image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
     }
+    return true;
+}
+
+bool PngReader::Interlaced() const {
+    return png_get_interlace_type(state_->png, state_->info) != PNG_INTERLACE_NONE;
+}
+
+bool PngReader::ChecksIndices() const { return state_->checkIndices; }
+
+bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
+    if (!ReadSomeRows(state_->png, rows, count)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
+    }
+    return true;
+}
+
+bool PngReader::ReadAll(uint8_t* const* rows, std::string* error) {
+    if (!ReadImage(state_->png, const_cast<png_bytepp>(rows))) {
+        return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
+    }
+    return true;
+}
+
+std::string BadIndex(size_t row, int colour, int entries) {
+    return "a pixel in row " + std::to_string(row + 1) + " uses colour " + std::to_string(colour) +
+           " but the palette has only " + std::to_string(entries) + " entries";
+}
+
+bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels) {
+    PngReader reader;
+    if (!reader.Open(bytes, maxPixels, error)) {
+        return false;
+    }
+    image = reader.Shape();  // rows of one byte a pixel
+    const auto height = static_cast<size_t>(image.height);
     std::vector<png_bytep> rows;
     try {
         image.pixels.assign(image.RowBytes() * height, 0);
@@ -217,19 +284,17 @@ bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::
     } catch (const std::bad_alloc&) {
         return FailWith(error, "there is not enough memory for a picture of this size");
     }
-    for (png_uint_32 y = 0; y < height; ++y) {
+    for (size_t y = 0; y < height; ++y) {
         rows[y] = image.pixels.data() + y * image.RowBytes();
     }
-    if (!ReadImage(png, rows.data())) {
-        return FailWith(error, std::string("the PNG is damaged: ") + state.message);
+    if (!reader.ReadAll(rows.data(), error)) {
+        return false;
     }
-    if (image.format == pcxkit::PixelFormat::Indexed && grayDepth == 0) {
+    if (reader.ChecksIndices()) {
+        const size_t width = static_cast<size_t>(image.width);
         for (size_t i = 0; i < image.pixels.size(); ++i) {
             if (image.pixels[i] >= image.palette.entries) {
-                return FailWith(error, "a pixel in row " + std::to_string(i / width + 1) +
-                                           " uses colour " + std::to_string(image.pixels[i]) +
-                                           " but the palette has only " +
-                                           std::to_string(image.palette.entries) + " entries");
+                return FailWith(error, BadIndex(i / width, image.pixels[i], image.palette.entries));
             }
         }
     }

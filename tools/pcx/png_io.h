@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,7 @@ private:
 // samples keep their top 8 bits. pHYs in dots per metre becomes dots per inch. A picture of
 // more than maxPixels pixels is refused before any of its rows is read. False with *error a
 // sentence about the PNG.
-bool ReadPngImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
                   uint64_t maxPixels = kDefaultMaxPngPixels);
 
 // Why a picture of width x height pixels is refused under the limit of maxPixels.

@@ -13,7 +13,7 @@ constexpr unsigned kMaxMaxval = 65535;
 
 class Scanner {
 public:
-    explicit Scanner(const std::vector<uint8_t>& bytes) : b_(bytes) {}
+    explicit Scanner(std::span<const uint8_t> bytes) : b_(bytes) {}
 
     // The next number, skipping white space and comments.
     bool Number(unsigned& value) {
@@ -72,7 +72,7 @@ private:
         }
     }
 
-    const std::vector<uint8_t>& b_;
+    std::span<const uint8_t> b_;
     size_t at_ = 0;
 };
 
@@ -111,8 +111,8 @@ struct Layout {
     bool alpha = false;
 };
 
-bool ReadSamples(const std::vector<uint8_t>& bytes, Scanner& s, const Layout& l,
-                 pcxkit::Image& image, std::string* error) {
+bool ReadSamples(std::span<const uint8_t> bytes, Scanner& s, const Layout& l, pcxkit::Image& image,
+                 std::string* error) {
     const size_t w = static_cast<size_t>(image.width), h = static_cast<size_t>(image.height);
     const size_t samples = w * h * static_cast<size_t>(l.depth);
     const size_t available = s.At() < bytes.size() ? bytes.size() - s.At() : 0;
@@ -217,11 +217,11 @@ bool ReadPamHeader(Scanner& s, pcxkit::Image& image, Layout& l, std::string* err
 
 }  // namespace
 
-bool LooksLikePnm(const std::vector<uint8_t>& bytes) {
+bool LooksLikePnm(std::span<const uint8_t> bytes) {
     return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
 }
 
-bool ReadPnmImage(const std::vector<uint8_t>& bytes, pcxkit::Image& image, std::string* error,
+bool ReadPnmImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
                   uint64_t maxPixels) {
     if (!LooksLikePnm(bytes)) {
         return Fail(error, "not a netpbm picture");

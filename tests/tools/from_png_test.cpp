@@ -1,0 +1,379 @@
+// pcx frompng against the whole-picture encoding of the codec (read, reduce, choose the kind,
+// fit, encode from memory): whether a picture is streamed in row batches, held back until its
+// kind is settled, or read again whole, the file must be the same to the byte.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/dcx.h"
+#include "codec/pcx_encoder.h"
+#include "tools/pcx/commands.h"
+#include "tools/pcx/png_io.h"
+#include "tools/pcx/pnm_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// What a test PNG holds: samples of `depth` bits, `channels` to a pixel, row after row.
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    int colourType = PNG_COLOR_TYPE_PALETTE;
+    int depth = 8;
+    Bytes palette;  // red, green, blue of each entry
+    Bytes alpha;    // tRNS of a palette
+    std::vector<unsigned> samples;
+    bool interlaced = false;
+};
+
+int Channels(int colourType) {
+    switch (colourType) {
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        case PNG_COLOR_TYPE_RGB_ALPHA:
+            return 4;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+void AppendTo(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
+}
+
+Bytes EncodePng(const PngPicture& p) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, AppendTo, nullptr);
+    png_set_check_for_invalid_index(png, 0);  // a bad picture is wanted now and then
+    png_set_IHDR(png, info, p.width, p.height, p.depth, p.colourType,
+                 p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    for (size_t i = 0; i + 2 < p.palette.size(); i += 3) {
+        colours.push_back({p.palette[i], p.palette[i + 1], p.palette[i + 2]});
+    }
+    if (!colours.empty()) {
+        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
+    }
+    if (!p.alpha.empty()) {
+        png_set_tRNS(png, info, p.alpha.data(), static_cast<int>(p.alpha.size()), nullptr);
+    }
+    png_write_info(png, info);
+    // Rows packed as the PNG holds them: samples big-endian, the leftmost in the top bits.
+    const size_t perRow = size_t(p.width) * Channels(p.colourType);
+    const size_t rowBytes = (perRow * p.depth + 7) / 8;
+    std::vector<Bytes> rows(size_t(p.height), Bytes(rowBytes, 0));
+    std::vector<png_bytep> pointers;
+    for (int y = 0; y < p.height; ++y) {
+        Bytes& row = rows[size_t(y)];
+        for (size_t i = 0; i < perRow; ++i) {
+            const unsigned v = p.samples[size_t(y) * perRow + i];
+            if (p.depth == 16) {
+                row[2 * i] = static_cast<uint8_t>(v >> 8);
+                row[2 * i + 1] = static_cast<uint8_t>(v);
+            } else {
+                const size_t bit = i * p.depth;
+                row[bit / 8] |= static_cast<uint8_t>(v << (8 - p.depth - bit % 8));
+            }
+        }
+        pointers.push_back(row.data());
+    }
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The file as the codec makes it from the whole picture in memory.
+bool WholePictureFile(const Bytes& input, const std::string& kindName, bool compressed, Bytes& file,
+                      std::string& error) {
+    pcxkit::Image image;
+    const bool read = pcxtool::LooksLikePnm(input) ? pcxtool::ReadPnmImage(input, image, &error)
+                                                   : pcxtool::ReadPngImage(input, image, &error);
+    if (!read) {
+        return false;
+    }
+    const pcxkit::Image reduced = pcxkit::Reduced(image);
+    const pcxkit::PcxKind& kind =
+        kindName.empty() ? pcxkit::SmallestExactKind(reduced) : *pcxkit::KindByName(kindName);
+    pcxkit::Image fitted;
+    if (!pcxkit::FitToKind(reduced, kind, fitted, &error)) {
+        return false;
+    }
+    file = pcxkit::EncodePcx(fitted, kind, compressed);
+    return true;
+}
+
+Bytes Palette(int entries, uint32_t seed) {
+    std::mt19937 random(seed);
+    Bytes p(size_t(entries) * 3);
+    for (uint8_t& c : p) {
+        c = static_cast<uint8_t>(random());
+    }
+    return p;
+}
+
+// Samples below `limit`, in runs a few pixels long as in a drawing.
+std::vector<unsigned> Samples(size_t count, unsigned limit, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<unsigned> s(count);
+    for (size_t i = 0; i < count;) {
+        const unsigned v = random() % limit;
+        for (size_t n = 1 + random() % 6; n > 0 && i < count; --n) {
+            s[i++] = v;
+        }
+    }
+    return s;
+}
+
+// Large enough that the rows go in many batches to several encoders; odd so that plane bytes
+// and packed rows end part-way.
+constexpr int kWidth = 203;
+constexpr int kHeight = 331;
+
+PngPicture Indexed(int entries, unsigned used, int depth = 8) {
+    PngPicture p;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.depth = depth;
+    p.palette = Palette(entries, entries * 7 + used);
+    p.samples = Samples(size_t(kWidth) * kHeight, used, used);
+    return p;
+}
+
+PngPicture TrueColour(int colourType, int depth, unsigned levels, uint32_t seed) {
+    PngPicture p;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.colourType = colourType;
+    p.depth = depth;
+    const size_t count = size_t(kWidth) * kHeight * Channels(colourType);
+    const unsigned top = (1u << depth) - 1;
+    p.samples = Samples(count, levels, seed);
+    for (unsigned& v : p.samples) {
+        v = v * top / std::max(levels - 1, 1u);
+    }
+    return p;
+}
+
+class FromPng : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("from_png_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Write(const std::string& name, const Bytes& bytes) const {
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+    Bytes Read(const std::string& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // frompng of the input gives the codec's whole-picture file, or its refusal.
+    void ExpectSameAsWhole(const std::string& label, const Bytes& input,
+                           const std::string& kind = "", bool compressed = true) {
+        Bytes want;
+        std::string why;
+        const bool made = WholePictureFile(input, kind, compressed, want, why);
+        pcxtool::Options options;
+        options.kind = kind;
+        options.uncompressed = !compressed;
+        fs::remove(Path("out.pcx"));
+        const int status = pcxtool::RunFromPng(Write("in", input), Path("out.pcx"), options);
+        if (!made) {
+            EXPECT_EQ(status, pcxtool::kExitBadFile) << label << ": " << why;
+            EXPECT_FALSE(fs::exists(Path("out.pcx"))) << label;
+            return;
+        }
+        ASSERT_EQ(status, pcxtool::kExitOk) << label;
+        EXPECT_EQ(Read(Path("out.pcx")), want) << label;
+    }
+
+private:
+    fs::path dir_;
+};
+
+TEST_F(FromPng, IndexedPngsGiveTheWholePictureFile) {
+    PngPicture lateHigh = Indexed(256, 16);
+    lateHigh.samples.back() = 200;  // the kind is settled by the very last pixel
+    PngPicture blackWhite16 = Indexed(16, 2);
+    blackWhite16.palette[0] = blackWhite16.palette[1] = blackWhite16.palette[2] = 0;
+    blackWhite16.palette[3] = blackWhite16.palette[4] = blackWhite16.palette[5] = 0xFF;
+    PngPicture blackPalette = Indexed(16, 3);
+    std::fill(blackPalette.palette.begin(), blackPalette.palette.end(), 0);
+    PngPicture interlaced = Indexed(256, 256);
+    interlaced.interlaced = true;
+    PngPicture opaqueAlpha = Indexed(40, 40);
+    opaqueAlpha.alpha.assign(40, 0xFF);
+    PngPicture seeThrough = Indexed(40, 40);
+    seeThrough.alpha.assign(3, 0x80);
+    const struct {
+        const char* label;
+        PngPicture picture;
+    } cases[] = {
+        {"256 entries, all used", Indexed(256, 256)},
+        {"256 entries, 16 used", Indexed(256, 16)},
+        {"256 entries, the last pixel past 16", lateHigh},
+        {"16 entries as black and white only", blackWhite16},
+        {"16 entries all black", blackPalette},
+        {"4-bit, 16 entries", Indexed(16, 16, 4)},
+        {"4-bit, 9 entries, 5 used", Indexed(9, 5, 4)},
+        {"2-bit, 4 entries", Indexed(4, 4, 2)},
+        {"1-bit, 2 entries", Indexed(2, 2, 1)},
+        {"interlaced", interlaced},
+        {"opaque tRNS", opaqueAlpha},
+        {"transparent entries", seeThrough},
+    };
+    for (const auto& c : cases) {
+        const Bytes png = EncodePng(c.picture);
+        ExpectSameAsWhole(c.label, png);
+        ExpectSameAsWhole(std::string(c.label) + ", uncompressed", png, "", false);
+    }
+}
+
+TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
+    const struct {
+        const char* label;
+        PngPicture picture;
+    } cases[] = {
+        {"1-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 1, 2, 1)},
+        {"2-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 2, 4, 2)},
+        {"4-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 4, 16, 3)},
+        {"8-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 8, 256, 4)},
+        {"16-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 16, 300, 5)},
+        {"RGB of few colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6)},
+        {"RGB of many colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7)},
+        {"RGBA", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8)},
+        {"gray and alpha", TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 5, 9)},
+    };
+    for (const auto& c : cases) {
+        ExpectSameAsWhole(c.label, EncodePng(c.picture));
+    }
+}
+
+// --kind: the indices as they are when the kind holds them, renumbered when only the colours
+// fit, and refused when not even those do.
+TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
+    PngPicture spread = Indexed(256, 256);
+    for (unsigned& v : spread.samples) {
+        v = v % 4 * 60;  // four colours at indices up to 180
+    }
+    const Bytes all = EncodePng(Indexed(256, 256));
+    const Bytes four = EncodePng(spread);
+    const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
+    const struct {
+        const char* label;
+        const Bytes& png;
+        const char* kind;
+    } cases[] = {
+        {"256 as 256", all, "256"},     {"256 as 16", all, "16"},
+        {"four as 16", four, "16"},     {"four as 2x1", four, "2x1"},
+        {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
+        {"16 as 4x1", sixteen, "4x1"},  {"16 as rgb", sixteen, "rgb"},
+        {"256 as rgba", all, "rgba"},
+    };
+    for (const auto& c : cases) {
+        ExpectSameAsWhole(c.label, c.png, c.kind);
+    }
+}
+
+TEST_F(FromPng, NetpbmPicturesGiveTheWholePictureFile) {
+    const Bytes pgm = {'P', '5',  '\n', '3',  ' ',  '2',  '\n', '2', '5',
+                       '5', '\n', 0x00, 0x80, 0xFF, 0x10, 0x20, 0x30};
+    const std::string ppm = "P3\n2 2\n15\n0 0 0 15 15 15\n15 15 15 0 0 0\n";
+    const std::string pamHead =
+        "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+    Bytes pam(pamHead.begin(), pamHead.end());
+    for (uint8_t b : {1, 2, 3, 0x80, 4, 5, 6, 0xFF}) {
+        pam.push_back(b);
+    }
+    ExpectSameAsWhole("PGM", pgm);
+    ExpectSameAsWhole("PPM", Bytes(ppm.begin(), ppm.end()));
+    ExpectSameAsWhole("PAM", pam);
+}
+
+TEST_F(FromPng, ADamagedOrBadPngLeavesNoOutput) {
+    PngPicture late = Indexed(4, 4, 8);
+    late.samples[size_t(kWidth) * (kHeight - 3) + 7] = 9;  // past the four entries
+    Bytes cut = EncodePng(Indexed(256, 256));
+    cut.resize(cut.size() * 2 / 3);
+    const struct {
+        Bytes png;
+        std::string error;
+    } cases[] = {
+        {EncodePng(late), "a pixel in row " + std::to_string(kHeight - 2) +
+                              " uses colour 9 but the palette has only 4 entries"},
+        {cut, "the PNG is damaged: the PNG data end early"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const int status = pcxtool::RunFromPng(Write("in.png", c.png), Path("out.pcx"), {});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, pcxtool::kExitBadFile);
+        EXPECT_EQ(err, "pcx: " + Path("in.png") + ": " + c.error + "\n");
+        EXPECT_FALSE(fs::exists(Path("out.pcx")));
+        // Standard output cannot be taken back: it gets nothing of a bad picture.
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(pcxtool::RunFromPng(Path("in.png"), "-", {}), pcxtool::kExitBadFile);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+}
+
+// The size is refused from the header, before the damaged rows could be noticed.
+TEST_F(FromPng, APngOverTheLimitIsRefusedBeforeItsRowsAreRead) {
+    Bytes png = EncodePng(Indexed(256, 256));
+    png.resize(png.size() / 2);
+    pcxtool::Options options;
+    options.maxPixels = uint64_t{kWidth} * kHeight - 1;
+    testing::internal::CaptureStderr();
+    const int status = pcxtool::RunFromPng(Write("in.png", png), Path("out.pcx"), options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, pcxtool::kExitBadFile);
+    EXPECT_EQ(err, "pcx: " + Path("in.png") + ": " +
+                       pcxtool::TooManyPixels(kWidth, kHeight, options.maxPixels) + "\n");
+}
+
+TEST_F(FromPng, TheDcxPagesAreTheSinglePicturesFiles) {
+    const std::vector<Bytes> pngs = {EncodePng(Indexed(256, 256)), EncodePng(Indexed(256, 16)),
+                                     EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 3))};
+    std::vector<std::string> inputs;
+    Bytes pages;
+    std::vector<size_t> sizes;
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        inputs.push_back(Write(std::to_string(i) + ".png", pngs[i]));
+        ASSERT_EQ(pcxtool::RunFromPng(inputs.back(), Path("one.pcx"), {}), pcxtool::kExitOk);
+        const Bytes one = Read(Path("one.pcx"));
+        sizes.push_back(one.size());
+        pages.insert(pages.end(), one.begin(), one.end());
+    }
+    ASSERT_EQ(pcxtool::RunFromPngToDcx(inputs, Path("all.dcx"), {}), pcxtool::kExitOk);
+    Bytes want = pcxkit::DcxHeader(sizes);
+    want.insert(want.end(), pages.begin(), pages.end());
+    EXPECT_EQ(Read(Path("all.dcx")), want);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// A PNG read row by row, so that frompng need not hold a whole picture: the same picture
+// ReadPngImage makes, one row after another.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "codec/pcx_decoder.h"
+
+namespace pcxtool {
+
+class PngReader {
+public:
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
+    ~PngReader();
+
+    // Reads the header (the bytes must outlive the reader) and refuses what ReadPngImage
+    // refuses before any row is read. Shape() then holds the picture's size, pixel format,
+    // palette and resolution, without pixels. False with *error a sentence about the PNG.
+    // packed: the rows of an indexed picture of fewer than 8 bits a pixel come as the PNG holds
+    // them, PackedBits() a pixel, the leftmost in the top bits; else one byte a pixel.
+    bool Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
+              bool packed = false);
+    const pcxkit::Image& Shape() const { return shape_; }
+    // 1, 2 or 4 for packed rows, else 0 (rows of Shape().RowBytes()).
+    int PackedBits() const { return packedBits_; }
+    // An interlaced PNG gives its rows only all at once, through ReadAll.
+    bool Interlaced() const;
+    // Whether an index may reach past the palette, which makes the PNG bad (BadIndex).
+    bool ChecksIndices() const;
+    // The next `count` rows; false with *error when the PNG is damaged.
+    bool ReadRows(uint8_t* const* rows, int count, std::string* error);
+    // Every row at once.
+    bool ReadAll(uint8_t* const* rows, std::string* error);
+
+    struct State;
+
+private:
+    State* state_ = nullptr;
+    pcxkit::Image shape_;
+    int packedBits_ = 0;
+};
+
+// Why a PNG is bad whose pixel in `row` (from 0) uses a colour the palette lacks.
+std::string BadIndex(size_t row, int colour, int entries);
+
+}  // namespace pcxtool
