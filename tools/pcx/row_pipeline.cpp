@@ -1,6 +1,7 @@
 #include "tools/pcx/row_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ constexpr uint64_t kPieceBytes = uint64_t{256} << 10;
 constexpr size_t kChunkLineBytes = size_t{256} << 10;  // decoded lines a chunk holds at least
 // Below this much output the threads cost more than they save.
 constexpr size_t kParallelBytes = size_t{4} << 20;
+std::atomic<size_t> parallelBytes{kParallelBytes};
 // The writes into one file take turns in the kernel; past this many encoders they only wait.
 constexpr unsigned kMaxEncoders = 4;
 
@@ -69,8 +71,8 @@ public:
         // A chunk reaches past a whole piece, so the rows a piece starts with lie at most in the
         // chunk before.
         const size_t leastRows = kPieceBytes / rowBytes_ + 2;
-        chunkRows_ = static_cast<int>(
-            std::min(std::max(kChunkLineBytes / lineBytes_, leastRows), height));
+        chunkRows_ =
+            static_cast<int>(std::min(std::max(kChunkLineBytes / lineBytes_, leastRows), height));
         chunkCount_ = (p.height + chunkRows_ - 1) / chunkRows_;
         // More slots than encoders, which EncodeChunks relies on, and enough that the decoder
         // seldom waits.
@@ -266,7 +268,8 @@ bool WriteRows(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool dam
                RowSink& sink) {
     const size_t encoded = sink.EncodedRowBytes();
     const unsigned cores = std::thread::hardware_concurrency();
-    if (encoded == 0 || cores < 2 || encoded * static_cast<size_t>(p.height) < kParallelBytes) {
+    if (encoded == 0 || cores < 2 ||
+        encoded * static_cast<size_t>(p.height) < parallelBytes.load()) {
         return WriteInOrder(rows, p, damaged, sink);
     }
     RowPipeline pipeline(rows, p, damaged, sink, std::clamp(cores - 1, 1u, kMaxEncoders));
@@ -274,5 +277,7 @@ bool WriteRows(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool dam
     const bool written = pipeline.Run(&started);
     return started ? written : WriteInOrder(rows, p, damaged, sink);
 }
+
+void ParallelRowsFrom(size_t bytes) { parallelBytes.store(bytes); }
 
 }  // namespace pcxtool

@@ -13,4 +13,8 @@ namespace pcxtool {
 bool WriteRows(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& picture, bool damaged,
                RowSink& sink);
 
+// Tests and fuzzing: from now on outputs of at least this many bytes of rows are made on
+// several threads (4 MB unless changed), so small pictures take that way too.
+void ParallelRowsFrom(size_t bytes);
+
 }  // namespace pcxtool
