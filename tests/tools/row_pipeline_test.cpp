@@ -70,8 +70,7 @@ Bytes Picture(const PipelineCase& c) {
 class RowPipeline : public testing::TestWithParam<PipelineCase> {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("row_pipeline_" + std::string(GetParam().name));
+        dir_ = fs::path(testing::TempDir()) / ("row_pipeline_" + std::string(GetParam().name));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -113,10 +112,14 @@ TEST_P(RowPipeline, GivesTheBytesOfRowsMadeInOrder) {
 }
 
 const PipelineCase kCases[] = {
-    {"Colours256", 8, 1, false, 0},  {"Gray256", 8, 1, true, 0},
-    {"Planes16", 1, 4, false, 0},    {"Mono", 1, 1, true, 0},
-    {"Rgb", 8, 3, false, 0},         {"Rgba", 8, 4, false, 0},
-    {"Colours256Cut", 8, 1, false, 900}, {"Planes16Cut", 1, 4, false, 900},
+    {"Colours256", 8, 1, false, 0},
+    {"Gray256", 8, 1, true, 0},
+    {"Planes16", 1, 4, false, 0},
+    {"Mono", 1, 1, true, 0},
+    {"Rgb", 8, 3, false, 0},
+    {"Rgba", 8, 4, false, 0},
+    {"Colours256Cut", 8, 1, false, 900},
+    {"Planes16Cut", 1, 4, false, 900},
 };
 INSTANTIATE_TEST_SUITE_P(Table, RowPipeline, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PipelineCase>& i) {
