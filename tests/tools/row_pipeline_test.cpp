@@ -2,6 +2,7 @@
 // after another, for every kind of picture, damaged or whole.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "tests/support/pcx_builder.h"
 #include "tools/pcx/convert.h"
+#include "tools/pcx/files.h"
 #include "tools/pcx/picture.h"
 #include "tools/pcx/row_pipeline.h"
 
@@ -125,5 +127,35 @@ INSTANTIATE_TEST_SUITE_P(Table, RowPipeline, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PipelineCase>& i) {
                              return std::string(i.param.name);
                          });
+
+TEST(RowPipelineWriting, AFullDiskMidwayLeavesNothingBehind) {
+    const fs::path dir = fs::path(testing::TempDir()) / "row_pipeline_full";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const Bytes file = Picture({"Colours256", 8, 1, false, 0});
+    const std::string in = (dir / "in.pcx").string();
+    std::ofstream(in, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    pcxtool::PcxInput input;
+    std::string error;
+    ASSERT_TRUE(pcxtool::LoadPcxInput(in, input, &error)) << error;
+    const pcxtool::Options options;
+    const std::string out = (dir / "out.ppm").string();
+    pcxtool::ParallelRowsFrom(1);
+    pcxtool::FailOutputWritesAfter(300000, ENOSPC);
+    const int status = pcxtool::ConvertLoaded(
+        in, input, options, [&] { return pcxtool::MakePnmSink(options); },
+        [&](size_t, size_t, const char*) { return out; });
+    pcxtool::FailOutputWritesAfter(-1, 0);
+    pcxtool::ParallelRowsFrom(size_t{4} << 20);
+    EXPECT_EQ(status, pcxtool::kExitBadFile);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        files += e.path().filename() != "in.pcx";
+    }
+    EXPECT_EQ(files, 0u);
+    fs::remove_all(dir);
+}
 
 }  // namespace
