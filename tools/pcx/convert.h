@@ -33,22 +33,21 @@ public:
     virtual bool Row(const uint8_t* row) = 0;
 
     // A sink whose rows each become the same number of output bytes, independently of the
-    // other rows, says how many: a large picture's rows are then encoded on several threads at
-    // once through Encode and written through PutAt, instead of going through Row. 0, the
-    // default: every row goes through Row, in order.
+    // other rows, and whose output can be written at any place (a file written under a
+    // temporary name) says how many, once Begin succeeded: a large picture's rows are then
+    // encoded and written on several threads at once through Encode and PutAt, instead of going
+    // through Row. 0, the default: every row goes through Row, in order.
     virtual size_t EncodedRowBytes() const { return 0; }
     // Where in the output the encoded rows start: what Begin wrote comes before.
     virtual uint64_t EncodedRowsAt() const { return 0; }
     // Makes one row into EncodedRowBytes() bytes at out, which has kEncodeSlack bytes of room
     // past them (a following row overwrites them); called on several threads at once.
     virtual void Encode(const uint8_t* /*row*/, uint8_t* /*out*/) const {}
-    // Writes encoded bytes at `offset` of the output. A sink that PutsInAnyOrder() may be
-    // called on several threads at once, each for a part of its own; any other gets its bytes in
-    // order, from one thread at a time. False when writing failed.
+    // Writes encoded bytes at `offset` of the output; called on several threads at once, each
+    // for a part of its own. False when writing failed.
     virtual bool PutAt(const uint8_t* /*data*/, size_t /*size*/, uint64_t /*offset*/) {
         return false;
     }
-    virtual bool PutsInAnyOrder() const { return false; }
     // After the last row; false when writing failed.
     virtual bool Finish() { return true; }
     // Why writing failed.

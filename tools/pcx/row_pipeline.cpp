@@ -15,15 +15,18 @@ namespace {
 // The run-length stream can only be decoded in order, but what follows for each row (planes to
 // pixels, indices to colours) and the writing can go on beside it: the calling thread decodes
 // chunks of lines, and encoder threads each take a chunk, encode its rows piece by piece of the
-// output and write each piece at its place (or, into a stream, in turn).
+// output and write each piece at its place.
 //
-// Writing into the page cache costs about as much as the decoding. ext4 lets one write into a
-// file at a time, but each encoder copies from a piece still in its core's cache and encodes
-// while another writes, which beat one writer thread fed by the encoders. What makes the writes
+// Writing into the page cache costs about as much as the decoding, and ext4 lets one write into
+// a file at a time: most of a write is the kernel setting up the file's pages, under that lock.
+// Each encoder still copies from a piece in its own core's cache and encodes while another
+// writes, which beat one writer thread fed by the encoders, and a lock of our own in front of
+// the kernel's (a sleeping writer is slower to wake than a spinning one). What makes the writes
 // cheap is their shape: whole pieces of the file at offsets that are a multiple of their size,
-// which the page cache keeps in large folios. Rows written straight after a header of a few
+// which the page cache keeps in large folios; rows written straight after a header of a few
 // bytes cost twice as much.
-// 256 KB measured faster than 128 KB and no slower than 512 KB or 1 MB.
+//
+// Pieces of 256 KB measured faster than 128 KB and no slower than 512 KB or 1 MB.
 constexpr uint64_t kPieceBytes = uint64_t{256} << 10;
 constexpr size_t kChunkLineBytes = size_t{256} << 10;  // decoded lines a chunk holds at least
 // Below this much output the threads cost more than they save.
@@ -65,7 +68,6 @@ public:
           encoders_(encoders),
           rowBytes_(sink.EncodedRowBytes()),
           rowsAt_(sink.EncodedRowsAt()),
-          inAnyOrder_(sink.PutsInAnyOrder()),
           lineBytes_(p.RowBytes()) {
         const auto height = static_cast<size_t>(p.height);
         // A chunk reaches past a whole piece, so the rows a piece starts with lie at most in the
@@ -137,7 +139,6 @@ private:
         failed_ = true;
         freed_.notify_all();
         decoded_.notify_all();
-        turn_.notify_all();
     }
 
     void DecodeChunks() {
@@ -171,9 +172,7 @@ private:
     // The encoders take the chunks in order, each the next one once it is decoded. The slot of
     // the next chunk, found decoded, holds that chunk and not one before it in the same slot:
     // that one was taken (and marked so) before, since the decoder cannot run more slots ahead
-    // than there are, and there are more than encoders. A piece's buffer is filled only once the
-    // writer is done with the piece as many pieces before it that the buffer held last, so no
-    // later piece can take the buffer of one the writer still waits for.
+    // than there are, and there are more than encoders.
     void EncodeChunks() {
         std::vector<uint8_t> pixels(static_cast<size_t>(p_.width) *
                                     pcxkit::BytesPerPixel(p_.kind->format));
@@ -214,22 +213,10 @@ private:
                     }
                     sink_.Encode(row, piece.data() + (r - first) * rowBytes_);
                 }
-                if (!inAnyOrder_) {
-                    std::unique_lock lock(mutex_);
-                    turn_.wait(lock, [&] { return failed_ || written_ == number; });
-                    if (failed_) {
-                        return;
-                    }
-                }
                 const size_t skip = static_cast<size_t>(at - rowsAt_ - uint64_t(first) * rowBytes_);
                 if (!sink_.PutAt(piece.data() + skip, static_cast<size_t>(pieceEnd - at), at)) {
                     Stop();
                     return;
-                }
-                if (!inAnyOrder_) {
-                    std::lock_guard lock(mutex_);
-                    written_ = number + 1;
-                    turn_.notify_all();  // the encoders wait for different pieces
                 }
                 at = pieceEnd;
             }
@@ -248,7 +235,6 @@ private:
     const unsigned encoders_;
     const size_t rowBytes_;
     const uint64_t rowsAt_;
-    const bool inAnyOrder_;
     const size_t lineBytes_;
     int chunkRows_ = 1;
     int chunkCount_ = 0;
@@ -256,9 +242,7 @@ private:
     std::mutex mutex_;
     std::condition_variable freed_;    // the decoder waits for a free slot
     std::condition_variable decoded_;  // the encoders wait for the next chunk
-    std::condition_variable turn_;     // the encoders wait for their turn to write
     int next_ = 0;                     // the next chunk to encode
-    uint64_t written_ = 0;             // the pieces written, all from the first
     bool failed_ = false;
 };
 

@@ -109,7 +109,9 @@ public:
         return true;
     }
 
-    size_t EncodedRowBytes() const override { return rowBytes_; }
+    // Rows go to their place in a file written under a temporary name, from several threads:
+    // that lets them copy into the page cache side by side. A pipe takes them in order.
+    size_t EncodedRowBytes() const override { return output_->WritesAside() ? rowBytes_ : 0; }
 
     void Encode(const uint8_t* row, uint8_t* o) const override {
         const size_t width = static_cast<size_t>(width_);
@@ -130,14 +132,8 @@ public:
 
     uint64_t EncodedRowsAt() const override { return headerBytes_; }
 
-    // A file written under a temporary name takes rows at their place, from several threads:
-    // that is what lets them copy into the page cache side by side.
-    bool PutsInAnyOrder() const override { return output_->WritesAside(); }
-
     bool PutAt(const uint8_t* data, size_t size, uint64_t offset) override {
-        const bool ok = PutsInAnyOrder() ? output_->WriteAt(data, size, offset)
-                                         : output_->WriteDirect(data, size);
-        if (ok) {
+        if (output_->WriteAt(data, size, offset)) {
             return true;
         }
         const int error = errno;
