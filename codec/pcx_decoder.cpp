@@ -120,16 +120,25 @@ bool MarkerAt(std::span<const uint8_t> file, std::size_t at) {
            file[at] == kPcxPaletteMarker;
 }
 
-// The trailer of an 8-bit picture lies right after the picture data, where some writers follow
-// it with padding, or else at the very end of the file, where the toolkit looks for it.
-std::size_t FindTrailer(std::span<const uint8_t> file, const PcxPicture& p) {
-    if (MarkerAt(file, p.dataEnd)) {
-        return p.dataEnd;
-    }
+std::size_t EndTrailer(std::span<const uint8_t> file) {
     if (file.size() >= kPcxTrailerSize && MarkerAt(file, file.size() - kPcxTrailerSize)) {
         return file.size() - kPcxTrailerSize;
     }
     return kNoTrailer;
+}
+
+// The trailer of an 8-bit picture lies right after the picture data, where some writers follow
+// it with padding, or else at the very end of the file, where the toolkit looks for it.
+std::size_t FindTrailer(std::span<const uint8_t> file, const PcxPicture& p) {
+    return MarkerAt(file, p.dataEnd) ? p.dataEnd : EndTrailer(file);
+}
+
+// Whether `bytes` of data can cover the picture at all: a damaged file of a few hundred bytes
+// may claim 32767 rows of 32 KB each, and is better measured than decoded into a huge output.
+bool CanBeComplete(const PcxPicture& p, std::size_t bytes) {
+    const uint64_t most =
+        p.compressed ? uint64_t(bytes / rle::kMaxRunBytes) * rle::kMaxRun + bytes % 2 : bytes;
+    return most >= p.positions;
 }
 
 // Rows past the end of the data read as index 0, so only the rows the data reach are decoded: a
@@ -199,7 +208,7 @@ uint64_t PcxPicture::KnownPixels() const {
     return std::min(rows, uint64_t(height)) * uint64_t(width) + partial;
 }
 
-bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error) {
+bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error, PcxExtent extent) {
     p = PcxPicture{};
     if (!CheckSignature(file, error)) {
         return false;
@@ -210,19 +219,51 @@ bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error) {
         return false;
     }
     p.dataLimit = file.size();
-    MeasureData(file, p);
-    if (p.kind->colours == kMaxPaletteEntries) {
-        p.trailerAt = FindTrailer(file, p);
-        if (p.trailerAt != kNoTrailer) {
-            p.dataLimit = p.trailerAt;
-            if (p.dataEnd > p.dataLimit) {
-                MeasureData(file, p);  // the data ran into the trailer: they end before it
+    const bool trailed = p.kind->colours == kMaxPaletteEntries;
+    if (extent == PcxExtent::Assumed && (!trailed || EndTrailer(file) != kNoTrailer) &&
+        CanBeComplete(p, (trailed ? EndTrailer(file) : file.size()) - p.dataBegin)) {
+        // Complete data end before the trailer at the file's end, or where FindTrailer would
+        // find one right after them: ConfirmPcx tells the two apart once it knows their end.
+        p.assumed = true;
+        p.trailerAt = trailed ? EndTrailer(file) : kNoTrailer;
+        p.dataLimit = trailed ? p.trailerAt : file.size();
+        p.dataEnd = p.dataLimit;
+        p.covered = p.positions;
+    } else {
+        MeasureData(file, p);
+        if (trailed) {
+            p.trailerAt = FindTrailer(file, p);
+            if (p.trailerAt != kNoTrailer) {
+                p.dataLimit = p.trailerAt;
+                if (p.dataEnd > p.dataLimit) {
+                    MeasureData(file, p);  // the data ran into the trailer: they end before it
+                }
             }
         }
     }
     ChoosePalette(file, p);
     FindResolution(file, p);
     return true;
+}
+
+// Data that are complete within the assumed limit are measured the same whatever lies past
+// them, so their end is the one the measuring pass finds, and FindTrailer's choice follows from
+// it: the trailer right after the data when one starts there, else the one at the file's end,
+// which is the one assumed. Anything else is decided by measuring after all.
+bool ConfirmPcx(std::span<const uint8_t> file, PcxPicture& p, rle::StreamExtent decoded) {
+    if (!p.assumed) {
+        return true;
+    }
+    const std::size_t end = p.dataBegin + decoded.bytes;
+    const bool trailerMoves =
+        p.trailerAt != kNoTrailer && end != p.trailerAt && MarkerAt(file, end);
+    if (decoded.positions == p.positions && !trailerMoves) {
+        p.assumed = false;
+        p.dataEnd = end;
+        return true;
+    }
+    ReadPcx(file, p, nullptr);  // the header was checked already: this only measures
+    return false;
 }
 
 std::string MissingText(const PcxPicture& p) {
@@ -244,6 +285,7 @@ std::string MissingText(const PcxPicture& p) {
 
 PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& picture)
     : picture_(picture),
+      begin_(file.data() + picture.dataBegin),
       source_(file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin)),
       line_(picture.RowBytes()),
       // Only the picture's own pixels: the plane conversion stops at the end of the row, however
@@ -251,53 +293,63 @@ PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& pict
       pixels_(std::size_t(picture.width) * BytesPerPixel(picture.kind->format)) {}
 
 const uint8_t* PcxRowReader::Next() {
-    std::size_t got;
-    if (picture_.compressed) {
-        got = rle::DecodeStreamLine(source_, std::span<uint8_t>(line_), carry_);
-    } else {
-        got = std::min(source_.Remaining(), line_.size());
-        std::memcpy(line_.data(), source_.cur, got);
-        std::memset(line_.data() + got, 0, line_.size() - got);
-        source_.cur += got;
-    }
-    known_ = KnownInRow(picture_, got);
-    ToPixels();
-    return picture_.kind->bits == 8 && picture_.kind->planes == 1 ? line_.data() : pixels_.data();
+    known_ = DecodeLine(line_);
+    return LinePixels(picture_, line_.data(), pixels_.data());
 }
 
-void PcxRowReader::ToPixels() {
-    const PcxKind& k = *picture_.kind;
-    const int width = picture_.width;
-    const std::size_t bpl = std::size_t(picture_.bytesPerLine);
-    uint8_t* out = pixels_.data();
-    const uint8_t* in = line_.data();
+int PcxRowReader::DecodeLine(std::span<uint8_t> line) {
+    std::size_t got;
+    if (picture_.compressed) {
+        got = rle::DecodeStreamLine(source_, line, carry_);
+    } else {
+        got = std::min(source_.Remaining(), line.size());
+        std::memcpy(line.data(), source_.cur, got);
+        std::memset(line.data() + got, 0, line.size() - got);
+        source_.cur += got;
+    }
+    covered_ += got;
+    return KnownInRow(picture_, got);
+}
+
+rle::StreamExtent PcxRowReader::Extent() const {
+    return {static_cast<std::size_t>(source_.cur - begin_), covered_};
+}
+
+const uint8_t* PcxRowReader::LinePixels(const PcxPicture& picture, const uint8_t* line,
+                                        uint8_t* pixels) {
+    const PcxKind& k = *picture.kind;
+    const int width = picture.width;
+    const std::size_t bpl = std::size_t(picture.bytesPerLine);
     switch (k.layout) {
         case PcxLayout::PackedBits: {
             if (k.bits == 8) {
-                return;  // the line is the row
+                return line;  // the line is the row
             }
             const int perByte = kBitsPerByte / k.bits;
             const auto mask = static_cast<uint8_t>((1 << k.bits) - 1);
             for (int x = 0; x < width; ++x) {
                 const int shift = kBitsPerByte - k.bits * (x % perByte + 1);
-                out[x] = static_cast<uint8_t>((in[x / perByte] >> shift) & mask);
+                pixels[x] = static_cast<uint8_t>((line[x / perByte] >> shift) & mask);
             }
-            return;
+            return pixels;
         }
         case PcxLayout::BitPlanes:
-            rle::PlanarToPacked(line_, picture_.bytesPerLine, pixels_);
-            return;
+            rle::PlanarToPacked(std::span<const uint8_t>(line, picture.RowBytes()),
+                                picture.bytesPerLine,
+                                std::span<uint8_t>(pixels, std::size_t(width)));
+            return pixels;
         case PcxLayout::Channels: {
             const int channels = k.planes;
             for (int c = 0; c < channels; ++c) {
-                const uint8_t* plane = in + std::size_t(c) * bpl;
+                const uint8_t* plane = line + std::size_t(c) * bpl;
                 for (int x = 0; x < width; ++x) {
-                    out[std::size_t(x) * channels + c] = plane[x];
+                    pixels[std::size_t(x) * channels + c] = plane[x];
                 }
             }
-            return;
+            return pixels;
         }
     }
+    return pixels;
 }
 
 void RowToRgba(const uint8_t* row, PixelFormat format, const Palette& palette, int width, int known,

@@ -38,6 +38,9 @@ struct PcxPicture {
     uint64_t positions = 0;     // decoded bytes the picture has: rows x planes x BytesPerLine
     uint64_t covered = 0;       // decoded bytes its data hold
     std::size_t trailerAt = kNoTrailer;
+    // The data were not measured: covered and dataEnd take them as complete and a 256-colour
+    // picture's trailer as the one at the file's end, until ConfirmPcx checks that.
+    bool assumed = false;
     Palette palette;
     // Dots per inch from the header, 0 when its fields hold something else (see the reader).
     int dpiX = 0;
@@ -54,10 +57,29 @@ struct PcxPicture {
     std::size_t UnusedBytes() const { return dataLimit - dataEnd; }
 };
 
-// Checks the header, measures the data and chooses the palette. On a file that is no PCX
-// picture returns false with *error a sentence about it ("its encoding is 7; ..."). A file whose
-// data end early is no error here: Complete() is false and MissingText() says what is missing.
-bool ReadPcx(std::span<const uint8_t> file, PcxPicture& picture, std::string* error);
+// How ReadPcx learns how far the picture data reach.
+enum class PcxExtent {
+    // By walking the whole run-length stream before any row is decoded.
+    Measured,
+    // By decoding the rows on the assumption that the data are complete and checking that with
+    // ConfirmPcx afterwards. That saves a pass over the data for a caller that can take back
+    // what it made from the rows when the assumption was wrong. A 256-colour picture without a
+    // trailer at the file's end is measured all the same: its palette depends on the data.
+    Assumed,
+};
+
+// Checks the header, measures the data (or assumes them complete, as `extent` asks) and chooses
+// the palette. On a file that is no PCX picture returns false with *error a sentence about it
+// ("its encoding is 7; ..."). A file whose data end early is no error here: Complete() is false
+// and MissingText() says what is missing.
+bool ReadPcx(std::span<const uint8_t> file, PcxPicture& picture, std::string* error,
+             PcxExtent extent = PcxExtent::Measured);
+
+// After the rows of a picture read with PcxExtent::Assumed were decoded (`decoded` is the row
+// reader's Extent()): true when they are the picture ReadPcx would have measured, with `picture`
+// then just as it would have made it; false when the data were incomplete or the trailer lies
+// elsewhere, with `picture` then the measured one, whose rows must be decoded anew.
+bool ConfirmPcx(std::span<const uint8_t> file, PcxPicture& picture, rle::StreamExtent decoded);
 
 // What is there and what is missing of a picture whose data end early.
 std::string MissingText(const PcxPicture& picture);
@@ -73,12 +95,25 @@ public:
     // How many pixels from the left of the row just returned the data hold.
     int KnownPixels() const { return known_; }
 
-private:
-    void ToPixels();
+    // The two halves of Next, for a caller that spreads the rows over threads. The run-length
+    // decoding goes in order: DecodeLine decodes the next row's line of RowBytes() bytes into
+    // `line` and returns how many of its pixels the data hold.
+    int DecodeLine(std::span<uint8_t> line);
+    // Turning a decoded line into pixels does not depend on the other rows, so any thread may
+    // do it for any line: the row's pixels, in `pixels` (room for the row's pixels) or, for a
+    // picture whose line already is its row, in `line` itself.
+    static const uint8_t* LinePixels(const PcxPicture& picture, const uint8_t* line,
+                                     uint8_t* pixels);
 
+    // How far the rows decoded so far reached into the data.
+    rle::StreamExtent Extent() const;
+
+private:
     const PcxPicture& picture_;
+    const uint8_t* begin_;
     rle::SpanSource source_;
     rle::RunCarry carry_;
+    uint64_t covered_ = 0;
     std::vector<uint8_t> line_;
     std::vector<uint8_t> pixels_;
     int known_ = 0;

@@ -28,6 +28,7 @@
 #include "tools/pcx/commands.h"
 #include "tools/pcx/png_io.h"
 #include "tools/pcx/pnm_io.h"
+#include "tools/pcx/row_pipeline.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ void Prepare() {
         return;
     }
     fuzzing::EnterScratchDirectory();
+    // Every picture's rows go the way a large one's do, through the encoder threads.
+    pcxtool::ParallelRowsFrom(1);
     // info prints a page for every input; libFuzzer's own reports go to standard error.
     if (!std::freopen("/dev/null", "w", stdout)) {
         std::abort();

@@ -586,4 +586,140 @@ TEST(PcxWriting, ASideLongerThanTheCoordinatesFromZeroStartsBelowZero) {
     EXPECT_TRUE(p.Complete());
 }
 
+// ---- decoding before measuring ---------------------------------------------------------------
+
+// What a caller that decodes on the assumption gets in the end: the picture after ConfirmPcx,
+// the rows it decoded, and whether they stood.
+struct Assumed {
+    PcxPicture p;
+    bool confirmed = false;
+    Bytes rows;
+};
+
+Assumed DecodeAssumed(const Bytes& file) {
+    Assumed a;
+    std::string error;
+    EXPECT_TRUE(ReadPcx(file, a.p, &error, PcxExtent::Assumed)) << error;
+    PcxRowReader rows(file, a.p);
+    for (int y = 0; y < a.p.height; ++y) {
+        const uint8_t* row = rows.Next();
+        a.rows.insert(a.rows.end(), row, row + a.p.width * BytesPerPixel(a.p.kind->format));
+    }
+    a.confirmed = ConfirmPcx(file, a.p, rows.Extent());
+    return a;
+}
+
+struct AssumedCase {
+    const char* name;
+    Bytes file;
+    bool assumed;    // whether ReadPcx could take the data as complete
+    bool confirmed;  // whether the rows decoded so stood
+};
+
+std::vector<AssumedCase> AssumedCases() {
+    const Bytes pal = Rgb({0x102030, 0x405060, 0x708090, 0xA0B0C0});
+    const Head h{.height = 2};
+    const Bytes rows = {0x01, 0xC2, 0x02, 0x03, 0xC4, 0x01};
+    Bytes padded = Trailer(pal);
+    padded.insert(padded.end(), 40, 0x00);
+    Bytes twoTrailers = Trailer(pal);
+    const Bytes other = Trailer(Rgb({0xFFFFFF}));
+    twoTrailers.insert(twoTrailers.end(), other.begin(), other.end());
+    Bytes gap(5, 0x00);
+    gap.insert(gap.end(), other.begin(), other.end());
+    Bytes intoTrailer = {0x01, 0x02, 0x03};
+    const Bytes t = Trailer(pal);
+    intoTrailer.insert(intoTrailer.end(), t.begin(), t.end());
+    return {
+        {"TrailerAtTheEnd", File(h, rows, Trailer(pal)), true, true},
+        {"PaddingBeforeTheTrailer", File(h, rows, gap), true, true},
+        {"ATrailerRightAfterTheDataBeforeAnother", File(h, rows, twoTrailers), true, false},
+        {"TrailerAfterTheDataThenPadding", File(h, rows, padded), false, true},
+        {"DataEndingInTheTrailer", File(h, {0x01, 0xC2, 0x02}, Trailer(pal)), true, false},
+        {"DataRunningIntoTheTrailer", File({.height = 3}, rows, intoTrailer), true, false},
+        {"NoTrailerAtAll", File(h, rows), false, true},
+        {"SixteenColoursComplete",
+         File({.bits = 1, .planes = 4, .height = 2, .bytesPerLine = 1, .colorMap = kOwn16},
+              {0x50, 0x30, 0x50, 0x30, 0xC1, 0xF0, 0xC1, 0xF0, 0xC1, 0xF0, 0x00}),
+         true, true},
+        {"SixteenColoursCutLate",
+         File({.bits = 1, .planes = 4, .height = 2, .bytesPerLine = 1, .colorMap = kOwn16},
+              {0x50, 0x30, 0x50, 0x30, 0xF0}),
+         true, false},
+        {"Uncompressed", File({.height = 2, .encoding = 0}, {1, 2, 3, 4, 5, 6, 7, 8}, Trailer(pal)),
+         true, true},
+        // Five bytes cannot hold eight positions uncompressed: measured at once.
+        {"UncompressedCut", File({.height = 2, .encoding = 0}, {1, 2, 3, 4, 5}, Trailer(pal)),
+         false, true},
+    };
+}
+
+class PcxAssumedExtent : public testing::TestWithParam<AssumedCase> {};
+
+TEST_P(PcxAssumedExtent, EndsAsTheMeasuredPictureWithItsRows) {
+    const AssumedCase& c = GetParam();
+    PcxPicture measured;
+    std::string error;
+    ASSERT_TRUE(ReadPcx(c.file, measured, &error)) << error;
+    const Assumed a = DecodeAssumed(c.file);
+    PcxPicture probe;
+    ASSERT_TRUE(ReadPcx(c.file, probe, &error, PcxExtent::Assumed));
+    EXPECT_EQ(probe.assumed, c.assumed);
+    EXPECT_EQ(a.confirmed, c.confirmed);
+    EXPECT_FALSE(a.p.assumed);
+    EXPECT_EQ(a.p.dataEnd, measured.dataEnd);
+    EXPECT_EQ(a.p.dataLimit, measured.dataLimit);
+    EXPECT_EQ(a.p.covered, measured.covered);
+    EXPECT_EQ(a.p.trailerAt, measured.trailerAt);
+    EXPECT_EQ(a.p.palette.rgb, measured.palette.rgb);
+    if (a.confirmed && measured.Complete()) {
+        Image image;
+        ASSERT_TRUE(DecodePcx(c.file, image, false, &error)) << error;
+        EXPECT_EQ(a.rows, image.pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PcxAssumedExtent, testing::ValuesIn(AssumedCases()),
+                         [](const testing::TestParamInfo<AssumedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PcxAssumedExtent, ATinyFileClaimingAHugePictureIsMeasuredFirst) {
+    Bytes file = File({.width = 32767, .height = 32767, .bytesPerLine = 32767}, Bytes(8000, 0xFF));
+    PcxPicture p;
+    std::string error;
+    ASSERT_TRUE(ReadPcx(file, p, &error, PcxExtent::Assumed)) << error;
+    EXPECT_FALSE(p.assumed);
+    EXPECT_FALSE(p.Complete());
+}
+
+// The row reader's extent is what the measuring pass finds, on streams of every shape: runs
+// across rows, counts of 0, a count byte without its value, data ending anywhere.
+TEST(PcxAssumedExtent, TheRowsReachAsFarAsTheMeasuredData) {
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + next() % 70;
+        const int height = 1 + next() % 9;
+        Bytes data(next() % 400);
+        for (uint8_t& b : data) {
+            const uint8_t r = next();
+            b = r < 90 ? static_cast<uint8_t>(0xC0 + r % 64) : next();
+        }
+        const Bytes file = File({.width = width, .height = height, .bytesPerLine = width}, data);
+        PcxPicture measured;
+        ASSERT_TRUE(ReadPcx(file, measured, nullptr));
+        PcxRowReader rows(file, measured);
+        for (int y = 0; y < height; ++y) {
+            rows.Next();
+        }
+        const rle::StreamExtent extent = rows.Extent();
+        EXPECT_EQ(measured.dataBegin + extent.bytes, measured.dataEnd) << "round " << round;
+        EXPECT_EQ(extent.positions, measured.covered) << "round " << round;
+    }
+}
+
 }  // namespace

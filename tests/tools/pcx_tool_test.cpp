@@ -258,6 +258,81 @@ INSTANTIATE_TEST_SUITE_P(Table, PcxToolLarge, testing::ValuesIn(kLargeCases),
                              return std::string(i.param.name);
                          });
 
+// A large picture is decoded into a file before its data are known to be whole, and into a
+// stream only after they were measured: both ways end in the same output and the same words.
+class PcxToolLargeLate : public PcxTool {
+protected:
+    // The large picture with its data cut `missing` bytes before their end, the trailer kept.
+    Bytes Cut(size_t missing) const {
+        Bytes want;
+        const Bytes whole = LargePicture(false, &want);
+        const size_t dataEnd = whole.size() - pcxkit::kPcxTrailerSize;
+        Bytes f(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(dataEnd - missing));
+        f.insert(f.end(), whole.begin() + static_cast<std::ptrdiff_t>(dataEnd), whole.end());
+        return f;
+    }
+    // topnm into a file and into standard output.
+    std::pair<Outcome, Outcome> BothWays(const std::string& in,
+                                         const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"topnm"};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> toFile = args, toStream = args;
+        toFile.insert(toFile.end(), {in, Path("out.pnm")});
+        toStream.insert(toStream.end(), {in, "-"});
+        Outcome file = Pcx(toFile);
+        return {file, Pcx(toStream)};
+    }
+    size_t Leftovers() const {
+        size_t n = 0;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            n += e.path().filename().string().rfind(".pcx", 0) == 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(PcxToolLargeLate, DataEndingLateAreRefusedLeavingTheOldFile) {
+    const std::string in = Write("cut.pcx", Cut(3000));
+    Write("out.pnm", {9});
+    const auto [file, stream] = BothWays(in, {});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(stream.status, 1);
+    EXPECT_EQ(file.err, stream.err);
+    EXPECT_EQ(file.err.rfind("pcx: " + in + ": the picture data end in row 14", 0), 0u) << file.err;
+    EXPECT_TRUE(stream.out.empty());
+    EXPECT_EQ(Read(Path("out.pnm")), (Bytes{9}));
+    EXPECT_EQ(Leftovers(), 0u);
+}
+
+TEST_F(PcxToolLargeLate, SalvageOfDataEndingLateIsTheSameEitherWay) {
+    const std::string in = Write("cut.pcx", Cut(3000));
+    const auto [file, stream] = BothWays(in, {"--salvage"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(file.err, stream.err);
+    EXPECT_NE(file.err.find(": salvaged: the picture data end in row"), std::string::npos);
+    const Bytes written = Read(Path("out.pnm"));
+    EXPECT_TRUE(written == Bytes(stream.out.begin(), stream.out.end()));
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 2), "P7");
+}
+
+TEST_F(PcxToolLargeLate, ATrailerAfterTheDataWinsOverOneAtTheEnd) {
+    Bytes want;
+    Bytes f = LargePicture(false, &want);
+    // Padding after the trailer, ending in what looks like another trailer of other colours.
+    Bytes other(pcxkit::kPcxTrailerSize, 0x77);
+    other[0] = pcxkit::kPcxPaletteMarker;
+    f.insert(f.end(), 100, 0x00);
+    f.insert(f.end(), other.begin(), other.end());
+    const std::string in = Write("padded.pcx", f);
+    const auto [file, stream] = BothWays(in, {});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    EXPECT_TRUE(Read(Path("out.pnm")) == want);
+    EXPECT_TRUE(Bytes(stream.out.begin(), stream.out.end()) == want);
+    EXPECT_EQ(Leftovers(), 0u);
+}
+
 TEST_F(PcxTool, TopnmToAFullDeviceFailsWithStatus1) {
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "this system has no /dev/full";

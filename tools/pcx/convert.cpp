@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "tools/pcx/row_pipeline.h"
+
 namespace pcxtool {
 namespace {
 
@@ -11,20 +13,78 @@ std::string PageName(const std::string& in, const PcxInput& input, size_t page) 
     return input.dcx ? name + " page " + std::to_string(page + 1) : name;
 }
 
-int ConvertPage(const std::string& name, const PcxInput& input, size_t page, RowSink& sink,
-                const Options& options, const OutputNamer& outName) {
-    const std::span<const uint8_t> bytes = input.Page(page);
-    pcxkit::PcxPicture p;
-    std::string error;
-    if (!pcxkit::ReadPcx(bytes, p, &error)) {
-        ReportError(name, input.bytes.Shrank() ? kInputShrank : error);
+// Puts a finished output in place and says what became of the page.
+int PutInPlace(const std::string& name, const PcxInput& input, const pcxkit::PcxPicture& p,
+               Output& output, const std::string& outPath, bool damaged) {
+    if (input.bytes.Shrank()) {
+        output.Abort();
+        ReportError(name, kInputShrank);
         return kExitBadFile;
     }
+    std::string error;
+    if (!output.Commit(&error)) {
+        ReportError(OutputName(outPath), error);
+        return kExitBadFile;
+    }
+    if (damaged) {
+        ReportNote(name,
+                   "salvaged: " + pcxkit::MissingText(p) + "; the missing pixels are transparent");
+    }
+    return kExitOk;
+}
+
+// Converts a picture whose data were only assumed complete, which saves the pass that measures
+// them: decoding them tells at the end whether the assumption held. Only an output written
+// under a temporary name is written this way, since it can still be dropped then. True with
+// *status when the page was converted; false, with p now the measured picture, when the
+// conversion must be done anew from it: the assumption failed, or so did something the measured
+// conversion may report otherwise (a damaged picture is refused before its output is opened).
+bool ConvertAssumed(const std::string& name, const PcxInput& input, size_t page,
+                    pcxkit::PcxPicture& p, const SinkMaker& makeSink, const OutputNamer& outName,
+                    int* status) {
+    const std::span<const uint8_t> bytes = input.Page(page);
+    const auto measure = [&] {
+        pcxkit::ReadPcx(bytes, p, nullptr);
+        return false;
+    };
+    const std::unique_ptr<RowSink> sink = makeSink();
+    std::string error;
+    if (!sink->Plan(p, p.kind->format, &error)) {
+        return measure();
+    }
+    const std::string outPath = outName(page, input.pages.size(), sink->Extension());
+    if (!Output::WritesAside(outPath)) {
+        return measure();
+    }
+    Output output;
+    // The path was checked above; should it have become something else since, nothing was
+    // written to it yet.
+    if (!output.Open(outPath, &error) || !output.WritesAside() || !sink->Begin(output)) {
+        output.Abort();
+        return measure();
+    }
+    pcxkit::PcxRowReader rows(bytes, p);
+    if (!WriteRows(rows, p, false, *sink) || !sink->Finish()) {
+        output.Abort();
+        return measure();
+    }
+    if (!pcxkit::ConfirmPcx(bytes, p, rows.Extent())) {
+        output.Abort();
+        return false;
+    }
+    *status = PutInPlace(name, input, p, output, outPath, false);
+    return true;
+}
+
+int ConvertMeasured(const std::string& name, const PcxInput& input, size_t page,
+                    const pcxkit::PcxPicture& p, RowSink& sink, const Options& options,
+                    const OutputNamer& outName) {
     const bool damaged = !p.Complete();
     if (damaged && !options.salvage) {
         ReportError(name, pcxkit::MissingText(p) + "; --salvage converts what is there");
         return kExitBadFile;
     }
+    std::string error;
     const pcxkit::PixelFormat format = damaged ? pcxkit::PixelFormat::Rgba : p.kind->format;
     if (!sink.Plan(p, format, &error)) {
         ReportError(name, error);
@@ -38,36 +98,26 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page, Row
     if (!sink.Begin(output)) {
         return WriteFailed(outPath, output, sink.Error());
     }
-    pcxkit::PcxRowReader rows(bytes, p);
-    std::vector<uint8_t> rgba(damaged ? static_cast<size_t>(p.width) * pcxkit::kRgbaBytes : 0);
-    for (int y = 0; y < p.height; ++y) {
-        const uint8_t* row = rows.Next();
-        if (damaged) {
-            pcxkit::RowToRgba(row, p.kind->format, p.palette, p.width, rows.KnownPixels(),
-                              rgba.data());
-            row = rgba.data();
-        }
-        if (!sink.Row(row)) {
-            return WriteFailed(outPath, output, sink.Error());
-        }
-    }
-    if (!sink.Finish()) {
+    pcxkit::PcxRowReader rows(input.Page(page), p);
+    if (!WriteRows(rows, p, damaged, sink) || !sink.Finish()) {
         return WriteFailed(outPath, output, sink.Error());
     }
-    if (input.bytes.Shrank()) {
-        output.Abort();
-        ReportError(name, kInputShrank);
+    return PutInPlace(name, input, p, output, outPath, damaged);
+}
+
+int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
+                const SinkMaker& makeSink, const Options& options, const OutputNamer& outName) {
+    pcxkit::PcxPicture p;
+    std::string error;
+    if (!pcxkit::ReadPcx(input.Page(page), p, &error, pcxkit::PcxExtent::Assumed)) {
+        ReportError(name, input.bytes.Shrank() ? kInputShrank : error);
         return kExitBadFile;
     }
-    if (!output.Commit(&error)) {
-        ReportError(OutputName(outPath), error);
-        return kExitBadFile;
+    int status = kExitOk;
+    if (p.assumed && ConvertAssumed(name, input, page, p, makeSink, outName, &status)) {
+        return status;
     }
-    if (damaged) {
-        ReportNote(name,
-                   "salvaged: " + pcxkit::MissingText(p) + "; the missing pixels are transparent");
-    }
-    return kExitOk;
+    return ConvertMeasured(name, input, page, p, *makeSink(), options, outName);
 }
 
 }  // namespace
@@ -87,8 +137,7 @@ int WriteFailed(const std::string& out, Output& output, const std::string& why) 
     return kExitBadFile;
 }
 
-int ConvertInput(const std::string& in, const Options& options,
-                 const std::function<std::unique_ptr<RowSink>()>& makeSink,
+int ConvertInput(const std::string& in, const Options& options, const SinkMaker& makeSink,
                  const OutputNamer& outName) {
     PcxInput input;
     std::string error;
@@ -100,8 +149,7 @@ int ConvertInput(const std::string& in, const Options& options,
 }
 
 int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& options,
-                  const std::function<std::unique_ptr<RowSink>()>& makeSink,
-                  const OutputNamer& outName) {
+                  const SinkMaker& makeSink, const OutputNamer& outName) {
     std::string error;
     std::vector<size_t> pages;
     if (!SelectPages(input, options, pages, &error)) {
@@ -119,8 +167,7 @@ int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& o
     }
     int status = kExitOk;
     for (size_t page : pages) {
-        std::unique_ptr<RowSink> sink = makeSink();
-        if (ConvertPage(PageName(in, input, page), input, page, *sink, options, outName) !=
+        if (ConvertPage(PageName(in, input, page), input, page, makeSink, options, outName) !=
             kExitOk) {
             status = kExitBadFile;
         }

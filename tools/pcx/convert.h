@@ -13,6 +13,9 @@
 
 namespace pcxtool {
 
+// Scratch bytes an encoded row may store past its end.
+constexpr size_t kEncodeSlack = 1;
+
 // Where decoded rows go: a PNG or netpbm writer.
 class RowSink {
 public:
@@ -28,6 +31,23 @@ public:
     virtual bool Begin(Output& output) = 0;
     // One row of the picture's width of pixels; false when writing failed.
     virtual bool Row(const uint8_t* row) = 0;
+
+    // A sink whose rows each become the same number of output bytes, independently of the
+    // other rows, and whose output can be written at any place (a file written under a
+    // temporary name) says how many, once Begin succeeded: a large picture's rows are then
+    // encoded and written on several threads at once through Encode and PutAt, instead of going
+    // through Row. 0, the default: every row goes through Row, in order.
+    virtual size_t EncodedRowBytes() const { return 0; }
+    // Where in the output the encoded rows start: what Begin wrote comes before.
+    virtual uint64_t EncodedRowsAt() const { return 0; }
+    // Makes one row into EncodedRowBytes() bytes at out, which has kEncodeSlack bytes of room
+    // past them (a following row overwrites them); called on several threads at once.
+    virtual void Encode(const uint8_t* /*row*/, uint8_t* /*out*/) const {}
+    // Writes encoded bytes at `offset` of the output; called on several threads at once, each
+    // for a part of its own. False when writing failed.
+    virtual bool PutAt(const uint8_t* /*data*/, size_t /*size*/, uint64_t /*offset*/) {
+        return false;
+    }
     // After the last row; false when writing failed.
     virtual bool Finish() { return true; }
     // Why writing failed.
@@ -37,19 +57,20 @@ public:
 std::unique_ptr<RowSink> MakePngSink(const Options& options);
 std::unique_ptr<RowSink> MakePnmSink(const Options& options);
 
+// Makes a new sink for each page converted.
+using SinkMaker = std::function<std::unique_ptr<RowSink>()>;
+
 // Names the output of one page from the extension its sink plans.
 using OutputNamer = std::function<std::string(size_t page, size_t pages, const char* extension)>;
 
 // Converts the pages of one input that the options select, each through a new sink. Reports
 // every problem; returns the exit status.
-int ConvertInput(const std::string& in, const Options& options,
-                 const std::function<std::unique_ptr<RowSink>()>& makeSink,
+int ConvertInput(const std::string& in, const Options& options, const SinkMaker& makeSink,
                  const OutputNamer& outName);
 
 // The same for an input already in memory.
 int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& options,
-                  const std::function<std::unique_ptr<RowSink>()>& makeSink,
-                  const OutputNamer& outName);
+                  const SinkMaker& makeSink, const OutputNamer& outName);
 
 // Opens the output; on failure reports it and returns false.
 bool OpenOutput(const std::string& out, Output& output);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace pcxtool {
 namespace {
@@ -336,23 +337,55 @@ constexpr const char* kDescriptorPaths[] = {"/dev/fd/", "/proc/", "/dev/stdout",
 constexpr int kMaxLinks = 40;
 
 bool streamMissing[kStandardStreams] = {};
-int64_t outputAllowance = -1;
+std::atomic<int64_t> outputAllowance{-1};
 int outputFault = 0;
+std::mutex allowanceMutex;
 
-// Every byte of every output goes through here, so a failed write is always seen and tests can
-// make one fail.
-bool WriteAllTo(int fd, const uint8_t* at, size_t size) {
+// Takes up to *size bytes of the tests' limit for one write, setting *size to what it may
+// write: false, with errno set as the limit asks, once the limit is used up. An output may be
+// written on several threads at once.
+bool TakeAllowance(size_t* size) {
+    if (outputAllowance.load(std::memory_order_relaxed) < 0) {
+        return true;
+    }
+    std::lock_guard lock(allowanceMutex);
+    const int64_t left = outputAllowance.load();
+    if (left < 0) {
+        return true;
+    }
+    if (left == 0) {
+        errno = outputFault;
+        return false;
+    }
+    *size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(*size), left));
+    outputAllowance.store(left - static_cast<int64_t>(*size));
+    return true;
+}
+
+// Gives back what a write took of the limit and did not write.
+void ReturnAllowance(size_t unused) {
+    if (unused == 0 || outputAllowance.load(std::memory_order_relaxed) < 0) {
+        return;
+    }
+    std::lock_guard lock(allowanceMutex);
+    if (outputAllowance.load() >= 0) {
+        outputAllowance.store(outputAllowance.load() + static_cast<int64_t>(unused));
+    }
+}
+
+// Every byte of every output goes through here, writeOnce(at, size) being one system call, so a
+// failed write is always seen and tests can make one fail.
+template <typename WriteOnce>
+bool WriteAll(const uint8_t* at, size_t size, WriteOnce writeOnce) {
     while (size > 0) {
         size_t chunk = size;
-        if (outputAllowance >= 0) {
-            if (outputAllowance == 0) {
-                errno = outputFault;
-                return false;
-            }
-            chunk = static_cast<size_t>(
-                std::min<int64_t>(static_cast<int64_t>(chunk), outputAllowance));
+        if (!TakeAllowance(&chunk)) {
+            return false;
         }
-        ssize_t put = ::write(fd, at, chunk);
+        const ssize_t put = writeOnce(at, chunk);
+        const int error = errno;
+        ReturnAllowance(chunk - static_cast<size_t>(std::max<ssize_t>(put, 0)));
+        errno = error;
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -362,13 +395,22 @@ bool WriteAllTo(int fd, const uint8_t* at, size_t size) {
             }
             return false;
         }
-        if (outputAllowance >= 0) {
-            outputAllowance -= put;
-        }
         at += put;
         size -= static_cast<size_t>(put);
     }
     return true;
+}
+
+bool WriteAllTo(int fd, const uint8_t* at, size_t size) {
+    return WriteAll(at, size, [fd](const uint8_t* from, size_t n) { return ::write(fd, from, n); });
+}
+
+bool WriteAllAt(int fd, const uint8_t* at, size_t size, uint64_t offset) {
+    return WriteAll(at, size, [&](const uint8_t* from, size_t n) {
+        const ssize_t put = ::pwrite(fd, from, n, static_cast<off_t>(offset));
+        offset += put > 0 ? static_cast<uint64_t>(put) : 0;
+        return put;
+    });
 }
 
 ssize_t StreamWrite(void* cookie, const char* data, size_t size) {
@@ -424,7 +466,7 @@ bool CopyInto(int from, int to) {
     if (::fstat(from, &st) != 0) {
         return false;
     }
-    if (outputAllowance >= 0 && outputAllowance < st.st_size) {
+    if (outputAllowance.load() >= 0 && outputAllowance.load() < st.st_size) {
         errno = outputFault;
         return false;
     }
@@ -457,7 +499,7 @@ bool CopyInto(int from, int to) {
 }  // namespace
 
 void FailOutputWritesAfter(int64_t bytes, int error) {
-    outputAllowance = bytes < 0 ? -1 : bytes;
+    outputAllowance.store(bytes < 0 ? -1 : bytes);
     outputFault = error;
 }
 
@@ -650,6 +692,18 @@ bool Output::Open(const std::string& path, std::string* error) {
     return OpenTemporary(target, &st, error);
 }
 
+bool Output::WritesAside(const std::string& path) {
+    std::string target;
+    if (path == kStdName || !FollowLinks(path, &target) || NamesADescriptor(target)) {
+        return false;
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode);
+    }
+    return errno == ENOENT;
+}
+
 bool Output::Write(const void* data, size_t size) {
     return size == 0 || Written(file_ && std::fwrite(data, 1, size, file_) == size);
 }
@@ -664,10 +718,20 @@ bool Output::WriteDirect(const void* data, size_t size) {
     return Written(WriteAllTo(fd_, static_cast<const uint8_t*>(data), size));
 }
 
-// A failed write stays failed: Commit then refuses to put a file with a hole in place.
+bool Output::WriteAt(const void* data, size_t size, uint64_t offset) {
+    if (!WritesAside()) {
+        errno = ESPIPE;
+        return Written(false);
+    }
+    return size == 0 || Written(WriteAllAt(fd_, static_cast<const uint8_t*>(data), size, offset));
+}
+
+// A failed write stays failed: Commit then refuses to put a file with a hole in place. The
+// first failure is kept, whichever thread had it.
 bool Output::Written(bool ok) {
-    if (!ok && failedErrno_ == 0) {
-        failedErrno_ = errno != 0 ? errno : EIO;
+    if (!ok) {
+        int none = 0;
+        failedErrno_.compare_exchange_strong(none, errno != 0 ? errno : EIO);
     }
     return ok;
 }
@@ -702,7 +766,7 @@ bool Output::Commit(std::string* error) {
     std::string reason = flushed ? "" : SystemReason();
     if (failedErrno_ != 0) {
         flushed = false;
-        reason = std::strerror(failedErrno_);
+        reason = std::strerror(failedErrno_.load());
     }
     std::fclose(file_);
     file_ = nullptr;

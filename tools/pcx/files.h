@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -93,12 +94,23 @@ public:
     ~Output();
 
     bool Open(const std::string& path, std::string* error);
+    // Whether Open(path) would write under a temporary name that only Commit puts in place, as
+    // for a regular file or one not there yet: work on such an output can still be taken back
+    // when it turns out wrong late, leaving nothing behind. False for anything written straight
+    // through and for a path Open would refuse.
+    static bool WritesAside(const std::string& path);
+    // Whether the open output is written under a temporary name.
+    bool WritesAside() const { return kind_ == Kind::Replace || kind_ == Kind::CopyInto; }
     // The stream to write through; its writes are checked, and Commit reports any that failed.
     std::FILE* File() { return file_; }
     bool Write(const void* data, size_t size);
     // Writes a large block with one system call, past the stream's buffer (whatever is in the
     // buffer goes first, so the two kinds of write keep their order). False with errno set.
     bool WriteDirect(const void* data, size_t size);
+    // Writes at a place of an output written under a temporary name (WritesAside()), past the
+    // stream, whose buffer must hold nothing: several threads may write at once, each a part of
+    // its own. False with errno set.
+    bool WriteAt(const void* data, size_t size, uint64_t offset);
     // Claims the disk space of an output of known size before it is written, so a disk too full
     // for it fails at once rather than after most of the work, and the writes that follow need
     // not claim space page by page. A filesystem that cannot do this goes without. False, with
@@ -127,7 +139,7 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;  // standard output is written, never closed
     std::FILE* file_ = nullptr;
-    int failedErrno_ = 0;  // why the first write that failed did, 0 while none has
+    std::atomic<int> failedErrno_{0};  // why the first write that failed did, 0 while none has
 };
 
 // Whether outputs can be made in the folder dir, checked before a batch or a file's pages are

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "tools/pcx/commands.h"
@@ -21,8 +22,8 @@ constexpr size_t kEntries = 256;
 // 128 KB measured fastest against 64 KB, 256 KB and 1 MB.
 constexpr size_t kBlockBytes = size_t{128} << 10;
 // The colour expansion stores four bytes for each three-byte pixel, so a row's space in the
-// block has this much slack after it.
-constexpr size_t kStoreSlack = 1;
+// block has slack after it.
+static_assert(kEncodeSlack >= sizeof(uint32_t) - kRgb);
 constexpr size_t kGroup = 8;  // pixels expanded together
 
 enum class Pnm { Pbm, Pgm, Ppm, Pam };
@@ -74,8 +75,8 @@ public:
                                       : static_cast<size_t>(width_) * channels_;
         BuildTables();
         const size_t fit =
-            rowBytes_ + kStoreSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kStoreSlack);
-        block_.resize(std::min(fit, static_cast<size_t>(height_)) * rowBytes_ + kStoreSlack);
+            rowBytes_ + kEncodeSlack > kBlockBytes ? 1 : kBlockBytes / (rowBytes_ + kEncodeSlack);
+        block_.resize(std::min(fit, static_cast<size_t>(height_)) * rowBytes_ + kEncodeSlack);
         return true;
     }
 
@@ -88,19 +89,31 @@ public:
         return "pnm";
     }
 
+    // The header goes past the stream's buffer, as the rows do, so rows written at their place
+    // find nothing left in it.
     bool Begin(Output& output) override {
         output_ = &output;
         const std::string header = Header();
+        headerBytes_ = header.size();
         const uint64_t total = header.size() + static_cast<uint64_t>(rowBytes_) * height_;
         return Written(output.ClaimSpace(total)) &&
-               Written(output.Write(header.data(), header.size()));
+               Written(output.WriteDirect(header.data(), header.size()));
     }
 
     bool Row(const uint8_t* row) override {
-        if (used_ + rowBytes_ + kStoreSlack > block_.size() && !Flush()) {
+        if (used_ + rowBytes_ + kEncodeSlack > block_.size() && !Flush()) {
             return false;
         }
-        uint8_t* o = block_.data() + used_;
+        Encode(row, block_.data() + used_);
+        used_ += rowBytes_;
+        return true;
+    }
+
+    // Rows go to their place in a file written under a temporary name, from several threads:
+    // that lets them copy into the page cache side by side. A pipe takes them in order.
+    size_t EncodedRowBytes() const override { return output_->WritesAside() ? rowBytes_ : 0; }
+
+    void Encode(const uint8_t* row, uint8_t* o) const override {
         const size_t width = static_cast<size_t>(width_);
         if (kind_ == Pnm::Pbm) {
             PackBits(row, width, o);
@@ -115,8 +128,20 @@ public:
         } else {
             std::memcpy(o, row, rowBytes_);  // colours as they are, in the same channels
         }
-        used_ += rowBytes_;
-        return true;
+    }
+
+    uint64_t EncodedRowsAt() const override { return headerBytes_; }
+
+    bool PutAt(const uint8_t* data, size_t size, uint64_t offset) override {
+        if (output_->WriteAt(data, size, offset)) {
+            return true;
+        }
+        const int error = errno;
+        std::lock_guard lock(reasonMutex_);
+        if (reason_.empty()) {
+            reason_ = std::strerror(error);
+        }
+        return false;
     }
 
     bool Finish() override { return Flush(); }
@@ -238,6 +263,8 @@ private:
     uint8_t black_table_[kEntries]{};
     std::vector<uint8_t> block_;
     size_t used_ = 0;
+    uint64_t headerBytes_ = 0;
+    std::mutex reasonMutex_;  // rows may be written on several threads
     std::string reason_;
 };
 
