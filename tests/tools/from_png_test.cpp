@@ -12,6 +12,7 @@
 
 #include "codec/dcx.h"
 #include "codec/pcx_encoder.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/png_io.h"
 #include "tools/pcx/pnm_io.h"
@@ -168,29 +169,8 @@ PngPicture TrueColour(int colourType, int depth, unsigned levels, uint32_t seed)
     return p;
 }
 
-class FromPng : public testing::Test {
+class FromPng : public pcxkit::test::ScratchDir<> {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("from_png_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
-    }
-    Bytes Read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
     // frompng of the input gives the codec's whole-picture file, or its refusal.
     void ExpectSameAsWhole(const std::string& label, const Bytes& input,
                            const std::string& kind = "", bool compressed = true) {
@@ -212,7 +192,6 @@ protected:
     }
 
 private:
-    fs::path dir_;
 };
 
 TEST_F(FromPng, IndexedPngsGiveTheWholePictureFile) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,17 +30,6 @@ bool Shell(const std::string& cmd) { return std::system((cmd + " 2>/dev/null").c
 
 bool Installed(const char* program) {
     return Shell(std::string("command -v ") + program + " > /dev/null");
-}
-
-Bytes Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void Write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 // A width x height PPM whose pixel i takes colour i % colours of a spread of colours; two
@@ -112,7 +103,7 @@ std::string Fill(std::string cmd, const std::string& in, const std::string& out)
 
 bool PillowInstalled() { return !PillowPython().empty(); }
 
-class Interop : public testing::TestWithParam<Peer> {
+class Interop : public pcxkit::test::ScratchDir<testing::TestWithParam<Peer>> {
 protected:
     void SetUp() override {
         const Peer& peer = GetParam();
@@ -120,15 +111,8 @@ protected:
             (std::string(peer.name) == "Pillow" && !PillowInstalled())) {
             GTEST_SKIP() << peer.name << " is not installed";
         }
-        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(test.begin(), test.end(), '/', '_');
-        dir_ = fs::path(testing::TempDir()) / ("pcx_interop_" + test);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ScratchDir::SetUp();
     }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
 };
 
 struct Picture {
@@ -148,7 +132,7 @@ TEST_P(Interop, PeersReadWhatTheToolWrites) {
     for (const Picture& pic : kPictures) {
         for (const char* compression : {"", "--uncompressed"}) {
             const Bytes source = Ppm(pic.width, pic.height, pic.colours);
-            Write(Path("in.ppm"), source);
+            Write("in.ppm", source);
             std::string cmd = Quote(PCX_TOOL_PATH) + " frompng " + compression + " " +
                               Quote(Path("in.ppm")) + " " + Quote(Path("out.pcx"));
             ASSERT_TRUE(Shell(cmd)) << cmd;
@@ -187,7 +171,7 @@ TEST_P(Interop, PeersReadThePngsTheToolWrites) {
     const Peer& peer = GetParam();
     for (const Picture& pic : kLargePictures) {
         const Bytes source = Ppm(pic.width, pic.height, pic.colours);
-        Write(Path("in.ppm"), source);
+        Write("in.ppm", source);
         const std::string tool = Quote(PCX_TOOL_PATH);
         std::string cmd = tool + " frompng " + Quote(Path("in.ppm")) + " " + Quote(Path("in.pcx")) +
                           " && " + tool + " topng " + Quote(Path("in.pcx")) + " " +
@@ -206,7 +190,7 @@ TEST_P(Interop, TheToolReadsWhatPeersWrite) {
     const Peer& peer = GetParam();
     for (const Picture& pic : kPictures) {
         const Bytes source = Ppm(pic.width, pic.height, pic.colours);
-        Write(Path("in.ppm"), source);
+        Write("in.ppm", source);
         ASSERT_TRUE(Shell(Fill(peer.write, Path("in.ppm"), Path("theirs.pcx"))))
             << peer.name << " cannot write " << pic.colours << " colours";
         std::string cmd = Quote(PCX_TOOL_PATH) + " topnm --format ppm " +

@@ -16,6 +16,7 @@
 #include "pcxkit/version.h"
 #include "platform/host/presenter.h"
 #include "tests/support/pcx_builder.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/pcx/png_io.h"
 
 namespace {
@@ -101,31 +102,8 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-class PcxTool : public testing::Test {
+class PcxTool : public pcxkit::test::ScratchDir<> {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("pcx_tool_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    std::string Write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return Path(name);
-    }
-
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
     // Runs pcx with the arguments, standard input from stdinFile when given.
     Outcome Pcx(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
         std::string cmd = Quote(PCX_TOOL_PATH);
@@ -142,8 +120,6 @@ protected:
         r.err.assign(err.begin(), err.end());
         return r;
     }
-
-    fs::path dir_;
 };
 
 // ---- conversions ---------------------------------------------------------------------------
