@@ -70,6 +70,33 @@ def make_pictures(work, pcx):
 
 GNU_TIME = "/usr/bin/time"
 
+# What each of our rows is held to: its time as a share of a peer's (netpbm's for decoding, the
+# fastest peer's otherwise), and for single conversions peak memory under the output's size plus
+# 16 MB; a PNG may be no larger than Pillow's.
+TIME_GOALS = {"decode": (1 / 8, "netpbm pcxtoppm"), "to PNG": (1 / 4, None),
+              "encode": (1 / 4, None), "batch to PNG": (1 / 8, None)}
+MEMORY_SLACK = 16 * 2**20
+
+
+def verdict(task, ours, results):
+    """'met', or what of the goals the row missed."""
+    share, against = TIME_GOALS[task]
+    peers = {label: r for label, r in results[1:] if r}
+    reference = peers.get(against) if against else min(peers.values(), default=None,
+                                                         key=lambda r: r[0])
+    if reference is None:
+        return ""
+    missed = []
+    ratio = ours[0] / reference[0]
+    if ratio > share:
+        missed.append(f"time {ratio:.3f} > {share:g}" + (" of netpbm" if against else ""))
+    if task != "batch to PNG" and ours[1] > ours[2] + MEMORY_SLACK:
+        missed.append(f"memory {(ours[1] - ours[2]) / 2**20:.1f} MB over the output")
+    pillow = peers.get("Pillow")
+    if task == "to PNG" and pillow and ours[2] > pillow[2]:
+        missed.append("PNG larger than Pillow's")
+    return "missed: " + ", ".join(missed) if missed else "met"
+
 
 def measure(command, output, runs, work, replace):
     """Median seconds and the largest peak resident bytes over the runs, or None on failure.
@@ -148,11 +175,13 @@ def batch_rows(work, pcx, have, runs):
     for label, r in results:
         if r is None:
             rows.append((f"{BATCH} x {BATCH_SIZE}x{BATCH_SIZE}", "batch to PNG", label, "failed",
-                         "", "", ""))
+                         "", "", "", ""))
             continue
         ratio = f"{r[0] / fastest:.3f}" if fastest else ""
+        goal = verdict("batch to PNG", r, results) if label.startswith("pcx") else ""
         rows.append((f"{BATCH} x {BATCH_SIZE}x{BATCH_SIZE}", "batch to PNG", label,
-                     f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio, f"{r[2] / 2**20:.2f}"))
+                     f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio, f"{r[2] / 2**20:.2f}",
+                     goal))
     return rows
 
 
@@ -208,20 +237,21 @@ def main():
                 fastest = min((r[0] for r in peers), default=None)
                 for label, r in results:
                     if r is None:
-                        rows.append((name, task, label, "failed", "", "", ""))
+                        rows.append((name, task, label, "failed", "", "", "", ""))
                         continue
                     ratio = f"{r[0] / fastest:.2f}" if fastest else ""
+                    goal = verdict(task, r, results) if r is ours else ""
                     rows.append((name, task, label, f"{r[0] * 1000:.0f}", f"{r[1] / 2**20:.1f}", ratio,
-                                 f"{r[2] / 2**20:.2f}"))
+                                 f"{r[2] / 2**20:.2f}", goal))
         rows += batch_rows(work, pcx, have, args.runs)
         header = ("picture", "task", "program", "median ms", "peak MB", "time / fastest peer",
-                  "output MB")
+                  "output MB", "goal")
         widths = [max(len(str(x)) for x in col) for col in zip(header, *rows)]
         line = lambda r: " | ".join(str(c).ljust(w) for c, w in zip(r, widths))
-        print(line(header))
+        print(line(header).rstrip())
         print("-|-".join("-" * w for w in widths))
         for r in rows:
-            print(line(r))
+            print(line(r).rstrip())
         print("\nPeak MB: the largest resident set of the process (or, for a shell pipeline, of its"
               " largest program), from GNU time's %M.")
         print("Every run writes over the previous run's output." if args.replace else
@@ -229,7 +259,8 @@ def main():
         print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB."
               " Goals: peak memory under the output's size plus 16 MB; topnm at most 1/8 of"
               " netpbm's time, topng 1/4 of the fastest peer's with output no larger than"
-              " Pillow's, frompng 1/4 of the fastest encoder's, the batch 1/8 of the fastest loop.")
+              " Pillow's, frompng 1/4 of the fastest encoder's, the batch 1/8 of the fastest loop; the"
+              " goal column says which of them each of our rows met.")
 
 
 if __name__ == "__main__":
