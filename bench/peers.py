@@ -138,6 +138,36 @@ BATCH = 1000
 BATCH_SIZE = 64
 
 
+def write_floor(work, runs):
+    """Median ms that writing a 4096 x 4096 PPM's bytes into a new file takes by itself, in 256 KB
+    writes after claiming the space, as the fastest decoder writes: the least any decoder's row
+    can take on this disk, before starting a process."""
+    size = SIZE * SIZE * 3
+    piece = bytes(256 * 1024)
+    path = os.path.join(work, "floor.bin")
+    times = []
+    for _ in range(runs):
+        if os.path.exists(path):
+            os.remove(path)
+        os.sync()
+        start = time.perf_counter()
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        try:
+            os.posix_fallocate(fd, 0, size)
+            for offset in range(0, size, len(piece)):
+                os.pwrite(fd, piece, offset)
+        finally:
+            os.close(fd)
+        times.append(time.perf_counter() - start)
+    os.remove(path)
+    return statistics.median(times) * 1000
+
+
+def launch_ms(work, runs):
+    """Median ms of starting a program that does nothing through the launcher every row uses."""
+    return measure(["/bin/true"], os.path.join(work, "none"), runs, work, True)[0] * 1000
+
+
 def batch_rows(work, pcx, have, runs):
     """One pcx topng -o DIR over 1000 small pictures against a shell loop over each peer."""
     folder = os.path.join(work, "batch")
@@ -256,6 +286,10 @@ def main():
               " largest program), from GNU time's %M.")
         print("Every run writes over the previous run's output." if args.replace else
               "Every run writes a new output file; the previous run's is removed before timing.")
+        print(f"Writing the 48 MB of a decoded picture into a new file here takes"
+              f" {write_floor(work, args.runs):.0f} ms by itself, and starting a program through"
+              f" the launcher {launch_ms(work, args.runs):.1f} ms: no decoder's row can take less"
+              " than both together.")
         print(f"Output of pcx topnm for a 4096 x 4096 picture: {SIZE * SIZE * 3 / 2**20:.0f} MB."
               " Goals: peak memory under the output's size plus 16 MB; topnm at most 1/8 of"
               " netpbm's time, topng 1/4 of the fastest peer's with output no larger than"
