@@ -325,12 +325,7 @@ const uint8_t* PcxRowReader::LinePixels(const PcxPicture& picture, const uint8_t
             if (k.bits == 8) {
                 return line;  // the line is the row
             }
-            const int perByte = kBitsPerByte / k.bits;
-            const auto mask = static_cast<uint8_t>((1 << k.bits) - 1);
-            for (int x = 0; x < width; ++x) {
-                const int shift = kBitsPerByte - k.bits * (x % perByte + 1);
-                pixels[x] = static_cast<uint8_t>((line[x / perByte] >> shift) & mask);
-            }
+            rle::PackedBitsToPixels(line, k.bits, std::span<uint8_t>(pixels, std::size_t(width)));
             return pixels;
         }
         case PcxLayout::BitPlanes:

@@ -433,4 +433,15 @@ void PackedToPlanar(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void PixelsToPlanes(std::span<const uint8_t> pixels, int planes, std::size_t bytesPerLine,
                     uint8_t* dst);
 
+// A row of pixels of `bits` bits (1, 2 or 4) packed into bytes, the leftmost in the top bits, as
+// PCX lines of one plane and PNG rows hold them, to one byte a pixel: dst.size() pixels.
+inline void PackedBitsToPixels(const uint8_t* packed, int bits, std::span<uint8_t> dst) {
+    const int perByte = 8 / bits;
+    const auto mask = static_cast<uint8_t>((1 << bits) - 1);
+    for (std::size_t x = 0; x < dst.size(); ++x) {
+        const int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
+        dst[x] = static_cast<uint8_t>((packed[x / perByte] >> shift) & mask);
+    }
+}
+
 }  // namespace pcxkit::rle

@@ -117,20 +117,6 @@ void RowEncoder::Work(size_t worker) {
     }
 }
 
-namespace {
-
-// A PNG row of pixels of `bits` bits, the leftmost in the top bits, as one byte a pixel.
-void Spread(const uint8_t* packed, int bits, std::vector<uint8_t>& pixels) {
-    const int perByte = pcxkit::kBitsPerByte / bits;
-    const auto mask = static_cast<uint8_t>((1 << bits) - 1);
-    for (size_t x = 0; x < pixels.size(); ++x) {
-        const int shift = pcxkit::kBitsPerByte - bits * (static_cast<int>(x % perByte) + 1);
-        pixels[x] = static_cast<uint8_t>(packed[x / perByte] >> shift) & mask;
-    }
-}
-
-}  // namespace
-
 void RowEncoder::Encode(RowBatch& batch, size_t worker) {
     pcxkit::PcxEncoder& encoder = encoders_[worker];
     if (!batch.output) {
@@ -144,7 +130,7 @@ void RowEncoder::Encode(RowBatch& batch, size_t worker) {
     for (int i = 0; i < batch.count; ++i) {
         const uint8_t* row = batch.rows + size_t(i) * batch.stride;
         if (form_.packedBits != 0) {
-            Spread(row, form_.packedBits, spread_[worker]);
+            pcxkit::rle::PackedBitsToPixels(row, form_.packedBits, spread_[worker]);
             row = spread_[worker].data();
         }
         if (form_.indexed) {
