@@ -283,10 +283,14 @@ std::string MissingText(const PcxPicture& p) {
            Plural(p.Pixels() - known, "pixel is", "pixels are") + " missing";
 }
 
+std::span<const uint8_t> PcxData(std::span<const uint8_t> file, const PcxPicture& p) {
+    return file.subspan(p.dataBegin, p.dataLimit - p.dataBegin);
+}
+
 PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& picture)
     : picture_(picture),
       begin_(file.data() + picture.dataBegin),
-      source_(file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin)),
+      source_(PcxData(file, picture)),
       line_(picture.RowBytes()),
       // Only the picture's own pixels: the plane conversion stops at the end of the row, however
       // much padding its segments carry.
@@ -313,6 +317,20 @@ int PcxRowReader::DecodeLine(std::span<uint8_t> line) {
 
 rle::StreamExtent PcxRowReader::Extent() const {
     return {static_cast<std::size_t>(source_.cur - begin_), covered_};
+}
+
+void PcxRowReader::StartAt(int row, const rle::StreamPoint& from) {
+    const uint64_t at = uint64_t(row) * picture_.RowBytes();
+    const std::size_t size = static_cast<std::size_t>(source_.end - begin_);
+    carry_ = {};
+    if (!picture_.compressed) {
+        const auto skip = static_cast<std::size_t>(std::min<uint64_t>(at, size));
+        source_.cur = begin_ + skip;
+        covered_ = skip;
+        return;
+    }
+    source_.cur = begin_ + std::min(from.byte, size);
+    covered_ = from.position + rle::SkipPositions(source_, at - from.position, carry_);
 }
 
 const uint8_t* PcxRowReader::LinePixels(const PcxPicture& picture, const uint8_t* line,

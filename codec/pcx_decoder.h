@@ -81,6 +81,9 @@ bool ReadPcx(std::span<const uint8_t> file, PcxPicture& picture, std::string* er
 // elsewhere, with `picture` then the measured one, whose rows must be decoded anew.
 bool ConfirmPcx(std::span<const uint8_t> file, PcxPicture& picture, rle::StreamExtent decoded);
 
+// The bytes in which a picture's data may lie: from the end of the header to its dataLimit.
+std::span<const uint8_t> PcxData(std::span<const uint8_t> file, const PcxPicture& picture);
+
 // What is there and what is missing of a picture whose data end early.
 std::string MissingText(const PcxPicture& picture);
 
@@ -107,6 +110,12 @@ public:
 
     // How far the rows decoded so far reached into the data.
     rle::StreamExtent Extent() const;
+
+    // Goes on at `row` rather than after the rows decoded so far, from `from`, a point of the
+    // picture's data (PcxData) at or before the row's first position, whichever rows came
+    // before it: several readers of one picture can then decode parts of it on threads of
+    // their own. Extent() then holds only for the rows decoded in order from row 0.
+    void StartAt(int row, const rle::StreamPoint& from);
 
 private:
     const PcxPicture& picture_;

@@ -63,12 +63,12 @@ bool ConvertAssumed(const std::string& name, const PcxInput& input, size_t page,
         output.Abort();
         return measure();
     }
-    pcxkit::PcxRowReader rows(bytes, p);
-    if (!WriteRows(rows, p, false, *sink) || !sink->Finish()) {
+    pcxkit::rle::StreamExtent extent;
+    if (!WriteRows(bytes, p, false, *sink, &extent) || !sink->Finish()) {
         output.Abort();
         return measure();
     }
-    if (!pcxkit::ConfirmPcx(bytes, p, rows.Extent())) {
+    if (!pcxkit::ConfirmPcx(bytes, p, extent)) {
         output.Abort();
         return false;
     }
@@ -98,8 +98,7 @@ int ConvertMeasured(const std::string& name, const PcxInput& input, size_t page,
     if (!sink.Begin(output)) {
         return WriteFailed(outPath, output, sink.Error());
     }
-    pcxkit::PcxRowReader rows(input.Page(page), p);
-    if (!WriteRows(rows, p, damaged, sink) || !sink.Finish()) {
+    if (!WriteRows(input.Page(page), p, damaged, sink) || !sink.Finish()) {
         return WriteFailed(outPath, output, sink.Error());
     }
     return PutInPlace(name, input, p, output, outPath, damaged);
@@ -113,6 +112,7 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
         ReportError(name, input.bytes.Shrank() ? kInputShrank : error);
         return kExitBadFile;
     }
+    PrepareRows(p);
     int status = kExitOk;
     if (p.assumed && ConvertAssumed(name, input, page, p, makeSink, outName, &status)) {
         return status;

@@ -228,12 +228,14 @@ void InputBytes::Clear() {
 }
 
 // A mapping costs no copy of the file and no fresh pages to copy it into: for a picture of many
-// megabytes that is most of what reading it costs.
+// megabytes that is most of what reading it costs. It is not populated here: the threads that
+// convert a large picture fault in the parts they read side by side, which takes a fraction of
+// the time one thread takes to map all of it first.
 bool InputBytes::Map(int fd, size_t size) {
     if (size == 0) {
         return false;
     }
-    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (at == MAP_FAILED) {
         return false;
     }

@@ -2,41 +2,59 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
+#include <cstring>
 #include <thread>
-#include <vector>
+
+#include "tools/pcx/work_pool.h"
 
 namespace pcxtool {
 namespace {
 
-// The run-length stream can only be decoded in order, but what follows for each row (planes to
-// pixels, indices to colours) and the writing can go on beside it: the calling thread decodes
-// chunks of lines, and encoder threads each take a chunk, encode its rows piece by piece of the
-// output and write each piece at its place.
+namespace rle = pcxkit::rle;
+
+// A large picture's output is cut into parts of a few pieces each, taken in order by whichever
+// thread is free; the thread decodes the rows the part needs, encodes them and writes each piece
+// at its place. The run-length stream can be entered where a part's first row begins from a map
+// of the stream, made on the threads too; a thread that takes the part after its last one just
+// decodes on. The first thread begins with the first part at once and goes on from part to
+// part while the others make the map, so the writing starts before the map is done.
 //
-// Writing into the page cache costs about as much as the decoding, and ext4 lets one write into
-// a file at a time: most of a write is the kernel setting up the file's pages, under that lock.
-// Each encoder still copies from a piece in its own core's cache and encodes while another
-// writes, which beat one writer thread fed by the encoders, and a lock of our own in front of
-// the kernel's (a sleeping writer is slower to wake than a spinning one). What makes the writes
-// cheap is their shape: whole pieces of the file at offsets that are a multiple of their size,
-// which the page cache keeps in large folios; rows written straight after a header of a few
-// bytes cost twice as much.
+// Writing into the page cache costs about as much as decoding, and ext4 lets one write into a
+// file at a time: most of a write is the kernel setting up the file's pages, under that lock.
+// Each thread still copies from a piece in its own core's cache and decodes and encodes while
+// another writes, which beat one writer thread fed by the others (the pieces reach it from other
+// cores' caches) and a lock of our own in front of the kernel's. What makes the writes cheap is
+// their shape: whole pieces of the file at offsets that are a multiple of their size, which the
+// page cache keeps in large folios; rows written straight after a header of a few bytes cost
+// twice as much.
 //
 // Pieces of 256 KB measured faster than 128 KB and no slower than 512 KB or 1 MB.
 constexpr uint64_t kPieceBytes = uint64_t{256} << 10;
-constexpr size_t kChunkLineBytes = size_t{256} << 10;  // decoded lines a chunk holds at least
+// Enough parts that the threads finish together, few enough that entering the stream (from
+// half a map spacing before the part on average) and the rows two parts share cost little.
+constexpr uint64_t kPartsPerThread = 12;
+constexpr uint64_t kMaxPartPieces = 8;
+// Points every 16 KB of a large stream; a small one (as tests and fuzzing make) gets more, so
+// that its parts are entered from points inside it.
+constexpr size_t kMaxSpacing = size_t{16} << 10;
+constexpr size_t kMinSpacing = 16;
+constexpr size_t kPointsWanted = 1024;
+// Each thread maps a run of stretches this long: threads that fault in the input's pages
+// side by side are slowed down by sharing page tables, which cover 2 MB each.
+constexpr size_t kMapRunBytes = size_t{512} << 10;
 // Below this much output the threads cost more than they save.
 constexpr size_t kParallelBytes = size_t{4} << 20;
 std::atomic<size_t> parallelBytes{kParallelBytes};
-// The writes into one file take turns in the kernel; past this many encoders they only wait.
-constexpr unsigned kMaxEncoders = 4;
+// Threads that map the stream. The writes into one file take turns in the kernel: past four
+// writers they only wait, and each write costs more.
+constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxWriters = 4;
 
-bool WriteInOrder(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool damaged,
-                  RowSink& sink) {
+unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+
+bool WriteInOrder(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
+                  RowSink& sink, rle::StreamExtent* extent) {
+    pcxkit::PcxRowReader rows(file, p);
     std::vector<uint8_t> rgba(damaged ? static_cast<size_t>(p.width) * pcxkit::kRgbaBytes : 0);
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* row = rows.Next();
@@ -49,217 +67,257 @@ bool WriteInOrder(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool 
             return false;
         }
     }
+    if (extent) {
+        *extent = rows.Extent();
+    }
     return true;
 }
 
-uint64_t AlignDown(uint64_t offset, uint64_t unit) { return offset - offset % unit; }
+// Stretch k of a map of the stream runs from the first place in [k * spacing, (k + 1) * spacing)
+// where a run begins for certain to the first such place after it, or to the end of the data.
+// Bytes of 0C0h or more hold no such place: a stretch of nothing else is covered by the stretch
+// before it, and the search in it ends with the spacing, so no byte is searched twice. Gives the
+// stretch's first byte and the positions it covers; none (bytes past the data) when it has none.
+rle::StreamExtent MapStretch(std::span<const uint8_t> data, size_t spacing, size_t k) {
+    if (data.empty()) {
+        return {0, 0};
+    }
+    const size_t from = k * spacing;
+    const size_t until = std::min(from + spacing, data.size()) - 1;
+    const size_t begin = rle::RunStartIn(data, from, until);
+    if (begin > until) {
+        return {data.size() + 1, 0};
+    }
+    return {begin, rle::CoverToRunStart(data, begin, from + spacing).positions};
+}
 
-// A chunk's part of the output starts at the piece boundary before its first row, so the rows
-// of the chunk before it that fall into that piece are encoded again from that chunk's lines,
-// which stay in their slot until both chunks are encoded.
+size_t StretchCount(std::span<const uint8_t> data, size_t spacing) {
+    return std::max<size_t>((data.size() + spacing - 1) / spacing, 1);
+}
+
+size_t SpacingFor(std::span<const uint8_t> data) {
+    return std::clamp(data.size() / kPointsWanted, kMinSpacing, kMaxSpacing);
+}
+
+StreamMap Gather(std::span<const uint8_t> data, const std::vector<rle::StreamExtent>& stretches) {
+    StreamMap map;
+    for (const rle::StreamExtent& s : stretches) {
+        if (s.bytes <= data.size()) {
+            map.points.push_back({s.bytes, map.covered});
+            map.covered += s.positions;
+        }
+    }
+    return map;
+}
+
+// The output is cut into parts of a few pieces, taken in order by whichever thread is free. A
+// thread that takes the part after its last one decodes on; any other part it enters from the
+// map. The first thread begins with the first part at once and decodes on from part to part
+// while the others make the map, so that the writing starts before the map is done.
 class RowPipeline {
 public:
-    RowPipeline(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool damaged,
-                RowSink& sink, unsigned encoders)
-        : rows_(rows),
+    RowPipeline(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
+                RowSink& sink, unsigned threads)
+        : file_(file),
+          data_(pcxkit::PcxData(file, p)),
           p_(p),
           damaged_(damaged),
           sink_(sink),
-          encoders_(encoders),
+          threads_(threads),
           rowBytes_(sink.EncodedRowBytes()),
           rowsAt_(sink.EncodedRowsAt()),
-          lineBytes_(p.RowBytes()) {
-        const auto height = static_cast<size_t>(p.height);
-        // A chunk reaches past a whole piece, so the rows a piece starts with lie at most in the
-        // chunk before.
-        const size_t leastRows = kPieceBytes / rowBytes_ + 2;
-        chunkRows_ =
-            static_cast<int>(std::min(std::max(kChunkLineBytes / lineBytes_, leastRows), height));
-        chunkCount_ = (p.height + chunkRows_ - 1) / chunkRows_;
-        // More slots than encoders, which EncodeChunks relies on, and enough that the decoder
-        // seldom waits.
-        slots_.resize(std::min<size_t>(encoders + 2, static_cast<size_t>(chunkCount_)));
-        for (Slot& s : slots_) {
-            s.lines.reset(new uint8_t[static_cast<size_t>(chunkRows_) * lineBytes_]);
-            s.known.resize(static_cast<size_t>(chunkRows_));
-        }
+          end_(rowsAt_ + uint64_t(p.height) * rowBytes_),
+          firstPiece_(rowsAt_ / kPieceBytes),
+          spacing_(SpacingFor(data_)),
+          stretches_(p.compressed ? StretchCount(data_, spacing_) : 0),
+          mapped_(!p.compressed) {
+        const uint64_t pieces = (end_ + kPieceBytes - 1) / kPieceBytes - firstPiece_;
+        partPieces_ =
+            std::clamp<uint64_t>(pieces / (uint64_t{threads} * kPartsPerThread), 1, kMaxPartPieces);
+        parts_ = (pieces + partPieces_ - 1) / partPieces_;
     }
 
-    // False when writing failed, or with *started false when the threads could not be started
-    // (no row was taken then).
-    bool Run(bool* started) {
-        std::vector<std::thread> threads;
-        *started = true;
-        try {
-            for (unsigned i = 0; i < encoders_; ++i) {
-                threads.emplace_back([this] { EncodeChunks(); });
+    bool Run(rle::StreamExtent* extent) {
+        // As many jobs as threads, each taking parts until none is left: the pool's threads
+        // that are not made yet leave their parts to the others.
+        WorkPool::Shared().Run(threads_, [this](size_t) { Work(); });
+        if (failed_.load()) {
+            return false;
+        }
+        if (extent) {
+            if (!p_.compressed) {
+                const uint64_t bytes = std::min<uint64_t>(data_.size(), p_.positions);
+                *extent = {static_cast<size_t>(bytes), bytes};
+            } else if (Mapped()) {
+                *extent = rle::ExtentFrom(data_, map_.points, map_.covered, p_.positions);
+            } else {
+                *extent = frontExtent_;  // no map: the first thread decoded every row in order
             }
-        } catch (const std::system_error&) {
-            *started = false;
-            Stop();
         }
-        if (*started) {
-            DecodeChunks();
-        }
-        for (std::thread& t : threads) {
-            t.join();
-        }
-        return *started && !failed_;
+        return true;
     }
 
 private:
-    enum class State { Free, Decoded, Encoding };
-    struct Slot {
-        State state = State::Free;
-        int users = 0;  // encoders yet to finish with its lines: its own chunk's and the next's
-        std::unique_ptr<uint8_t[]> lines;  // filled before it is read: no need to clear it
-        std::vector<int> known;
+    // What one thread works with: its own reader of the stream, room for the rows of a piece,
+    // and what it holds of the output past the last part it wrote (part of a row).
+    struct Scratch {
+        pcxkit::PcxRowReader rows;
+        std::vector<uint8_t> line;
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> rgba;
+        std::vector<uint8_t> out;  // the output from `held` on, `filled` bytes of it
+        uint64_t held = 0;
+        size_t filled = 0;
+        bool entered = false;  // whether it wrote a part yet
+        uint64_t last = 0;     // the part it wrote last
     };
 
-    Slot& SlotOf(int chunk) { return slots_[static_cast<size_t>(chunk) % slots_.size()]; }
-    int RowsOf(int chunk) const { return std::min(chunkRows_, p_.height - chunk * chunkRows_); }
-    const uint8_t* Line(int row) {
-        return SlotOf(row / chunkRows_).lines.get() + (row % chunkRows_) * lineBytes_;
-    }
-    int Known(int row) { return SlotOf(row / chunkRows_).known[row % chunkRows_]; }
-    static uint64_t PieceOf(uint64_t offset) { return offset / kPieceBytes; }
+    bool Mapped() const { return mapped_.load(std::memory_order_acquire); }
+    bool PartsLeft() const { return next_.load() < parts_ && !failed_.load(); }
 
-    // Where the part of the output that chunk c encodes begins: at the piece boundary before its
-    // first row, the first chunk's right after the header.
-    uint64_t PartBegin(int c) const {
-        const uint64_t first = rowsAt_ + uint64_t(c) * chunkRows_ * rowBytes_;
-        return c == 0 ? first : std::max(AlignDown(first, kPieceBytes), rowsAt_);
-    }
-    uint64_t PartEnd(int c) const {
-        return c + 1 == chunkCount_ ? rowsAt_ + uint64_t(p_.height) * rowBytes_ : PartBegin(c + 1);
-    }
-
-    void Stop() {
-        std::lock_guard lock(mutex_);
-        failed_ = true;
-        freed_.notify_all();
-        decoded_.notify_all();
-    }
-
-    void DecodeChunks() {
-        for (int c = 0; c < chunkCount_; ++c) {
-            Slot& slot = SlotOf(c);
-            {
-                std::unique_lock lock(mutex_);
-                freed_.wait(lock, [&] { return failed_ || slot.state == State::Free; });
-                if (failed_) {
-                    return;
-                }
+    void Work() {
+        const bool front = !frontTaken_.exchange(true);
+        if (!front && !Mapped()) {
+            MapTheStream();
+            // The others' last stretches take a moment at most.
+            while (!Mapped() && PartsLeft()) {
+                std::this_thread::yield();
             }
-            for (int r = 0; r < RowsOf(c); ++r) {
-                slot.known[r] = rows_.DecodeLine(
-                    std::span<uint8_t>(slot.lines.get() + r * lineBytes_, lineBytes_));
+            if (!Mapped()) {
+                return;  // the first thread took every part meanwhile
             }
-            std::lock_guard lock(mutex_);
-            slot.state = State::Decoded;
-            slot.users = c + 1 == chunkCount_ ? 1 : 2;
-            decoded_.notify_one();
+        }
+        if (++writers_ > kMaxWriters) {
+            return;
+        }
+        Scratch s{
+            pcxkit::PcxRowReader(file_, p_), std::vector<uint8_t>(p_.RowBytes()),
+            std::vector<uint8_t>(static_cast<size_t>(p_.width) *
+                                 pcxkit::BytesPerPixel(p_.kind->format)),
+            std::vector<uint8_t>(damaged_ ? static_cast<size_t>(p_.width) * pcxkit::kRgbaBytes : 0),
+            std::vector<uint8_t>((kPieceBytes / rowBytes_ + 2) * rowBytes_ + kEncodeSlack)};
+        for (uint64_t part = next_++; part < parts_ && !failed_.load(); part = next_++) {
+            if (!WritePart(part, s)) {
+                failed_.store(true);
+            }
+        }
+        if (front) {
+            frontExtent_ = s.rows.Extent();
         }
     }
 
-    void Release(Slot& slot) {
-        if (--slot.users == 0) {
-            slot.state = State::Free;
-            freed_.notify_one();
-        }
-    }
-
-    // The encoders take the chunks in order, each the next one once it is decoded. The slot of
-    // the next chunk, found decoded, holds that chunk and not one before it in the same slot:
-    // that one was taken (and marked so) before, since the decoder cannot run more slots ahead
-    // than there are, and there are more than encoders.
-    void EncodeChunks() {
-        std::vector<uint8_t> pixels(static_cast<size_t>(p_.width) *
-                                    pcxkit::BytesPerPixel(p_.kind->format));
-        std::vector<uint8_t> rgba(damaged_ ? static_cast<size_t>(p_.width) * pcxkit::kRgbaBytes
-                                           : 0);
-        // A piece's bytes with the rest of the rows it starts and ends inside.
-        std::vector<uint8_t> piece((kPieceBytes / rowBytes_ + 2) * rowBytes_ + kEncodeSlack);
-        while (true) {
-            int c;
-            {
-                std::unique_lock lock(mutex_);
-                decoded_.wait(lock, [&] {
-                    return failed_ || next_ == chunkCount_ || SlotOf(next_).state == State::Decoded;
-                });
-                if (failed_ || next_ == chunkCount_) {
-                    decoded_.notify_one();  // so the next encoder ends too
-                    return;
-                }
-                c = next_++;
-                SlotOf(c).state = State::Encoding;
-                if (next_ == chunkCount_ || SlotOf(next_).state == State::Decoded) {
-                    decoded_.notify_one();
-                }
+    // Stops once every part is taken: a map that no thread will use is left unfinished.
+    void MapTheStream() {
+        const size_t run = std::max<size_t>(kMapRunBytes / spacing_, 1);
+        for (size_t first = nextStretch_.fetch_add(run); first < stretches_.size() && PartsLeft();
+             first = nextStretch_.fetch_add(run)) {
+            const size_t last = std::min(first + run, stretches_.size());
+            for (size_t k = first; k < last; ++k) {
+                stretches_[k] = MapStretch(data_, spacing_, k);
             }
-            const uint64_t end = PartEnd(c);
-            for (uint64_t at = PartBegin(c); at < end;) {
-                const uint64_t number = PieceOf(at);
-                const uint64_t pieceEnd = std::min((number + 1) * kPieceBytes, end);
-                const auto first = static_cast<int>((at - rowsAt_) / rowBytes_);
-                const auto last = static_cast<int>((pieceEnd - rowsAt_ - 1) / rowBytes_);
-                for (int r = first; r <= last; ++r) {
-                    const uint8_t* row =
-                        pcxkit::PcxRowReader::LinePixels(p_, Line(r), pixels.data());
-                    if (damaged_) {
-                        pcxkit::RowToRgba(row, p_.kind->format, p_.palette, p_.width, Known(r),
-                                          rgba.data());
-                        row = rgba.data();
-                    }
-                    sink_.Encode(row, piece.data() + (r - first) * rowBytes_);
-                }
-                const size_t skip = static_cast<size_t>(at - rowsAt_ - uint64_t(first) * rowBytes_);
-                if (!sink_.PutAt(piece.data() + skip, static_cast<size_t>(pieceEnd - at), at)) {
-                    Stop();
-                    return;
-                }
-                at = pieceEnd;
-            }
-            std::lock_guard lock(mutex_);
-            Release(SlotOf(c));
-            if (c > 0) {
-                Release(SlotOf(c - 1));
+            if ((stretchesDone_ += last - first) == stretches_.size()) {
+                map_ = Gather(data_, stretches_);
+                mapped_.store(true, std::memory_order_release);
             }
         }
     }
 
-    pcxkit::PcxRowReader& rows_;
+    bool WritePart(uint64_t part, Scratch& s) {
+        const uint64_t firstPiece = firstPiece_ + part * partPieces_;
+        const uint64_t begin = std::max(firstPiece * kPieceBytes, rowsAt_);
+        const uint64_t end = std::min((firstPiece + partPieces_) * kPieceBytes, end_);
+        if (!s.entered || part != s.last + 1) {
+            const int row = static_cast<int>((begin - rowsAt_) / rowBytes_);
+            // Only the first part is taken before the map is made.
+            const uint64_t position = uint64_t(row) * p_.RowBytes();
+            s.rows.StartAt(row, row == 0 || !p_.compressed
+                                    ? rle::StreamPoint{}
+                                    : rle::PointBefore(map_.points, position));
+            s.held = rowsAt_ + uint64_t(row) * rowBytes_;
+            s.filled = 0;
+        }
+        s.entered = true;
+        s.last = part;
+        for (uint64_t at = begin; at < end;) {
+            const uint64_t pieceEnd = std::min((at / kPieceBytes + 1) * kPieceBytes, end);
+            while (s.held + s.filled < pieceEnd) {
+                const int known = s.rows.DecodeLine(s.line);
+                const uint8_t* pixels =
+                    pcxkit::PcxRowReader::LinePixels(p_, s.line.data(), s.pixels.data());
+                if (damaged_) {
+                    pcxkit::RowToRgba(pixels, p_.kind->format, p_.palette, p_.width, known,
+                                      s.rgba.data());
+                    pixels = s.rgba.data();
+                }
+                sink_.Encode(pixels, s.out.data() + s.filled);
+                s.filled += rowBytes_;
+            }
+            const auto from = static_cast<size_t>(at - s.held);
+            if (!sink_.PutAt(s.out.data() + from, static_cast<size_t>(pieceEnd - at), at)) {
+                return false;
+            }
+            // Keep the bytes of the last row that belong to the next piece.
+            const auto done = static_cast<size_t>(pieceEnd - s.held);
+            std::memmove(s.out.data(), s.out.data() + done, s.filled - done);
+            s.filled -= done;
+            s.held = pieceEnd;
+            at = pieceEnd;
+        }
+        return true;
+    }
+
+    const std::span<const uint8_t> file_;
+    const std::span<const uint8_t> data_;
     const pcxkit::PcxPicture& p_;
     const bool damaged_;
     RowSink& sink_;
-    const unsigned encoders_;
+    const unsigned threads_;
     const size_t rowBytes_;
     const uint64_t rowsAt_;
-    const size_t lineBytes_;
-    int chunkRows_ = 1;
-    int chunkCount_ = 0;
-    std::vector<Slot> slots_;
-    std::mutex mutex_;
-    std::condition_variable freed_;    // the decoder waits for a free slot
-    std::condition_variable decoded_;  // the encoders wait for the next chunk
-    int next_ = 0;                     // the next chunk to encode
-    bool failed_ = false;
+    const uint64_t end_;
+    const uint64_t firstPiece_;
+    const size_t spacing_;
+    uint64_t partPieces_ = 1;
+    uint64_t parts_ = 0;
+    std::atomic<uint64_t> next_{0};  // the next part to take
+    std::atomic<bool> failed_{false};
+    std::atomic<bool> frontTaken_{false};
+    std::atomic<unsigned> writers_{0};
+    rle::StreamExtent frontExtent_;
+    std::vector<rle::StreamExtent> stretches_;
+    std::atomic<size_t> nextStretch_{0};
+    std::atomic<size_t> stretchesDone_{0};
+    StreamMap map_;
+    std::atomic<bool> mapped_;
 };
 
 }  // namespace
 
-bool WriteRows(pcxkit::PcxRowReader& rows, const pcxkit::PcxPicture& p, bool damaged,
-               RowSink& sink) {
-    const size_t encoded = sink.EncodedRowBytes();
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (encoded == 0 || cores < 2 ||
-        encoded * static_cast<size_t>(p.height) < parallelBytes.load()) {
-        return WriteInOrder(rows, p, damaged, sink);
+StreamMap MapStream(std::span<const uint8_t> data, size_t spacing, unsigned threads) {
+    std::vector<rle::StreamExtent> stretches(StretchCount(data, spacing));
+    WorkPool::Shared().Reserve(threads - 1);
+    WorkPool::Shared().Run(stretches.size(),
+                           [&](size_t k) { stretches[k] = MapStretch(data, spacing, k); });
+    return Gather(data, stretches);
+}
+
+void PrepareRows(const pcxkit::PcxPicture& p) {
+    if (p.positions >= parallelBytes.load() && Threads() > 1) {
+        WorkPool::Shared().Reserve(Threads() - 1);
     }
-    RowPipeline pipeline(rows, p, damaged, sink, std::clamp(cores - 1, 1u, kMaxEncoders));
-    bool started = false;
-    const bool written = pipeline.Run(&started);
-    return started ? written : WriteInOrder(rows, p, damaged, sink);
+}
+
+bool WriteRows(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
+               RowSink& sink, rle::StreamExtent* extent) {
+    const size_t encoded = sink.EncodedRowBytes();
+    const unsigned threads = Threads();
+    if (encoded == 0 || threads < 2 ||
+        encoded * static_cast<size_t>(p.height) < parallelBytes.load()) {
+        return WriteInOrder(file, p, damaged, sink, extent);
+    }
+    WorkPool::Shared().Reserve(threads - 1);
+    RowPipeline pipeline(file, p, damaged, sink, threads);
+    return pipeline.Run(extent);
 }
 
 void ParallelRowsFrom(size_t bytes) { parallelBytes.store(bytes); }
