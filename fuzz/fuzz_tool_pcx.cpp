@@ -171,6 +171,32 @@ void RoundTrip(std::span<const uint8_t> picture) {
     }
 }
 
+// The threads that convert a large picture each enter its data at a row of their own, from a map
+// of the stream: every row read so, from the map's last point before it, is the row a reader
+// from the top gives, and the map tells how far the data reach as that reader does.
+void EnterEveryRow(std::span<const uint8_t> picture, size_t spacing) {
+    pcxkit::PcxPicture p;
+    if (!pcxkit::ReadPcx(picture, p, nullptr)) {
+        return;
+    }
+    const pcxtool::StreamMap map = pcxtool::MapStream(pcxkit::PcxData(picture, p), spacing, 3);
+    if (p.compressed &&
+        pcxkit::rle::ExtentFrom(pcxkit::PcxData(picture, p), map.points, map.covered, p.positions)
+                .bytes != p.dataEnd - p.dataBegin) {
+        std::abort();
+    }
+    pcxkit::PcxRowReader top(picture, p);
+    std::vector<uint8_t> want(p.RowBytes()), got(p.RowBytes());
+    for (int y = 0; y < p.height; ++y) {
+        const int known = top.DecodeLine(want);
+        pcxkit::PcxRowReader entered(picture, p);
+        entered.StartAt(y, pcxkit::rle::PointBefore(map.points, uint64_t(y) * p.RowBytes()));
+        if (entered.DecodeLine(got) != known || got != want) {
+            std::abort();
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -208,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FromPng(input, png);
     if (small && !pictures.empty()) {
         RoundTrip(pictures[0]);
+        EnterEveryRow(pictures[0], 1 + hash % 64);
     }
     // A failed conversion must not leave its temporary file beside the target; outputs of
     // pages are numbered after the target's name.

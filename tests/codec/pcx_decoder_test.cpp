@@ -722,4 +722,64 @@ TEST(PcxAssumedExtent, TheRowsReachAsFarAsTheMeasuredData) {
     }
 }
 
+// A reader started at any row, from any place where a run begins before it, gives that row and
+// the ones after as a reader from the top does: run-length data with runs across rows, ending
+// early, and uncompressed data ending early.
+TEST(PcxRowReaderStartAt, GivesTheRowsOfAReaderFromTheTop) {
+    uint32_t seed = 4711;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed >> 16);
+    };
+    for (int round = 0; round < 200; ++round) {
+        const bool compressed = round % 3 != 0;
+        const int width = 1 + next() % 40;
+        const int height = 2 + next() % 12;
+        const int planes = round % 2 == 0 ? 1 : 3;
+        Bytes data(next() % 600);
+        for (uint8_t& b : data) {
+            const uint8_t r = next();
+            b = r < 90 ? static_cast<uint8_t>(0xC0 + r % 64) : next();
+        }
+        const Bytes file = File({.planes = planes,
+                                 .width = width,
+                                 .height = height,
+                                 .bytesPerLine = width,
+                                 .encoding = compressed ? 1 : 0},
+                                data);
+        PcxPicture p;
+        ASSERT_TRUE(ReadPcx(file, p, nullptr));
+        std::vector<Bytes> lines;
+        std::vector<int> known;
+        PcxRowReader top(file, p);
+        for (int y = 0; y < height; ++y) {
+            lines.emplace_back(p.RowBytes());
+            known.push_back(top.DecodeLine(lines.back()));
+        }
+        // Every place a run begins for certain, with the positions before it.
+        const std::span<const uint8_t> stream = PcxData(file, p);
+        std::vector<rle::StreamPoint> points{{0, 0}};
+        for (size_t from = 1; compressed && from < stream.size(); ++from) {
+            const size_t start = rle::RunStartIn(stream, from, from);
+            if (start == from) {
+                const rle::StreamExtent run =
+                    rle::CoverToRunStart(stream, points.back().byte, start);
+                points.push_back({start, points.back().position + run.positions});
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            const uint64_t at = uint64_t(y) * p.RowBytes();
+            for (const rle::StreamPoint& from : {points.front(), rle::PointBefore(points, at)}) {
+                PcxRowReader rows(file, p);
+                rows.StartAt(y, from);
+                for (int r = y; r < std::min(height, y + 3); ++r) {
+                    Bytes line(p.RowBytes(), 0xAA);
+                    EXPECT_EQ(rows.DecodeLine(line), known[r]) << "round " << round;
+                    ASSERT_EQ(line, lines[r]) << "round " << round << " from row " << y;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

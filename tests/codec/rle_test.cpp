@@ -277,6 +277,165 @@ TEST(DecodeLine, AgreesWithThePlainRulesOnLongLines) {
     }
 }
 
+// A stream read plainly, byte by byte, as one sequence: every position it covers in order, and
+// every place where a run begins with the positions before it (the end of the data included).
+struct PlainStream {
+    Bytes positions;
+    std::vector<rle::StreamPoint> runStarts;
+};
+
+PlainStream ReadPlainly(const Bytes& data) {
+    PlainStream plain;
+    std::size_t at = 0;
+    while (at < data.size()) {
+        plain.runStarts.push_back({at, plain.positions.size()});
+        const uint8_t b = data[at];
+        if (b < 0xC0) {
+            plain.positions.push_back(b);
+            ++at;
+        } else if (at + 1 == data.size()) {
+            ++at;  // a count byte without its value
+        } else {
+            plain.positions.insert(plain.positions.end(), b - 0xC0, data[at + 1]);
+            at += 2;
+        }
+    }
+    plain.runStarts.push_back({at, plain.positions.size()});
+    return plain;
+}
+
+// Streams of the kinds whose runs make entering them in the middle hard: photographic rows,
+// long runs with count-0 pairs (which cover nothing, so several places share a position),
+// arbitrary bytes, stretches of nothing but high bytes, and a count byte left at the end.
+Bytes SomeStream(std::mt19937& rng, int kind) {
+    Bytes data;
+    const std::size_t size = 1 + rng() % 3000;
+    while (data.size() < size) {
+        switch (kind) {
+            case 0: {
+                Bytes row(64 + rng() % 300);
+                for (std::size_t i = 0; i < row.size(); ++i) {
+                    row[i] = static_cast<uint8_t>(i * 3 / 8 + rng() % 9 + 0xB0);
+                }
+                rle::EncodeSegment(row, data);
+                break;
+            }
+            case 1:
+                if (rng() % 3 == 0) {
+                    data.push_back(0xC0);
+                    data.push_back(static_cast<uint8_t>(0xC0 + rng() % 64));
+                } else if (rng() % 2 == 0) {
+                    data.push_back(static_cast<uint8_t>(0xC0 + rng() % 64));
+                    data.push_back(static_cast<uint8_t>(rng()));
+                } else {
+                    data.push_back(static_cast<uint8_t>(rng() % 0xC0));
+                }
+                break;
+            case 2:
+                data.push_back(static_cast<uint8_t>(rng()));
+                break;
+            default:
+                data.push_back(static_cast<uint8_t>(rng() % 16 == 0 ? rng() : 0xC0 + rng() % 64));
+                break;
+        }
+    }
+    if (rng() % 4 == 0) {
+        data.push_back(static_cast<uint8_t>(0xC0 + rng() % 64));
+    }
+    return data;
+}
+
+bool IsRunStart(const PlainStream& plain, std::size_t at) {
+    return std::any_of(plain.runStarts.begin(), plain.runStarts.end(),
+                       [&](const rle::StreamPoint& p) { return p.byte == at; });
+}
+
+uint64_t PositionAt(const PlainStream& plain, std::size_t at) {
+    for (const rle::StreamPoint& p : plain.runStarts) {
+        if (p.byte == at) {
+            return p.position;
+        }
+    }
+    ADD_FAILURE() << "no run begins at " << at;
+    return 0;
+}
+
+// Whatever place a stream is entered from, measuring and decoding from there agree with reading
+// it plainly from its start; the places found as beginning runs for certain do begin runs.
+TEST(EnteringAStream, AgreesWithReadingItFromTheStart) {
+    std::mt19937 rng(777);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Bytes data = SomeStream(rng, trial % 4);
+        const PlainStream plain = ReadPlainly(data);
+        const uint64_t total = plain.positions.size();
+        SCOPED_TRACE("trial " + std::to_string(trial));
+
+        // Measuring stops at the very run that reaches the positions asked for.
+        for (uint64_t want : {uint64_t{1}, total / 3 + 1, total, total + 5, uint64_t{UINT64_MAX}}) {
+            const rle::StreamExtent e = rle::MeasureStream(data, want);
+            const auto reached =
+                std::find_if(plain.runStarts.begin() + 1, plain.runStarts.end(),
+                             [&](const rle::StreamPoint& p) { return p.position >= want; });
+            const std::size_t bytes =
+                reached == plain.runStarts.end() ? data.size() : reached->byte;
+            ASSERT_EQ(e.bytes, bytes) << "measuring " << want;
+            ASSERT_EQ(e.positions, std::min(want, total)) << "measuring " << want;
+        }
+        EXPECT_EQ(rle::CoveredPositions(data), total);
+
+        // Places that begin runs for certain, and what lies between them.
+        std::vector<rle::StreamPoint> points;
+        for (std::size_t from = 0; from < data.size(); from += 1 + rng() % 97) {
+            const std::size_t start = rle::RunStartIn(data, from, data.size());
+            if (start > data.size()) {
+                continue;
+            }
+            ASSERT_TRUE(IsRunStart(plain, start)) << "from " << from;
+            ASSERT_TRUE(start == 0 || data[start - 1] < 0xC0);
+            const std::size_t until = start + rng() % 200;
+            const rle::StreamExtent to = rle::CoverToRunStart(data, start, until);
+            ASSERT_TRUE(IsRunStart(plain, to.bytes));
+            ASSERT_TRUE(to.bytes >= std::min(until, data.size()));
+            ASSERT_TRUE(to.bytes == data.size() || data[to.bytes - 1] < 0xC0);
+            ASSERT_EQ(to.positions, PositionAt(plain, to.bytes) - PositionAt(plain, start));
+            if (points.empty() || start > points.back().byte) {
+                points.push_back({start, PositionAt(plain, start)});
+            }
+        }
+        if (points.empty()) {
+            points.push_back({0, 0});
+        }
+        const uint64_t positions = 1 + rng() % (total + 20);
+        const rle::StreamExtent e = rle::ExtentFrom(data, points, total, positions);
+        const rle::StreamExtent m = rle::MeasureStream(data, positions);
+        ASSERT_EQ(e.bytes, m.bytes);
+        ASSERT_EQ(e.positions, m.positions);
+
+        // Lines decoded from the last point before any position are the plain positions from
+        // there on, runs carried across their ends, zeros past the data.
+        for (int entry = 0; entry < 8; ++entry) {
+            const uint64_t at = rng() % (total + 10);
+            const rle::StreamPoint& from = rle::PointBefore(points, at);
+            ASSERT_LE(from.position, at);
+            rle::SpanSource source(std::span<const uint8_t>(data).subspan(from.byte));
+            rle::RunCarry carry;
+            const uint64_t skipped = rle::SkipPositions(source, at - from.position, carry);
+            ASSERT_EQ(from.position + skipped, std::min(at, total));
+            const std::size_t size = 1 + rng() % 90;
+            for (uint64_t line = at; line < at + 3 * size; line += size) {
+                Bytes got(size, 0xAA);
+                const std::size_t covered = rle::DecodeStreamLine(source, got, carry);
+                Bytes want(size, 0);
+                for (std::size_t i = 0; i < size && line + i < total; ++i) {
+                    want[i] = plain.positions[line + i];
+                }
+                ASSERT_EQ(got, want) << "entered at " << at << " line at " << line;
+                ASSERT_EQ(covered, std::min<uint64_t>(size, total > line ? total - line : 0));
+            }
+        }
+    }
+}
+
 TEST(PlaneConversions, PlanarToPackedSumsPlaneBits) {
     // Two bytes per plane segment, three planes: the fourth reads as 0.
     const Bytes planar = {0x80, 0x01, 0x80, 0x00, 0xC0, 0x00};

@@ -2,9 +2,12 @@
 // after another, for every kind of picture, damaged or whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,47 @@ TEST(RowPipelineWriting, AFullDiskMidwayLeavesNothingBehind) {
     }
     EXPECT_EQ(files, 0u);
     fs::remove_all(dir);
+}
+
+// The map of a stream, made on threads, has a point at its start and then only places where a
+// run begins for certain, each with the positions the stream covers before it, at most one a
+// spacing and none missing where a byte below 0C0h lies in the spacing; stretches of nothing
+// but high bytes hold none.
+TEST(StreamMap, PointsAreRunStartsWithThePositionsBeforeThem) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 60; ++trial) {
+        Bytes data(rng() % 5000);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const bool highStretch = (i / 700) % 3 == 2;
+            data[i] =
+                static_cast<uint8_t>(highStretch || rng() % 3 == 0 ? 0xC0 + rng() % 64 : rng());
+        }
+        const size_t spacing = std::array<size_t, 4>{1, 7, 64, 1000}[trial % 4];
+        const pcxtool::StreamMap map =
+            pcxtool::MapStream(data, spacing, 1 + static_cast<unsigned>(trial % 5));
+        ASSERT_FALSE(map.points.empty());
+        EXPECT_EQ(map.points[0].byte, 0u);
+        EXPECT_EQ(map.points[0].position, 0u);
+        EXPECT_EQ(map.covered, pcxkit::rle::CoveredPositions(data));
+        for (size_t k = 1; k < map.points.size(); ++k) {
+            const pcxkit::rle::StreamPoint& p = map.points[k];
+            ASSERT_GT(p.byte, map.points[k - 1].byte);
+            ASSERT_LT(data[p.byte - 1], 0xC0) << "trial " << trial;
+            ASSERT_EQ(p.position,
+                      pcxkit::rle::CoveredPositions(std::span<const uint8_t>(data).first(p.byte)))
+                << "trial " << trial;
+        }
+        // Every spacing that holds a place where a run begins for certain has its point.
+        for (size_t from = 0; from < data.size(); from += spacing) {
+            const size_t until = std::min(from + spacing, data.size()) - 1;
+            const size_t start = pcxkit::rle::RunStartIn(data, from, until);
+            if (start <= until) {
+                EXPECT_TRUE(std::any_of(map.points.begin(), map.points.end(),
+                                        [&](const auto& p) { return p.byte == start; }))
+                    << "trial " << trial << " at " << from;
+            }
+        }
+    }
 }
 
 }  // namespace

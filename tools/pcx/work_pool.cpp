@@ -5,8 +5,6 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <pthread.h>
 #include <sched.h>
@@ -55,8 +53,9 @@ struct WorkPool::State {
     void Help() {
         std::unique_lock lock(mutex);
         while (true) {
-            arrived.wait(lock, [this] { return OpenWork() != nullptr; });
-            Work* w = OpenWork();
+            // Work is taken from outside the lock, so it is found open once and kept.
+            Work* w = nullptr;
+            arrived.wait(lock, [&] { return (w = OpenWork()) != nullptr; });
             ++w->helpers;
             lock.unlock();
             w->Do();
@@ -90,26 +89,26 @@ struct WorkPool::State {
     // busy the scheduler can take a tick or more (4 ms measured) to move the new one to an idle
     // CPU: longer than a large picture's conversion needs the threads for. So each thread is
     // started on another CPU of the ones the process may use, and then allowed all of them.
-    struct Start_ {
+    struct Launch {
         State* state;
         bool maker;
         cpu_set_t allowed;
     };
 
     static void* Begin(void* arg) {
-        Start_ start = *static_cast<Start_*>(arg);
-        delete static_cast<Start_*>(arg);
-        ::sched_setaffinity(0, sizeof start.allowed, &start.allowed);
-        if (start.maker) {
-            start.state->Make();
+        const Launch launch = *static_cast<Launch*>(arg);
+        delete static_cast<Launch*>(arg);
+        ::sched_setaffinity(0, sizeof launch.allowed, &launch.allowed);
+        if (launch.maker) {
+            launch.state->Make();
         } else {
-            start.state->Help();
+            launch.state->Help();
         }
         return nullptr;
     }
 
     static bool Start(State* state, bool maker) {
-        auto* start = new Start_{state, maker, {}};
+        auto* start = new Launch{state, maker, {}};
         pthread_attr_t attr;
         if (::pthread_attr_init(&attr) != 0) {
             delete start;
@@ -119,7 +118,7 @@ struct WorkPool::State {
         if (::sched_getaffinity(0, sizeof start->allowed, &start->allowed) == 0) {
             const int cpus = CPU_COUNT(&start->allowed);
             static std::atomic<int> turn{0};
-            const int here = ::sched_getcpu();
+            const int here = std::max(::sched_getcpu(), 0);
             // The turn-th allowed CPU after this one.
             int skip = cpus > 1 ? 1 + turn++ % (cpus - 1) : 0;
             for (int i = 1; skip > 0 && i <= CPU_SETSIZE; ++i) {
