@@ -16,11 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <semaphore>
-#include <system_error>
 #include <thread>
 
 #include "tools/pcx/png_io.h"
+#include "tools/pcx/work_pool.h"
 
 namespace pcxtool {
 namespace {
@@ -118,7 +117,7 @@ size_t ContinueStream(z_stream& z, uint8_t* deflated, size_t size) {
     return aligned + sizeof stored;
 }
 
-// One worker: a part's filtered data, the IDAT chunk made of it, and the thread that makes it.
+// One worker: a part's filtered data and the IDAT chunk made of it, on one of the pool's threads.
 // The writer hands the parts to the workers in turn, so the oldest part in flight is always the
 // next worker's and the chunks are written in order without a queue.
 class Worker {
@@ -132,12 +131,7 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
     ~Worker() {
-        if (thread_.joinable()) {
-            Wait();
-            quit_ = true;
-            start_.release();
-            thread_.join();
-        }
+        Wait();
         if (scannerReady_) {
             inflateEnd(&scanner_);
         }
@@ -151,29 +145,24 @@ public:
     size_t& Filled() { return filled_; }
     bool Busy() const { return busy_; }
 
-    // Compresses the part filled on the worker's thread, started at the first part; false when
-    // the thread cannot be had.
+    // Compresses the part filled while the writer goes on; false when the worker could not be
+    // set up.
     bool Start(bool last) {
-        if (!thread_.joinable()) {
+        if (!scannerReady_) {
             if (compressor_ == nullptr || inflateInit2(&scanner_, -15) != Z_OK) {
                 return false;
             }
             scannerReady_ = true;
-            try {
-                thread_ = std::thread([this] { Run(); });
-            } catch (const std::system_error&) {
-                return false;
-            }
         }
         last_ = last;
         busy_ = true;
-        start_.release();
+        task_.Start([this] { ok_ = Compress(); });
         return true;
     }
     // Waits for the part in flight; false when it could not be compressed.
     bool Wait() {
         if (busy_) {
-            done_.acquire();
+            task_.Wait();
             busy_ = false;
         }
         return ok_;
@@ -185,17 +174,6 @@ public:
     void Reuse() { filled_ = 0; }
 
 private:
-    void Run() {
-        while (true) {
-            start_.acquire();
-            if (quit_) {
-                return;
-            }
-            ok_ = Compress();
-            done_.release();
-        }
-    }
-
     bool Compress() {
         adler_ = libdeflate_adler32(1, data_.data(), filled_);
         uint8_t* deflated = chunk_.data() + 8;
@@ -219,10 +197,7 @@ private:
     bool last_ = false;
     bool ok_ = true;
     bool busy_ = false;  // the writer's view: started and not yet waited for
-    bool quit_ = false;
-    std::binary_semaphore start_{0};
-    std::binary_semaphore done_{0};
-    std::thread thread_;
+    WorkPool::Task task_;
 };
 
 }  // namespace
@@ -245,7 +220,7 @@ struct PngWriter::State {
     std::vector<uint8_t> candidates[5];
 
     // The workers take the parts in turn; a picture of one part is filtered into the one
-    // worker's buffer and compressed there whole, as one zlib stream, without its thread.
+    // worker's buffer and compressed there whole, as one zlib stream, on the writer's thread.
     std::vector<std::unique_ptr<Worker>> workers;
     size_t filling = 0;  // the worker whose part the rows go into
     bool sentAny = false;
@@ -463,7 +438,7 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
         c.assign(s.adaptive ? s.rowBytes : 0, 0);
     }
     // A part is sent once it holds kPartBytes, so it holds less than one row more; a picture
-    // smaller than that is one part on one worker, which never starts its thread.
+    // smaller than that is one part on one worker, which the writer compresses itself.
     const size_t total = (s.rowBytes + 1) * static_cast<size_t>(height);
     const size_t capacity = std::min(total, kPartBytes + s.rowBytes + 1);
     const size_t parts = (total + kPartBytes - 1) / kPartBytes;
@@ -471,6 +446,9 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
                                ? 1
                                : std::clamp<size_t>(std::thread::hardware_concurrency(), 2,
                                                     std::min<size_t>(kMaxWorkers, parts));
+    if (workers > 1) {
+        WorkPool::Shared().Reserve(static_cast<unsigned>(workers - 1));
+    }
     for (size_t i = 0; i < workers; ++i) {
         s.workers.push_back(std::make_unique<Worker>(capacity));
         if (s.workers.back()->Compressor() == nullptr) {

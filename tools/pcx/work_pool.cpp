@@ -11,9 +11,7 @@
 
 namespace pcxtool {
 
-namespace {
-
-struct Work {
+struct WorkPool::Work {
     const std::function<void(size_t)>* job;
     size_t count;
     std::atomic<size_t> next{0};
@@ -28,8 +26,6 @@ struct Work {
         }
     }
 };
-
-}  // namespace
 
 // Never destroyed: its threads wait on it until the process ends, and a thread that is still
 // being made when the program ends must find it there.
@@ -170,18 +166,45 @@ void WorkPool::Reserve(unsigned threads) {
     }
 }
 
-void WorkPool::Run(size_t count, const std::function<void(size_t)>& job) {
+void WorkPool::Post(Work& work) {
     State& s = *state_;
-    Work w(job, count);
     {
         std::lock_guard lock(s.mutex);
-        s.work.push_back(&w);
+        s.work.push_back(&work);
     }
-    s.arrived.notify_all();
+    if (work.count > 1) {
+        s.arrived.notify_all();
+    } else {
+        s.arrived.notify_one();
+    }
+}
+
+void WorkPool::Finish(Work& w) {
+    State& s = *state_;
     w.Do();
     std::unique_lock lock(s.mutex);
     w.helped.wait(lock, [&] { return w.helpers == 0; });
     s.work.remove(&w);
+}
+
+void WorkPool::Run(size_t count, const std::function<void(size_t)>& job) {
+    Work w(job, count);
+    Post(w);
+    Finish(w);
+}
+
+void WorkPool::Task::Start(std::function<void()> job) {
+    job_ = [job = std::move(job)](size_t) { job(); };
+    work_ = new Work(job_, 1);
+    Shared().Post(*work_);
+}
+
+void WorkPool::Task::Wait() {
+    if (work_ != nullptr) {
+        Shared().Finish(*work_);
+        delete work_;
+        work_ = nullptr;
+    }
 }
 
 }  // namespace pcxtool

@@ -11,6 +11,8 @@
 namespace pcxtool {
 
 class WorkPool {
+    struct Work;
+
 public:
     // The one pool of the program.
     static WorkPool& Shared();
@@ -24,11 +26,32 @@ public:
     // work at once: the threads help the earliest first.
     void Run(size_t count, const std::function<void(size_t)>& job);
 
+    // One job handed to the pool while the caller goes on: Wait returns once it is done, and
+    // does it on the calling thread when no pool thread has begun it by then.
+    class Task {
+    public:
+        Task() = default;
+        Task(const Task&) = delete;
+        Task& operator=(const Task&) = delete;
+        ~Task() { Wait(); }
+
+        // Only when no job of the task is in hand (before the first, or after Wait).
+        void Start(std::function<void()> job);
+        void Wait();
+
+    private:
+        std::function<void(size_t)> job_;
+        Work* work_ = nullptr;
+    };
+
     WorkPool(const WorkPool&) = delete;
     WorkPool& operator=(const WorkPool&) = delete;
 
 private:
     WorkPool() = default;
+    void Post(Work& work);
+    void Finish(Work& work);
+
     struct State;
     State* state_ = nullptr;
 };
