@@ -6,6 +6,7 @@
 // any other byte stands for itself.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -550,12 +551,9 @@ inline uint64_t SkipPositions(SpanSource& src, uint64_t count, RunCarry& carry) 
 // The last of `points` (ascending, the first at the start of the data) from which `position`
 // can be reached: the last at or before it.
 inline const StreamPoint& PointBefore(std::span<const StreamPoint> points, uint64_t position) {
-    std::size_t lo = 0, hi = points.size();  // points[lo] is at or before position
-    while (hi - lo > 1) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        (points[mid].position <= position ? lo : hi) = mid;
-    }
-    return points[lo];
+    return *(std::partition_point(points.begin() + 1, points.end(),
+                                  [&](const StreamPoint& p) { return p.position <= position; }) -
+             1);
 }
 
 // MeasureStream(data, positions) from the points of the whole data and the positions they all
@@ -567,12 +565,10 @@ inline StreamExtent ExtentFrom(std::span<const uint8_t> data, std::span<const St
     }
     // The last point before the positions are reached: measuring stops at the run that reaches
     // them, and runs covering nothing may follow it before the next point.
-    std::size_t lo = 0, hi = points.size();
-    while (hi - lo > 1) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        (points[mid].position < positions ? lo : hi) = mid;
-    }
-    const StreamPoint& from = points[lo];
+    const StreamPoint& from =
+        *(std::partition_point(points.begin() + 1, points.end(),
+                               [&](const StreamPoint& p) { return p.position < positions; }) -
+          1);
     const StreamExtent rest = MeasureStream(data.subspan(from.byte), positions - from.position);
     return {from.byte + rest.bytes, positions};
 }
