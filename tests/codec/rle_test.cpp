@@ -396,7 +396,7 @@ TEST(EnteringAStream, AgreesWithReadingItFromTheStart) {
             const rle::StreamExtent to = rle::CoverToRunStart(data, start, until);
             ASSERT_TRUE(IsRunStart(plain, to.bytes));
             ASSERT_TRUE(to.bytes >= std::min(until, data.size()));
-            ASSERT_TRUE(to.bytes == data.size() || data[to.bytes - 1] < 0xC0);
+            ASSERT_TRUE(to.bytes == 0 || to.bytes == data.size() || data[to.bytes - 1] < 0xC0);
             ASSERT_EQ(to.positions, PositionAt(plain, to.bytes) - PositionAt(plain, start));
             if (points.empty() || start > points.back().byte) {
                 points.push_back({start, PositionAt(plain, start)});
