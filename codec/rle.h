@@ -426,16 +426,13 @@ inline const uint8_t* CountBlocks(const uint8_t* p, const uint8_t* e, uint64_t& 
     return p;
 }
 
-}  // namespace detail
-
-inline StreamExtent MeasureStream(std::span<const uint8_t> data, uint64_t positions) {
-    const uint8_t* p = data.data();
-    const uint8_t* const e = p + data.size();
-    uint64_t n = 0;
-    if (n < positions) {
-        p = detail::CountBlocks(p, e, n, positions);
-    }
-    while (n < positions && p < e) {
+// Goes over the runs of [p, e) from a run boundary until they cover `limit` positions (n counts
+// them, and may end past the limit) or the data end; with `carry`, what the run that reaches
+// past the limit covers beyond it is kept there, as a line decoder would carry it on.
+inline const uint8_t* CoverRuns(const uint8_t* p, const uint8_t* e, uint64_t& n, uint64_t limit,
+                                RunCarry* carry) {
+    p = CountBlocks(p, e, n, limit);
+    while (n < limit && p < e) {
         const uint8_t b = *p;
         if (!IsCountByte(b)) {
             ++n;
@@ -443,10 +440,24 @@ inline StreamExtent MeasureStream(std::span<const uint8_t> data, uint64_t positi
         } else if (p + 1 == e) {
             ++p;  // a count byte without its value covers nothing
         } else {
-            n += b & kCountMask;
+            const uint64_t run = b & kCountMask;
+            if (carry && run > limit - n) {
+                carry->count = static_cast<std::size_t>(n + run - limit);
+                carry->value = p[1];
+            }
+            n += run;
             p += 2;
         }
     }
+    return p;
+}
+
+}  // namespace detail
+
+inline StreamExtent MeasureStream(std::span<const uint8_t> data, uint64_t positions) {
+    uint64_t n = 0;
+    const uint8_t* p =
+        detail::CoverRuns(data.data(), data.data() + data.size(), n, positions, nullptr);
     return {static_cast<std::size_t>(p - data.data()), n < positions ? n : positions};
 }
 
@@ -519,33 +530,9 @@ inline uint64_t CoveredPositions(std::span<const uint8_t> data) {
 // rest of a run that reaches past them is left in `carry` (which must be empty). Returns the
 // positions gone over: fewer than count when the data run out first.
 inline uint64_t SkipPositions(SpanSource& src, uint64_t count, RunCarry& carry) {
-    const uint8_t* p = src.cur;
-    const uint8_t* const e = src.end;
     uint64_t n = 0;
-    if (n < count) {
-        p = detail::CountBlocks(p, e, n, count);
-    }
-    while (n < count && p < e) {
-        const uint8_t b = *p;
-        if (!IsCountByte(b)) {
-            ++n;
-            ++p;
-        } else if (p + 1 == e) {
-            ++p;
-        } else {
-            const std::size_t run = b & kCountMask;
-            if (run > count - n) {
-                carry.count = static_cast<std::size_t>(n + run - count);
-                carry.value = p[1];
-                n = count;
-            } else {
-                n += run;
-            }
-            p += 2;
-        }
-    }
-    src.cur = p;
-    return n;
+    src.cur = detail::CoverRuns(src.cur, src.end, n, count, &carry);
+    return n < count ? n : count;
 }
 
 // The last of `points` (ascending, the first at the start of the data) from which `position`

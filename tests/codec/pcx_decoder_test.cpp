@@ -693,22 +693,36 @@ TEST(PcxAssumedExtent, ATinyFileClaimingAHugePictureIsMeasuredFirst) {
     EXPECT_FALSE(p.Complete());
 }
 
+// Repeatable bytes for streams of every shape: about a third count bytes, the rest anything,
+// so there are runs across rows, counts of 0 and count bytes whose values look like count bytes.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : seed_(seed) {}
+    uint8_t Next() {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return static_cast<uint8_t>(seed_ >> 16);
+    }
+    Bytes Stream(size_t size) {
+        Bytes data(size);
+        for (uint8_t& b : data) {
+            const uint8_t r = Next();
+            b = r < 90 ? static_cast<uint8_t>(0xC0 + r % 64) : Next();
+        }
+        return data;
+    }
+
+private:
+    uint32_t seed_;
+};
+
 // The row reader's extent is what the measuring pass finds, on streams of every shape: runs
 // across rows, counts of 0, a count byte without its value, data ending anywhere.
 TEST(PcxAssumedExtent, TheRowsReachAsFarAsTheMeasuredData) {
-    uint32_t seed = 12345;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    Noise noise(12345);
     for (int round = 0; round < 300; ++round) {
-        const int width = 1 + next() % 70;
-        const int height = 1 + next() % 9;
-        Bytes data(next() % 400);
-        for (uint8_t& b : data) {
-            const uint8_t r = next();
-            b = r < 90 ? static_cast<uint8_t>(0xC0 + r % 64) : next();
-        }
+        const int width = 1 + noise.Next() % 70;
+        const int height = 1 + noise.Next() % 9;
+        const Bytes data = noise.Stream(noise.Next() % 400);
         const Bytes file = File({.width = width, .height = height, .bytesPerLine = width}, data);
         PcxPicture measured;
         ASSERT_TRUE(ReadPcx(file, measured, nullptr));
@@ -726,21 +740,13 @@ TEST(PcxAssumedExtent, TheRowsReachAsFarAsTheMeasuredData) {
 // the ones after as a reader from the top does: run-length data with runs across rows, ending
 // early, and uncompressed data ending early.
 TEST(PcxRowReaderStartAt, GivesTheRowsOfAReaderFromTheTop) {
-    uint32_t seed = 4711;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    Noise noise(4711);
     for (int round = 0; round < 200; ++round) {
         const bool compressed = round % 3 != 0;
-        const int width = 1 + next() % 40;
-        const int height = 2 + next() % 12;
+        const int width = 1 + noise.Next() % 40;
+        const int height = 2 + noise.Next() % 12;
         const int planes = round % 2 == 0 ? 1 : 3;
-        Bytes data(next() % 600);
-        for (uint8_t& b : data) {
-            const uint8_t r = next();
-            b = r < 90 ? static_cast<uint8_t>(0xC0 + r % 64) : next();
-        }
+        const Bytes data = noise.Stream(noise.Next() % 600);
         const Bytes file = File({.planes = planes,
                                  .width = width,
                                  .height = height,

@@ -95,6 +95,19 @@ size_t StretchCount(std::span<const uint8_t> data, size_t spacing) {
     return std::max<size_t>((data.size() + spacing - 1) / spacing, 1);
 }
 
+// The stretches one job maps, from `first` on: a run of them kMapRunBytes long, which it
+// returns the length of.
+size_t StretchesPerJob(size_t spacing) { return std::max<size_t>(kMapRunBytes / spacing, 1); }
+
+size_t MapStretches(std::span<const uint8_t> data, size_t spacing, size_t first,
+                    std::vector<rle::StreamExtent>& stretches) {
+    const size_t last = std::min(first + StretchesPerJob(spacing), stretches.size());
+    for (size_t k = first; k < last; ++k) {
+        stretches[k] = MapStretch(data, spacing, k);
+    }
+    return last - first;
+}
+
 size_t SpacingFor(std::span<const uint8_t> data) {
     return std::clamp(data.size() / kPointsWanted, kMinSpacing, kMaxSpacing);
 }
@@ -208,14 +221,11 @@ private:
 
     // Stops once every part is taken: a map that no thread will use is left unfinished.
     void MapTheStream() {
-        const size_t run = std::max<size_t>(kMapRunBytes / spacing_, 1);
+        const size_t run = StretchesPerJob(spacing_);
         for (size_t first = nextStretch_.fetch_add(run); first < stretches_.size() && PartsLeft();
              first = nextStretch_.fetch_add(run)) {
-            const size_t last = std::min(first + run, stretches_.size());
-            for (size_t k = first; k < last; ++k) {
-                stretches_[k] = MapStretch(data_, spacing_, k);
-            }
-            if ((stretchesDone_ += last - first) == stretches_.size()) {
+            if ((stretchesDone_ += MapStretches(data_, spacing_, first, stretches_)) ==
+                stretches_.size()) {
                 map_ = Gather(data_, stretches_);
                 mapped_.store(true, std::memory_order_release);
             }
@@ -295,9 +305,10 @@ private:
 
 StreamMap MapStream(std::span<const uint8_t> data, size_t spacing, unsigned threads) {
     std::vector<rle::StreamExtent> stretches(StretchCount(data, spacing));
+    const size_t run = StretchesPerJob(spacing);
     WorkPool::Shared().Reserve(threads - 1);
-    WorkPool::Shared().Run(stretches.size(),
-                           [&](size_t k) { stretches[k] = MapStretch(data, spacing, k); });
+    WorkPool::Shared().Run((stretches.size() + run - 1) / run,
+                           [&](size_t job) { MapStretches(data, spacing, job * run, stretches); });
     return Gather(data, stretches);
 }
 
