@@ -46,7 +46,25 @@ enum class Key : uint16_t {
 enum Modifier : uint8_t { ModNone = 0, ModShift = 1, ModCtrl = 2, ModAlt = 4 };
 
 struct InputEvent {
-    enum class Type { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Quit, MouseWheel };
+    enum class Type {
+        KeyDown,
+        KeyUp,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        Quit,
+        MouseWheel,
+        // The host pointer left or entered the presented screen: a program that draws its own
+        // pointer hides it while the host's is outside, so no second pointer stays at the edge.
+        PointerLeft,
+        PointerEntered,
+        // The host window lost or regained the keyboard focus (a window manager's caption shows
+        // inactive colours meanwhile).
+        FocusLost,
+        FocusGained,
+        // A file was dropped on the window: its host path is in `path`.
+        FileDropped,
+    };
     Type type = Type::KeyDown;
     Key key = Key::None;
     // For Key::Char the character as typed (shift already applied: 'A', '!'); for Key::Space ' ';
@@ -58,6 +76,8 @@ struct InputEvent {
     int button = 0;
     // MouseWheel: notches turned, positive away from the person (up), negative towards.
     int wheel = 0;
+    // FileDropped: the dropped file's path on the host.
+    std::string path;
 };
 
 // One step of a key script: the key presses it delivers (a quoted text gives one press per
