@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "tools/pcx/png_io.h"
 #include "tools/pcx/work_pool.h"
@@ -156,7 +155,7 @@ public:
         }
         last_ = last;
         busy_ = true;
-        task_.Start([this] { ok_ = Compress(); });
+        task_.Start([this]() noexcept { ok_ = Compress(); });
         return true;
     }
     // Waits for the part in flight; false when it could not be compressed.
@@ -442,10 +441,10 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
     const size_t total = (s.rowBytes + 1) * static_cast<size_t>(height);
     const size_t capacity = std::min(total, kPartBytes + s.rowBytes + 1);
     const size_t parts = (total + kPartBytes - 1) / kPartBytes;
-    const size_t workers = capacity == total
-                               ? 1
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 2,
-                                                    std::min<size_t>(kMaxWorkers, parts));
+    const size_t workers =
+        capacity == total
+            ? 1
+            : std::clamp<size_t>(UsableProcessors(), 2, std::min<size_t>(kMaxWorkers, parts));
     if (workers > 1) {
         WorkPool::Shared().Reserve(static_cast<unsigned>(workers - 1));
     }
