@@ -123,10 +123,7 @@ StreamMap Gather(std::span<const uint8_t> data, const std::vector<rle::StreamExt
     return map;
 }
 
-// The output is cut into parts of a few pieces, taken in order by whichever thread is free. A
-// thread that takes the part after its last one decodes on; any other part it enters from the
-// map. The first thread begins with the first part at once and decodes on from part to part
-// while the others make the map, so that the writing starts before the map is done.
+// One large picture's output written in parts on several threads, as the top of this file says.
 class RowPipeline {
 public:
     RowPipeline(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
