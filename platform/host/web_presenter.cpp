@@ -189,7 +189,7 @@ protected:
     // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
     // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
     // (the axes may differ: 320 x 200 shown at 1600 x 1200); anything else is resampled here.
-    void Draw(const Frame& frame, ChangedRows /*changed*/) override {
+    void Draw(const Frame& frame, ChangedRows /*changed*/, bool cursorLit) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
@@ -200,8 +200,22 @@ protected:
         const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
         const Frame* picture = &frame;
+        if (cursorLit) {
+            // The page shows pictures only: the cursor goes into a copy of this one.
+            withCursor_ = frame;
+            const TextCursor& c = frame.cursor;
+            for (int y = std::max(c.y, 0); y < std::min(c.y + c.h, frame.height); ++y) {
+                for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, frame.width); ++x) {
+                    uint8_t* px = withCursor_.Row(y) + static_cast<size_t>(x) * 3;
+                    px[0] = c.rgb[0];
+                    px[1] = c.rgb[1];
+                    px[2] = c.rgb[2];
+                }
+            }
+            picture = &withCursor_;
+        }
         if (!whole && p.w > 0 && p.h > 0) {
-            ScaleFrame(frame, p.w, p.h, scaled_);
+            ScaleFrame(*picture, p.w, p.h, scaled_);
             picture = &scaled_;
         }
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
@@ -266,7 +280,8 @@ protected:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    // The picture as resampled for the canvas.
+    // The picture with the cursor lit, and as resampled for the canvas.
+    Frame withCursor_;
     Frame scaled_;
     int roomVersion_ = -1;
 };
