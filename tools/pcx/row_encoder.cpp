@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/planes.h"
+
 namespace pcxtool {
 namespace {
 
@@ -130,7 +132,7 @@ void RowEncoder::Encode(RowBatch& batch, size_t worker) {
     for (int i = 0; i < batch.count; ++i) {
         const uint8_t* row = batch.rows + size_t(i) * batch.stride;
         if (form_.packedBits != 0) {
-            pcxkit::rle::PackedBitsToPixels(row, form_.packedBits, spread_[worker]);
+            pcxkit::planes::ChunkyToPixels(row, form_.packedBits, spread_[worker]);
             row = spread_[worker].data();
         }
         if (form_.indexed) {
