@@ -30,9 +30,8 @@ public:
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
     // --- Virtual slots after the five of TPcxFile, in order. ApplyPalette, DrawPlanar and
-    // DrawPacked are defined in toolkit/transfer/vga_draw.cpp: moving pictures to and from
-    // video memory is the transfer subsystem's work, so it defines these slots for every reader
-    // and the VESA reader's overrides beside them.
+    // DrawPacked, the VGA screen's, are in pcx_draw.cpp; the VESA reader of toolkit/transfer
+    // overrides them.
     ~TPcxReader() override;                             // 0 `Done`
     virtual void ReadHeader();                          // 5
     virtual void Load(bool UseDisk);                    // 6
