@@ -227,10 +227,6 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink);
     }
-    if (made == Made::Done && bytes.Shrank()) {
-        ReportError(InputName(in), kInputShrank);
-        return Made::Failed;
-    }
     return made;
 }
 
