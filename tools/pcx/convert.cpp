@@ -117,6 +117,30 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
 
 }  // namespace
 
+bool RefuseInputAsOutput(const std::string& in, const std::vector<std::string>& outputs,
+                         const Options& options) {
+    std::vector<NamedFile> inputs = options.inputs;
+    FileId own;
+    if (IdentifyFile(in, &own)) {
+        inputs.push_back({InputName(in), own});
+    }
+    for (const std::string& out : outputs) {
+        FileId id;
+        if (out == "-" || !IdentifyFile(out, &id)) {
+            continue;  // standard output, or a file not made yet
+        }
+        for (const NamedFile& input : inputs) {
+            if (input.id == id) {
+                ReportError(OutputName(out), "it is the input " + input.name +
+                                                 " itself; nothing is written, so as not to "
+                                                 "destroy it");
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool OpenOutput(const std::string& out, Output& output) {
     std::string error;
     if (!output.Open(out, &error)) {
@@ -159,6 +183,17 @@ int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& o
             ReportError(dir.empty() ? "." : dir, error);
             return kExitBadFile;
         }
+    }
+    // Every name any page could be written under, before the first page is written.
+    std::vector<std::string> outputs;
+    const std::vector<const char*> extensions = makeSink()->Extensions();
+    for (size_t page : pages) {
+        for (const char* extension : extensions) {
+            outputs.push_back(outName(page, input.pages.size(), extension));
+        }
+    }
+    if (RefuseInputAsOutput(in, outputs, options)) {
+        return kExitBadFile;
     }
     int status = kExitOk;
     for (size_t page : pages) {

@@ -429,6 +429,17 @@ bool IdentifyFile(const std::string& path, FileId* id) {
     return true;
 }
 
+std::vector<NamedFile> IdentifyFiles(const std::vector<std::string>& paths) {
+    std::vector<NamedFile> files;
+    for (const std::string& path : paths) {
+        NamedFile file{InputName(path), {}};
+        if (IdentifyFile(path, &file.id)) {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
 #ifdef PCX_TOOL_TEST_HOOKS
 void FailOutputWritesAfter(int64_t bytes, int error) {
     outputAllowance.store(bytes < 0 ? -1 : bytes);

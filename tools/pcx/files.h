@@ -148,6 +148,14 @@ struct FileId {
 // The file `path` names ("-": what standard input is); false when there is none.
 bool IdentifyFile(const std::string& path, FileId* id);
 
+// An input as the messages name it, and the file it is.
+struct NamedFile {
+    std::string name;
+    FileId id;
+};
+// The files of the paths that name one; those that name none are left out.
+std::vector<NamedFile> IdentifyFiles(const std::vector<std::string>& paths);
+
 // From now on SIGINT, SIGTERM and SIGHUP (those not ignored) make the tool remove every
 // temporary file it has made and then end by that same signal, as if it had not caught it. A
 // copy into an output in place is finished first, so each output is either the old file or the

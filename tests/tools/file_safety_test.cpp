@@ -1,0 +1,249 @@
+// What the tool must never do to the files around it, whatever the command line: write over one
+// of its own inputs, leave a temporary file or a half-written output when it is stopped, lose
+// an old output's owner, access list or attributes, or take memory without bound for a hostile
+// input. Every case runs the built tool as a child in a folder of the test's own, and checks
+// the inputs and earlier outputs byte for byte afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codec/dcx.h"
+#include "tests/support/pcx_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// A 256-colour picture of width x height pixels of colour `colour`, with a gray palette.
+Bytes Picture(int width, int height, uint8_t colour = 0) {
+    Bytes palette(768);
+    for (size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<uint8_t>(i / 3);
+    }
+    std::vector<Bytes> rows(static_cast<size_t>(height),
+                            Bytes(static_cast<size_t>(width), colour));
+    return pcxkit::test::PcxBuilder().Size(width, height).Pixels(rows).Trailer(palette).File();
+}
+
+Bytes Dcx(const std::vector<Bytes>& pages) {
+    std::vector<size_t> sizes;
+    for (const Bytes& page : pages) {
+        sizes.push_back(page.size());
+    }
+    Bytes file = pcxkit::DcxHeader(sizes);
+    for (const Bytes& page : pages) {
+        file.insert(file.end(), page.begin(), page.end());
+    }
+    return file;
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct Outcome {
+    int status = -1;  // the exit status, or -1 when the tool did not exit
+    int signal = 0;   // the signal that ended it, 0 when it exited
+    std::string err;
+    long peakKb = 0;  // the most memory the tool held at once
+};
+
+class FileSafety : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("pcx_safety_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (mounted_) {
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
+        fs::remove_all(dir_);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    void Write(const std::string& name, const Bytes& bytes) const { Write(name, Text(bytes)); }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Every file below the folder and its content, to compare before and after a command.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            const std::string name = fs::relative(e.path(), dir_).string();
+            if (fs::is_symlink(e.symlink_status())) {
+                all[name] = "-> " + fs::read_symlink(e.path()).string();
+            } else if (fs::is_regular_file(e.symlink_status())) {
+                all[name] = Read(name);
+            } else {
+                all[name] = "(folder)";
+            }
+        }
+        return all;
+    }
+
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+            if (e.path().filename().string().rfind(".pcx", 0) == 0) {
+                left.push_back(e.path().string());
+            }
+        }
+        return left;
+    }
+
+    // Starts the tool in the folder with these arguments; its standard error goes to a file.
+    pid_t Start(const std::vector<std::string>& args) const {
+        const std::string errPath = Path("stderr");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0) {
+                ::_exit(127);
+            }
+            std::FILE* err = std::freopen(errPath.c_str(), "w", stderr);
+            (void)err;
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(PCX_TOOL_PATH));
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(PCX_TOOL_PATH, argv.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    Outcome Finish(pid_t pid) {
+        Outcome r;
+        int raw = 0;
+        struct rusage usage {};
+        if (::wait4(pid, &raw, 0, &usage) != pid) {
+            return r;
+        }
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+        r.peakKb = usage.ru_maxrss;
+        std::ifstream in(Path("stderr"));
+        r.err = std::string(std::istreambuf_iterator<char>(in), {});
+        fs::remove(Path("stderr"));
+        return r;
+    }
+
+    Outcome Pcx(const std::vector<std::string>& args) { return Finish(Start(args)); }
+
+    bool MountTmpfs() {
+        if (::geteuid() != 0) {
+            return false;
+        }
+        mounted_ = ::mount("pcxtest", dir_.c_str(), "tmpfs", 0, "size=64m") == 0;
+        return mounted_;
+    }
+
+    fs::path dir_;
+    bool mounted_ = false;
+};
+
+// Outputs that are, by another name, one of the inputs: refused in one line naming both, and
+// nothing of that conversion written; in a batch the other inputs go on.
+TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& dir);
+        std::vector<std::string> args;
+        const char* error;  // the one line
+        std::vector<std::string> made;  // files the command may have added
+    };
+    const auto png = [](const fs::path& d) {
+        fs::create_directory(d / "src");
+        std::ofstream(d / "src/x.ppm", std::ios::binary) << "P6\n2 1\n255\n\1\2\3\4\5\6";
+    };
+    const Case cases[] = {
+        {"frompng into its own input", png, {"frompng", "src/x.ppm", "src/x.ppm"},
+         "pcx: src/x.ppm: it is the input src/x.ppm itself; nothing is written, so as not to "
+         "destroy it\n",
+         {}},
+        {"topng into a hard link to the input",
+         [](const fs::path& d) {
+             std::ofstream(d / "a.pcx", std::ios::binary) << Text(Picture(3, 2));
+             fs::create_hard_link(d / "a.pcx", d / "b.png");
+         },
+         {"topng", "a.pcx", "b.png"},
+         "pcx: b.png: it is the input a.pcx itself; nothing is written, so as not to destroy it\n",
+         {}},
+        {"the first page of a DCX file a hard link to it",
+         [](const fs::path& d) {
+             std::ofstream(d / "in.dcx", std::ios::binary)
+                 << Text(Dcx({Picture(2, 2, 1), Picture(2, 2, 2), Picture(2, 2, 3)}));
+             fs::create_hard_link(d / "in.dcx", d / "p-1.png");
+         },
+         {"topng", "--all-pages", "in.dcx", "p.png"},
+         "pcx: p-1.png: it is the input in.dcx itself; nothing is written, so as not to destroy it\n",
+         {}},
+        {"the second page of a DCX file a symbolic link to it",
+         [](const fs::path& d) {
+             std::ofstream(d / "in.dcx", std::ios::binary)
+                 << Text(Dcx({Picture(2, 2, 1), Picture(2, 2, 2), Picture(2, 2, 3)}));
+             fs::create_symlink("in.dcx", d / "p-2.pnm");
+         },
+         {"topnm", "--all-pages", "in.dcx", "p.pnm"},
+         "pcx: p-2.pnm: it is the input in.dcx itself; nothing is written, so as not to destroy it\n",
+         {}},
+        {"a DCX file made over one of its pages",
+         [](const fs::path& d) {
+             std::ofstream(d / "a.ppm", std::ios::binary) << "P6\n1 1\n255\n\1\2\3";
+             std::ofstream(d / "b.ppm", std::ios::binary) << "P6\n1 1\n255\n\4\5\6";
+             fs::create_symlink("b.ppm", d / "out.dcx");
+         },
+         {"frompng", "--dcx", "out.dcx", "a.ppm", "b.ppm"},
+         "pcx: out.dcx: it is the input b.ppm itself; nothing is written, so as not to destroy it\n",
+         {}},
+        {"a batch whose output for one input is another input",
+         [](const fs::path& d) {
+             std::ofstream(d / "a.pcx", std::ios::binary) << Text(Picture(2, 1, 7));
+             std::ofstream(d / "b.pcx", std::ios::binary) << Text(Picture(2, 1, 9));
+             fs::create_directory(d / "out");
+             fs::create_hard_link(d / "b.pcx", d / "out/a.pgm");
+         },
+         {"topnm", "-o", "out", "a.pcx", "b.pcx"},
+         "pcx: out/a.pgm: it is the input b.pcx itself; nothing is written, so as not to destroy it\n",
+         {"out/b.pgm"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.make(dir_);
+        const auto before = Snapshot();
+        const Outcome r = Pcx(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.error);
+        auto after = Snapshot();
+        for (const std::string& made : c.made) {
+            EXPECT_EQ(after.erase(made), 1u) << made << " was not converted";
+        }
+        EXPECT_EQ(after, before);
+    }
+}
+
+}  // namespace
