@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/dcx.h"
@@ -34,8 +36,7 @@ Bytes Picture(int width, int height, uint8_t colour = 0) {
     for (size_t i = 0; i < palette.size(); ++i) {
         palette[i] = static_cast<uint8_t>(i / 3);
     }
-    std::vector<Bytes> rows(static_cast<size_t>(height),
-                            Bytes(static_cast<size_t>(width), colour));
+    std::vector<Bytes> rows(static_cast<size_t>(height), Bytes(static_cast<size_t>(width), colour));
     return pcxkit::test::PcxBuilder().Size(width, height).Pixels(rows).Trailer(palette).File();
 }
 
@@ -171,7 +172,7 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         const char* what;
         void (*make)(const fs::path& dir);
         std::vector<std::string> args;
-        const char* error;  // the one line
+        const char* error;              // the one line
         std::vector<std::string> made;  // files the command may have added
     };
     const auto png = [](const fs::path& d) {
@@ -179,7 +180,9 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         std::ofstream(d / "src/x.ppm", std::ios::binary) << "P6\n2 1\n255\n\1\2\3\4\5\6";
     };
     const Case cases[] = {
-        {"frompng into its own input", png, {"frompng", "src/x.ppm", "src/x.ppm"},
+        {"frompng into its own input",
+         png,
+         {"frompng", "src/x.ppm", "src/x.ppm"},
          "pcx: src/x.ppm: it is the input src/x.ppm itself; nothing is written, so as not to "
          "destroy it\n",
          {}},
@@ -198,7 +201,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
              fs::create_hard_link(d / "in.dcx", d / "p-1.png");
          },
          {"topng", "--all-pages", "in.dcx", "p.png"},
-         "pcx: p-1.png: it is the input in.dcx itself; nothing is written, so as not to destroy it\n",
+         "pcx: p-1.png: it is the input in.dcx itself; nothing is written, so as not to destroy "
+         "it\n",
          {}},
         {"the second page of a DCX file a symbolic link to it",
          [](const fs::path& d) {
@@ -207,7 +211,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
              fs::create_symlink("in.dcx", d / "p-2.pnm");
          },
          {"topnm", "--all-pages", "in.dcx", "p.pnm"},
-         "pcx: p-2.pnm: it is the input in.dcx itself; nothing is written, so as not to destroy it\n",
+         "pcx: p-2.pnm: it is the input in.dcx itself; nothing is written, so as not to destroy "
+         "it\n",
          {}},
         {"a DCX file made over one of its pages",
          [](const fs::path& d) {
@@ -216,7 +221,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
              fs::create_symlink("b.ppm", d / "out.dcx");
          },
          {"frompng", "--dcx", "out.dcx", "a.ppm", "b.ppm"},
-         "pcx: out.dcx: it is the input b.ppm itself; nothing is written, so as not to destroy it\n",
+         "pcx: out.dcx: it is the input b.ppm itself; nothing is written, so as not to destroy "
+         "it\n",
          {}},
         {"a batch whose output for one input is another input",
          [](const fs::path& d) {
@@ -226,7 +232,8 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
              fs::create_hard_link(d / "b.pcx", d / "out/a.pgm");
          },
          {"topnm", "-o", "out", "a.pcx", "b.pcx"},
-         "pcx: out/a.pgm: it is the input b.pcx itself; nothing is written, so as not to destroy it\n",
+         "pcx: out/a.pgm: it is the input b.pcx itself; nothing is written, so as not to destroy "
+         "it\n",
          {"out/b.pgm"}},
     };
     for (const Case& c : cases) {
@@ -243,6 +250,97 @@ TEST_F(FileSafety, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
             EXPECT_EQ(after.erase(made), 1u) << made << " was not converted";
         }
         EXPECT_EQ(after, before);
+    }
+}
+
+// A picture of noise in a palette of colours, so that topnm writes a PPM three times its pixels.
+Bytes Noise(int width, int height) {
+    Bytes palette(768);
+    uint32_t seed = 2463534242u;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return static_cast<uint8_t>(seed);
+    };
+    for (uint8_t& b : palette) {
+        b = next();
+    }
+    std::vector<Bytes> rows(static_cast<size_t>(height), Bytes(static_cast<size_t>(width)));
+    for (Bytes& row : rows) {
+        for (uint8_t& b : row) {
+            b = next();
+        }
+    }
+    return pcxkit::test::PcxBuilder().Size(width, height).Pixels(rows).Trailer(palette).File();
+}
+
+// Signals that stop the tool at moments spread over a whole conversion: each output is then the
+// old file or the new one, whole, under every name; nothing temporary is left; and the tool
+// ended by the signal it was sent.
+TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) {
+    Write("in.pcx", Noise(1536, 1536));
+    Write("in2.pcx", Noise(1024, 1024));
+    fs::create_directory(Path("out"));
+    // What each output is when the tool is let finish.
+    ASSERT_EQ(Pcx({"topnm", "in.pcx", "new.ppm"}).status, 0);
+    const std::string fresh = Read("new.ppm");
+    ASSERT_EQ(Pcx({"topnm", "-o", "out", "in.pcx", "in2.pcx"}).status, 0);
+    const std::string fresh2 = Read("out/in2.ppm");
+    const std::string old = "the old picture";
+    struct Kind {
+        const char* what;
+        std::vector<std::string> args;
+        bool twoNames;  // the output has a second name, so it is copied into in place
+    };
+    const Kind kinds[] = {
+        {"a replaced file", {"topnm", "in.pcx", "out.ppm"}, false},
+        {"a file of two names", {"topnm", "in.pcx", "out.ppm"}, true},
+        {"a batch", {"topnm", "-o", "out", "in.pcx", "in2.pcx"}, false},
+    };
+    constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    constexpr int kMoments = 30;
+    for (const Kind& kind : kinds) {
+        // The moments are spread over how long the command takes here.
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(Pcx(kind.args).status, 0);
+        const auto whole = std::chrono::steady_clock::now() - started;
+        for (int moment = 0; moment < kMoments; ++moment) {
+            const int signal = kSignals[moment % 3];
+            SCOPED_TRACE(std::string(kind.what) + ", moment " + std::to_string(moment) + ", " +
+                         strsignal(signal));
+            Write("out.ppm", old);
+            Write("out/in.ppm", old);
+            Write("out/in2.ppm", old);
+            fs::remove(Path("twin.ppm"));
+            if (kind.twoNames) {
+                fs::create_hard_link(Path("out.ppm"), Path("twin.ppm"));
+            }
+            const pid_t pid = Start(kind.args);
+            std::this_thread::sleep_for(whole * moment / kMoments);
+            ::kill(pid, signal);
+            const Outcome r = Finish(pid);
+            const bool stopped = r.signal == signal;
+            EXPECT_TRUE(stopped || r.status == 0) << r.status << " " << r.signal << " " << r.err;
+            EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+            const auto oldOrNew = [&](const std::string& name, const std::string& made) {
+                const std::string now = Read(name);
+                EXPECT_TRUE(now == old || now == made)
+                    << name << " is " << now.size() << " bytes of neither";
+                if (!stopped) {
+                    EXPECT_EQ(now, made) << name;
+                }
+            };
+            if (kind.args[1] == "-o") {
+                oldOrNew("out/in.ppm", fresh);
+                oldOrNew("out/in2.ppm", fresh2);
+            } else {
+                oldOrNew("out.ppm", fresh);
+                if (kind.twoNames) {
+                    EXPECT_EQ(Read("twin.ppm"), Read("out.ppm")) << "the names part";
+                }
+            }
+        }
     }
 }
 
