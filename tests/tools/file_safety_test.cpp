@@ -3,6 +3,7 @@
 // an old output's owner, access list or attributes, or take memory without bound for a hostile
 // input. Every case runs the built tool as a child in a folder of the test's own, and checks
 // the inputs and earlier outputs byte for byte afterwards.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "codec/dcx.h"
+#include "tests/support/file_attributes.h"
 #include "tests/support/pcx_builder.h"
 
 namespace {
@@ -113,11 +115,16 @@ protected:
         return left;
     }
 
-    // Starts the tool in the folder with these arguments; its standard error goes to a file.
-    pid_t Start(const std::vector<std::string>& args) const {
+    // Starts the tool in the folder with these arguments, as the user `uid` (of group 100) when
+    // given; its standard error goes to a file.
+    pid_t Start(const std::vector<std::string>& args, int uid = -1) const {
         const std::string errPath = Path("stderr");
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kGroup) != 0 ||
+                             ::setuid(static_cast<uid_t>(uid)) != 0)) {
+                ::_exit(126);
+            }
             if (::chdir(dir_.c_str()) != 0) {
                 ::_exit(127);
             }
@@ -151,15 +158,11 @@ protected:
         return r;
     }
 
-    Outcome Pcx(const std::vector<std::string>& args) { return Finish(Start(args)); }
-
-    bool MountTmpfs() {
-        if (::geteuid() != 0) {
-            return false;
-        }
-        mounted_ = ::mount("pcxtest", dir_.c_str(), "tmpfs", 0, "size=64m") == 0;
-        return mounted_;
+    Outcome Pcx(const std::vector<std::string>& args, int uid = -1) {
+        return Finish(Start(args, uid));
     }
+
+    static constexpr gid_t kGroup = 100;
 
     fs::path dir_;
     bool mounted_ = false;
@@ -341,6 +344,78 @@ TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) 
                 }
             }
         }
+    }
+}
+
+// A replaced output keeps its owner, group, mode, access list and user attributes; one whose
+// owner the tool may not give a new file is written into in place, which keeps them too.
+TEST_F(FileSafety, AReplacedOutputKeepsItsOwnerModeAccessListAndAttributes) {
+    std::string why;
+    if (!pcxkit::test::MountAttributeFileSystem(dir_.string(), &why)) {
+        GTEST_SKIP() << why;
+    }
+    mounted_ = true;
+    using namespace pcxkit::test;
+    // The owning group may not read it, a named group may: widened to plain mode bits, the
+    // owning group could read it.
+    const std::string narrow = AclValue(
+        {{kAclUserObj, 6}, {kAclGroupObj, 0}, {kAclGroup, 4, 50}, {kAclMask, 4}, {kAclOther, 0}});
+    const std::string inherited = AclValue(
+        {{kAclUserObj, 7}, {kAclGroupObj, 5}, {kAclGroup, 7, 50}, {kAclMask, 7}, {kAclOther, 5}});
+    const std::string sharedWith1234 = AclValue({{kAclUserObj, 6},
+                                                 {kAclUser, 6, 1234},
+                                                 {kAclGroupObj, 0},
+                                                 {kAclGroup, 4, 50},
+                                                 {kAclMask, 6},
+                                                 {kAclOther, 0}});
+    struct Case {
+        const char* what;
+        const char* out;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string acl;  // empty: none
+        int runAs;        // -1: root
+        bool inPlace;     // the same inode afterwards
+    };
+    const Case cases[] = {
+        {"an access list and attributes of another owner", "out.png", 1234, 100, 0640, narrow, -1,
+         false},
+        {"a file of another user in a shared folder", "out.png", 4321, 4321, 0666, "", 1234, true},
+        {"a file of another user that a named user may write", "out.png", 4321, 4321, 0660,
+         sharedWith1234, 1234, true},
+        {"no access list in a folder that gives one to new files", "sub/out.png", 0, 0, 0644, "",
+         -1, false},
+    };
+    Write("in.pcx", Picture(3, 2, 5));
+    fs::permissions(dir_, fs::perms(0777));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Path("sub"));
+        fs::create_directory(Path("sub"));
+        fs::permissions(Path("sub"), fs::perms(0777));
+        const std::string out = Path(c.out);
+        Write(c.out, "the old picture");
+        ASSERT_EQ(::chown(out.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
+        ASSERT_TRUE(SetAttribute(out, "user.comment", "scanned in 1991"));
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(SetAttribute(out, kAccessAcl, c.acl));
+        }
+        ASSERT_TRUE(SetAttribute(Path("sub"), kDefaultAcl, inherited));
+        struct stat before {};
+        ASSERT_EQ(::stat(out.c_str(), &before), 0);
+        const std::string kept = Keeps(out);
+        const Outcome r = Pcx({"topng", "in.pcx", c.out}, c.runAs);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Read(c.out).substr(1, 3), "PNG");
+        EXPECT_EQ(Keeps(out), kept);
+        struct stat after {};
+        ASSERT_EQ(::stat(out.c_str(), &after), 0);
+        if (c.inPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "written into in place";
+        }
+        EXPECT_EQ(Temporaries(), std::vector<std::string>{});
     }
 }
 
