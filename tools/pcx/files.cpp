@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -45,14 +46,80 @@ static bool TooLarge(std::string* error) {
     return Fail(error, "the input is larger than 1 GB, more than pcx reads");
 }
 
+// What the inputs held in memory at once may take together, however many are read side by
+// side: one input at the limit, and the last read that finds it is too large.
+constexpr size_t kBudgetBytes = kMaxInputBytes + kReadChunk;
+
+// The bytes of memory the inputs are read into, shared by every thread. An input of known size
+// waits, holding nothing, until its whole size is free. One of unknown size (a pipe, a device)
+// takes its room a read at a time, so it may wait while holding some: only one such input is
+// read at a time, and it waits only for inputs that are being converted and will give their
+// room back, so no two readers ever wait for each other.
+struct Budget {
+    std::mutex mutex;
+    std::condition_variable freed;
+    size_t free = kBudgetBytes;
+    std::mutex unknownSize;  // held while an input of unknown size is read
+
+    void Take(size_t n) {
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return free >= n; });
+        free -= n;
+    }
+    bool TryTake(size_t n) {
+        std::lock_guard lock(mutex);
+        if (free < n) {
+            return false;
+        }
+        free -= n;
+        return true;
+    }
+    void Give(size_t n) {
+        if (n == 0) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            free += n;
+        }
+        freed.notify_all();
+    }
+};
+
+Budget& InputBudget() {
+    static Budget* budget = new Budget;  // never destroyed: inputs may outlive static objects
+    return *budget;
+}
+
 // Reads straight into the growing buffer, so each byte is copied once; `expected` (the size a
 // regular file says it has, 0 when unknown) lets the first read take the whole file and keeps a
 // small file's buffer small. A file that grows or shrinks while it is read is still read to its
 // real end.
 static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* error) {
     bytes.Clear();
+    Budget& budget = InputBudget();
+    std::unique_lock<std::mutex> unknown(budget.unknownSize, std::defer_lock);
+    if (expected == 0) {
+        unknown.lock();
+    }
+    // Room in the budget for the input to hold `total` bytes.
+    const auto hold = [&](size_t total) {
+        if (bytes.Budgeted() >= total) {
+            return true;
+        }
+        const size_t more = total - bytes.Budgeted();
+        if (unknown.owns_lock() || bytes.Budgeted() == 0) {
+            budget.Take(more);
+        } else if (!budget.TryTake(more)) {
+            // A file of known size that grew while it was read, with the room taken: waiting
+            // here could wait for a reader that waits for this one.
+            return false;
+        }
+        bytes.AddBudgeted(more);
+        return true;
+    };
     // One byte more than expected, so the read that finds the end needs no larger buffer.
-    if (!bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk)) {
+    if (!hold(expected + 1) || !bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk)) {
         return NoMemory(error);
     }
     while (true) {
@@ -65,7 +132,13 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
                 return NoMemory(error);
             }
         }
-        ssize_t got = ::read(fd, bytes.Room(), bytes.Capacity() - bytes.size());
+        const size_t room = std::min(bytes.Capacity() - bytes.size(), kReadChunk);
+        const size_t want =
+            expected > 0 && bytes.size() < expected + 1 ? expected + 1 - bytes.size() : room;
+        if (!hold(bytes.size() + want)) {
+            return NoMemory(error);
+        }
+        ssize_t got = ::read(fd, bytes.Room(), std::min(want, bytes.Capacity() - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -80,6 +153,7 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
             return TooLarge(error);
         }
     }
+    bytes.KeepBudgetedToSize();
     return true;
 }
 
@@ -112,10 +186,14 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
     buffer_ = std::exchange(other.buffer_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
     size_ = std::exchange(other.size_, 0);
+    budgeted_ = std::exchange(other.budgeted_, 0);
     return *this;
 }
 
-void InputBytes::Clear() { size_ = 0; }
+void InputBytes::Clear() {
+    size_ = 0;
+    KeepBudgetedToSize();
+}
 
 // The buffer is an anonymous mapping that grows in place or moves without a copy: growing never
 // holds the old and the new buffer at once, and only the pages a read fills take memory, so an
@@ -135,7 +213,20 @@ bool InputBytes::Reserve(size_t capacity) {
     return true;
 }
 
+size_t InputBytes::Budgeted() const { return budgeted_; }
+
+void InputBytes::AddBudgeted(size_t n) { budgeted_ += n; }
+
+void InputBytes::KeepBudgetedToSize() {
+    if (budgeted_ > size_) {
+        InputBudget().Give(budgeted_ - size_);
+        budgeted_ = size_;
+    }
+}
+
 void InputBytes::FreeBuffer() {
+    InputBudget().Give(budgeted_);
+    budgeted_ = 0;
     if (buffer_ != nullptr) {
         ::munmap(buffer_, capacity_);
     }

@@ -49,15 +49,25 @@ public:
     void Grow(size_t added) { size_ += added; }
     void Clear();
 
+    // The bytes of the inputs' shared memory budget this input holds (see ReadInput), given
+    // back when its buffer is freed.
+    size_t Budgeted() const;
+    void AddBudgeted(size_t n);
+    // Gives back what the input holds of the budget beyond its size.
+    void KeepBudgetedToSize();
+
 private:
     void FreeBuffer();
 
     uint8_t* buffer_ = nullptr;  // an anonymous mapping of capacity_ bytes
     size_t capacity_ = 0;
     size_t size_ = 0;
+    size_t budgeted_ = 0;
 };
 
-// Reads the whole file (or standard input). False with *error a phrase on failure.
+// Reads the whole file (or standard input). False with *error a phrase on failure. The inputs
+// held at once, on every thread together, take no more than one input at the limit: a read
+// waits for room.
 bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error);
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 
