@@ -198,9 +198,6 @@ bool Describe(const std::string& path, const Options& o, bool first) {
             reports.push_back(
                 Examine(input.dcx ? name + " page " + std::to_string(i + 1) : name, input.Page(i)));
         }
-        if (input.bytes.Shrank()) {
-            error = kInputShrank;
-        }
     }
     bool good = error.empty();
     for (const PageReport& r : reports) {
