@@ -299,10 +299,6 @@ public:
     void SetupWindow() override;
     void WMCommand(TMessage& msg) override;
 
-    // Where the next file dialog starts (the DOS path of the directory the last one ended in);
-    // the process's working directory, drive C:'s root, is never changed.
-    static std::string& LastDirectory();
-
 protected:
     void UpdateListBoxes();
     bool EnterDirectory(const std::string& dir);
