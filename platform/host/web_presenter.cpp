@@ -50,8 +50,9 @@ EM_JS(void, pcxkit_web_own_pointer, (int own), {
 // clang-format on
 
 // Takes the page's next input event: returns 0 when there is none, else its kind (1 key down,
-// 2 key up, 3 move, 4 button down, 5 button up) with the rest in out[] (char, modifiers, x, y,
-// button) and the key's DOM name in name.
+// 2 key up, 3 move, 4 button down, 5 button up, 6 the pointer left the picture, 7 it came back,
+// 8 the page lost the keyboard focus, 9 it has it again) with the rest in out[] (char,
+// modifiers, x, y, button) and the key's DOM name in name.
 // clang-format off
 EM_JS(int, pcxkit_web_next_event, (int* out, char* name, int nameSize), {
     const queue = Module.pcxkitEvents;
@@ -109,7 +110,18 @@ constexpr int kWaitsPerDoubling = 4;
 constexpr int kMaxDoublings = 8;
 constexpr int kEventNameSize = 32;
 
-enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMove = 3, kButtonDown = 4, kButtonUp = 5 };
+enum EventKind {
+    kNone = 0,
+    kKeyDown = 1,
+    kKeyUp = 2,
+    kMove = 3,
+    kButtonDown = 4,
+    kButtonUp = 5,
+    kPointerLeft = 6,
+    kPointerEntered = 7,
+    kFocusLost = 8,
+    kFocusGained = 9,
+};
 
 struct KeyName {
     std::string_view dom;
@@ -305,7 +317,20 @@ private:
             }
             InputEvent ev;
             ev.mods = static_cast<uint8_t>(fields[1]);
-            if (kind == kKeyDown || kind == kKeyUp) {
+            if (kind >= kPointerLeft && kind <= kFocusGained) {
+                const bool pointer = kind == kPointerLeft || kind == kPointerEntered;
+                const bool now = kind == kPointerEntered || kind == kFocusGained;
+                // As in a window: a program starts with both, and hears of each change once.
+                bool& state = pointer ? pointerInside_ : focused_;
+                if (state == now) {
+                    continue;
+                }
+                state = now;
+                ev.type = kind == kPointerLeft      ? InputEvent::Type::PointerLeft
+                          : kind == kPointerEntered ? InputEvent::Type::PointerEntered
+                          : kind == kFocusLost      ? InputEvent::Type::FocusLost
+                                                    : InputEvent::Type::FocusGained;
+            } else if (kind == kKeyDown || kind == kKeyUp) {
                 ev.type = kind == kKeyDown ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 if (!KeyFromName(name, static_cast<char>(fields[0]), ev)) {
                     continue;  // shift, caps lock and other keys that type nothing
@@ -353,6 +378,8 @@ private:
     bool drawn_ = false;
     uint64_t shownGeneration_ = kUntracked;
     int roomVersion_ = -1;
+    bool pointerInside_ = true;
+    bool focused_ = true;
     std::deque<InputEvent> events_;
 };
 

@@ -302,6 +302,9 @@ public:
         }
         lost_window::Watch(window_);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        // Files dropped on the window are the program's to open; dropped text is nothing here.
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
         SDL_StartTextInput();
         return true;
     }
@@ -517,6 +520,11 @@ private:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     OnQuit();
+                } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                    SetPointerInside(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                           e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    SetFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                            e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SHOWN ||
@@ -535,6 +543,19 @@ private:
                 break;
             case SDL_SYSWMEVENT:
                 lost_window::Notice(e.syswm.msg);
+                break;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                // SDL hands over the text it allocated: it is ours to free, whatever it is.
+                if (e.drop.file) {
+                    if (e.type == SDL_DROPFILE && e.drop.file[0] != '\0') {
+                        InputEvent ev;
+                        ev.type = InputEvent::Type::FileDropped;
+                        ev.path = e.drop.file;
+                        events_.push_back(std::move(ev));
+                    }
+                    SDL_free(e.drop.file);
+                }
                 break;
             case SDL_KEYDOWN:
                 OnKeyDown(e.key);
@@ -679,6 +700,12 @@ private:
         int64_t px = 0, py = 0;
         ToOutput(wx, wy, px, py);
         const Placement r = CurrentPlacement();
+        const bool inside = px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
+        // Coming in, the program hears of it before the move that brought the pointer there;
+        // going out, after the move held to the picture's edge.
+        if (inside) {
+            SetPointerInside(true);
+        }
         int64_t fx = (px - r.x) * frame_.width / std::max(r.w, 1);
         int64_t fy = (py - r.y) * frame_.height / std::max(r.h, 1);
         InputEvent ev;
@@ -688,6 +715,31 @@ private:
         ev.button = button;
         ev.wheel = wheel;
         ev.mods = Modifiers(static_cast<Uint16>(SDL_GetModState()));
+        events_.push_back(ev);
+        if (!inside) {
+            SetPointerInside(false);
+        }
+    }
+
+    // The pointer crossed the picture's edge: out to the bars around it or out of the window,
+    // or back in. Only a crossing is told, once.
+    void SetPointerInside(bool inside) {
+        if (inside == pointerInside_) {
+            return;
+        }
+        pointerInside_ = inside;
+        InputEvent ev;
+        ev.type = inside ? InputEvent::Type::PointerEntered : InputEvent::Type::PointerLeft;
+        events_.push_back(ev);
+    }
+
+    void SetFocused(bool focused) {
+        if (focused == focused_) {
+            return;
+        }
+        focused_ = focused;
+        InputEvent ev;
+        ev.type = focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost;
         events_.push_back(ev);
     }
 
@@ -883,6 +935,10 @@ private:
     bool pointerHidden_ = false;
     int pointerX_ = 0;
     int pointerY_ = 0;
+    // Whether the program was last told the pointer is over the picture, and the window has the
+    // keyboard focus: a program starts as if both were so (see InputEvent).
+    bool pointerInside_ = true;
+    bool focused_ = true;
     std::deque<InputEvent> events_;
     // A printable key waits for the text the system makes of it (layout, dead keys).
     bool pending_ = false;

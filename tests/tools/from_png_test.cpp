@@ -14,7 +14,7 @@
 #include "codec/pcx_encoder.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/pcx/commands.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 #include "tools/pcx/pnm_io.h"
 
 namespace {

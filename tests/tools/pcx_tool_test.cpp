@@ -17,7 +17,7 @@
 #include "platform/host/presenter.h"
 #include "tests/support/pcx_builder.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/files.h"
-#include "tools/pcx/png_io.h"
 #include "tools/pcx/png_reader.h"
 #include "tools/pcx/pnm_io.h"
 #include "tools/pcx/row_encoder.h"

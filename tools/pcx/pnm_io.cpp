@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 
 namespace pcxtool {
 namespace {

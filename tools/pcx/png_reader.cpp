@@ -1,14 +1,13 @@
 // libpng reports errors by longjmp. Each function that calls into it sets its own jump point
 // and keeps only plain locals, so a jump never skips a C++ destructor.
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 
-#include <cerrno>
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#include "tools/pcx/png_reader.h"
 
 namespace pcxtool {
 
@@ -151,11 +150,12 @@ struct PngReader::State {
     bool checkIndices = false;
 };
 
+PngReader::PngReader() = default;
+
 PngReader::~PngReader() {
     if (state_ && state_->png) {
         png_destroy_read_struct(&state_->png, state_->info ? &state_->info : nullptr, nullptr);
     }
-    delete state_;
 }
 
 bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
@@ -164,10 +164,14 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
     if (state_ == nullptr) {
-        state_ = new (std::nothrow) State;
+        try {
+            state_ = std::make_unique<State>();
+        } catch (const std::bad_alloc&) {
+            return FailWith(error, "there is not enough memory to read a PNG");
+        }
     }
-    if (state_ == nullptr || state_->png != nullptr) {
-        return FailWith(error, "there is not enough memory to read a PNG");
+    if (state_->png != nullptr) {
+        return FailWith(error, "a PNG reader reads one PNG only");
     }
     MemoryPng& source = state_->source;
     source.data = bytes.data();

@@ -1,23 +1,27 @@
-// PNG pictures: topng's writer (png_writer.cpp, parts compressed on several cores) and any PNG
-// read whole through libpng for frompng.
+// topng's PNG writer: the container written by hand, the picture's data compressed in parts on
+// several cores (png_writer.cpp says how).
 #pragma once
-
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <span>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "codec/pcx_decoder.h"
-#include "tools/pcx/commands.h"
-
 namespace pcxtool {
+
+// The colour types of a PNG's header, as its IHDR chunk stores them.
+enum class PngColour : uint8_t {
+    Gray = 0,
+    Rgb = 2,
+    Indexed = 3,
+    GrayAlpha = 4,
+    Rgba = 6,
+};
 
 // What a PNG written by PngWriter holds.
 struct PngFormat {
-    int colourType = PNG_COLOR_TYPE_PALETTE;
+    PngColour colour = PngColour::Indexed;
     int bitDepth = 8;
     int dpiX = 0;  // 0: no pHYs chunk
     int dpiY = 0;
@@ -28,7 +32,7 @@ struct PngFormat {
 // once anything failed, with the reason in Error().
 class PngWriter {
 public:
-    PngWriter() = default;
+    PngWriter();
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
     ~PngWriter();
@@ -39,24 +43,14 @@ public:
     // One row: width colour indices one a byte, or 8-bit red, green, blue (, alpha).
     bool WriteRow(const uint8_t* row);
     bool Finish();
+    // A sentence: why writing failed.
     const std::string& Error() const { return error_; }
 
     struct State;
 
 private:
-    State* state_ = nullptr;
+    std::unique_ptr<State> state_;
     std::string error_;
 };
-
-// Any PNG as a picture: indexed ones keep their palette and indices, gray ones of up to 8 bits
-// become indexed in a gray ramp, others true colour; any transparency makes RGBA. 16-bit
-// samples keep their top 8 bits. pHYs in dots per metre becomes dots per inch. A picture of
-// more than maxPixels pixels is refused before any of its rows is read. False with *error a
-// sentence about the PNG.
-bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels = kDefaultMaxPngPixels);
-
-// Why a picture of width x height pixels is refused under the limit of maxPixels.
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels);
 
 }  // namespace pcxtool
