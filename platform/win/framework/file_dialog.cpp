@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kParentEntry[] = "[..]";
+// The one drive there is, as the Directories list ends with it and as a name starts with it.
+constexpr char kDriveEntry[] = "[-c-]";
+constexpr char kDriveRoot[] = "C:\\";
 constexpr int kButtonGap = 4;  // pixels between the directory line and the buttons
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -87,6 +90,54 @@ bool IsDirectory(const std::vector<std::string>& parts) {
     return fs::is_directory(HostPathOfDos(parts), ec);
 }
 
+bool IsFile(const std::vector<std::string>& parts) {
+    std::error_code ec;
+    return !parts.empty() && fs::is_regular_file(HostPathOfDos(parts), ec);
+}
+
+// The drive a typed name starts with ("d:..."), lower-cased; 0 when it names none.
+char DriveOf(const std::string& typed) {
+    if (typed.size() >= 2 && typed[1] == ':' &&
+        std::isalpha(static_cast<unsigned char>(typed[0]))) {
+        return pcxkit::ToLowerAscii(typed[0]);
+    }
+    return 0;
+}
+
+// Whether DOS could have written the name: one to eight characters, optionally a dot and one to
+// three more, none of them a space or a character DOS kept out of names. Entries of the host
+// that are not are left out of the lists, as a DOS directory search would never return them;
+// typed, such a name still finds its entry.
+bool IsDosName(const std::string& name) {
+    static constexpr std::string_view kAllowed = "!#$%&'()-@^_`{}~";
+    const auto dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3 ||
+        (dot != std::string::npos && ext.empty())) {
+        return false;
+    }
+    for (const std::string& part : {base, ext}) {
+        for (char c : part) {
+            const auto u = static_cast<unsigned char>(c);
+            if (!std::isalnum(u) && kAllowed.find(c) == std::string_view::npos) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The deepest directory of a DOS path that still exists: a directory removed behind the
+// dialog's back is never shown.
+std::string ExistingDirectory(const std::string& path) {
+    std::vector<std::string> parts = DosComponents(path);
+    while (!parts.empty() && !IsDirectory(parts)) {
+        parts.pop_back();
+    }
+    return DosPath(parts);
+}
+
 // The directory line as Windows wrote a long one: the drive, an ellipsis and as many of the last
 // directories as fit ("c:\\...\\pictures\\new").
 std::string ShortenedPath(const std::string& path, int width) {
@@ -140,7 +191,8 @@ TFileDialog::TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath,
               module),
       FilePath(filePath) {
     std::string initial = filePath ? std::string(filePath, strnlen(filePath, MAXPATH - 1)) : "";
-    PathName = CurrentDosDirectory();
+    PathName = ExistingDirectory(CurrentDosDirectory());
+    MustExist = resourceId == SD_FILEOPEN || resourceId == SD_BNFILEOPEN;
     auto slash = initial.find_last_of("\\/:");
     if (slash != std::string::npos) {
         std::vector<std::string> dir = PartsOf(PathName, initial.substr(0, slash + 1));
@@ -178,7 +230,7 @@ void TFileDialog::UpdateListBoxes() {
     for (const auto& entry : fs::directory_iterator(
              HostPathOfDos(here), fs::directory_options::skip_permission_denied, ec)) {
         std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.') {
+        if (!IsDosName(name)) {
             continue;
         }
         std::error_code e2;
@@ -201,6 +253,8 @@ void TFileDialog::UpdateListBoxes() {
     for (size_t i = here.empty() ? 0 : 1; i < shownDirs.size(); ++i) {
         ListBoxAddString(dirs, ("[" + shownDirs[i] + "]").c_str());
     }
+    ListBoxAddString(dirs, kDriveEntry);
+    DirNames.push_back(kDriveRoot);
     // The line ends where the buttons begin, however wide the template made it.
     RECT line{}, ok{};
     GetWindowRect(GetItemHandle(ID_FPATH), &line);
@@ -235,7 +289,7 @@ void TFileDialog::SelectFromList(int listId, bool activate) {
     }
     std::string text = names[static_cast<size_t>(sel)];
     if (listId == ID_DLIST) {
-        text += "\\" + FileSpec;
+        text = (text == kDriveRoot ? text : text + "\\") + FileSpec;
     }
     SetDlgItemText(HWindow, ID_FNAME, text.c_str());
     if (activate) {
@@ -281,14 +335,31 @@ BOOL TFileDialog::CanClose() {
         }
         return FALSE;
     };
+    // What was not found is named in a box over the dialog, which stays where it was.
+    const char* caption = Title.empty() ? "File Open" : Title.c_str();
+    auto notFound = [this, caption](const std::string& text) {
+        FrameworkMessageBox(HWindow, text.c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        if (HWND e = GetItemHandle(ID_FNAME)) {
+            SetFocus(0);
+            SetFocus(e);
+        }
+        return FALSE;
+    };
+    if (char drive = DriveOf(text); drive && drive != 'c') {
+        return notFound(std::string("Drive ") + drive + ": is not there.");
+    }
     auto slash = text.find_last_of("\\/:");
     std::string dirPart = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
+    // The folder the name lies in must be there, whatever is asked of it.
+    const std::vector<std::string> folder = PartsOf(PathName, dirPart);
+    if (!dirPart.empty() && !IsDirectory(folder)) {
+        return notFound("Path not found:\n" + LowerCase(DosPath(folder)));
+    }
     if (HasWildcard(namePart)) {
         // A pattern: list with it (in the directory given with it).
-        if (!dirPart.empty() && !EnterDirectory(dirPart)) {
-            MessageBeep(0);
-            return FALSE;
+        if (!dirPart.empty()) {
+            PathName = DosPath(folder);
         }
         FileSpec = namePart;
         Extension = ExtensionOf(FileSpec);
@@ -306,9 +377,11 @@ BOOL TFileDialog::CanClose() {
     std::string result = DosPath(parts);
     if (result.size() >= static_cast<size_t>(MAXPATH)) {
         FrameworkMessageBox(HWindow, "The path of the chosen file is longer than 79 characters.",
-                            Title.empty() ? "File Open" : Title.c_str(),
-                            MB_OK | MB_ICONEXCLAMATION);
+                            caption, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
+    }
+    if (MustExist && !IsFile(parts)) {
+        return notFound("File not found:\n" + LowerCase(DosPath(parts)));
     }
     if (FilePath) {
         std::memcpy(FilePath, result.c_str(), result.size() + 1);
