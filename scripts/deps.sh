@@ -11,6 +11,9 @@ packages=(
   xvfb xauth xdotool x11-apps
   dpkg-dev file groff-base
   emscripten chromium chromium-driver python3-selenium
+  python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pil
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 python3-gi shared-mime-info
+  python3-dask python3-distributed lintian
 )
 missing=()
 for p in "${packages[@]}"; do
