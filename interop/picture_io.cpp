@@ -162,8 +162,10 @@ bool Encode(const Pixels& pixels, const std::string& kindName, uint64_t maxPixel
     if (!kindName.empty()) {
         asked = KindByName(kindName);
         if (!asked) {
-            return Fail(error, "the kind is mono, 16, 256, rgb, rgba or BITSxPLANES of a PCX kind, "
-                               "not '" + kindName + "'");
+            return Fail(error,
+                        "the kind is mono, 16, 256, rgb, rgba or BITSxPLANES of a PCX kind, "
+                        "not '" +
+                            kindName + "'");
         }
     }
     Image image;

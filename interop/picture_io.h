@@ -67,7 +67,7 @@ struct Pixels {
     int width = 0;
     int height = 0;
     PixelFormat format = PixelFormat::Rgb;
-    const uint8_t* data = nullptr;  // rows of width x BytesPerPixel(format) bytes
+    const uint8_t* data = nullptr;     // rows of width x BytesPerPixel(format) bytes
     const Palette* palette = nullptr;  // for indices
     int dpiX = 0;
     int dpiY = 0;

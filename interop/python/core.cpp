@@ -267,19 +267,21 @@ PYBIND11_MODULE(_core, m) {
         o.page = page;
         return Command([&] { return pcxtool::RunInfo(files, o); });
     });
-    m.def("run_topng", [](const std::string& in, const std::string& out, int page, bool all,
-                          bool salvage) {
-        pcxtool::Options o;
-        o.page = page;
-        o.allPages = all;
-        o.salvage = salvage;
-        return Command([&] { return pcxtool::RunToPng(in, out, o); });
-    });
+    m.def("run_topng",
+          [](const std::string& in, const std::string& out, int page, bool all, bool salvage) {
+              pcxtool::Options o;
+              o.page = page;
+              o.allPages = all;
+              o.salvage = salvage;
+              return Command([&] { return pcxtool::RunToPng(in, out, o); });
+          });
     m.def("run_frompng", [](const std::vector<std::string>& in, const std::string& out,
                             const std::string& kind, bool uncompressed, uint64_t maxPixels) {
         if (!kind.empty() && !pcxkit::KindByName(kind)) {
-            pcxtool::ReportError("--kind", "it is mono, 16, 256, rgb, rgba or BITSxPLANES of a "
-                                           "PCX kind, not '" + kind + "'");
+            pcxtool::ReportError("--kind",
+                                 "it is mono, 16, 256, rgb, rgba or BITSxPLANES of a "
+                                 "PCX kind, not '" +
+                                     kind + "'");
             return pcxtool::kExitUsage;
         }
         pcxtool::Options o;

@@ -61,13 +61,19 @@ Bytes Indexed(int bits, int planes, int width, int height, int colours, int seed
 }
 
 Bytes Palette256(int width, int height, int seed) {
-    return PcxBuilder().Size(width, height).Pixels(Pattern(width, height, 256, seed))
-        .Trailer(Colours(256, seed)).File();
+    return PcxBuilder()
+        .Size(width, height)
+        .Pixels(Pattern(width, height, 256, seed))
+        .Trailer(Colours(256, seed))
+        .File();
 }
 
 Bytes Channels(int planes, int width, int height) {
     PcxBuilder b;
-    b.BitsPerPixel(8).NPlanes(planes).Size(width, height).Lines(ChannelLines(width, height, planes));
+    b.BitsPerPixel(8)
+        .NPlanes(planes)
+        .Size(width, height)
+        .Lines(ChannelLines(width, height, planes));
     return b.File();
 }
 
@@ -88,9 +94,12 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, Bytes>> files;
     const Bytes mono = PcxBuilder().BitsPerPixel(1).Size(13, 5).Pixels(Pattern(13, 5, 2)).File();
     files.emplace_back("good-mono.pcx", mono);
-    files.emplace_back("good-mono-colours.pcx",
-                       PcxBuilder().BitsPerPixel(1).Size(9, 4).ColorMap(Colours(2, 90))
-                           .Pixels(Pattern(9, 4, 2, 1)).File());
+    files.emplace_back("good-mono-colours.pcx", PcxBuilder()
+                                                    .BitsPerPixel(1)
+                                                    .Size(9, 4)
+                                                    .ColorMap(Colours(2, 90))
+                                                    .Pixels(Pattern(9, 4, 2, 1))
+                                                    .File());
     files.emplace_back("good-cga.pcx", Indexed(2, 1, 11, 6, 4, 3));
     files.emplace_back("good-4x1.pcx", Indexed(4, 1, 7, 5, 16, 5));
     files.emplace_back("good-1x2.pcx", Indexed(1, 2, 10, 3, 4, 7));
@@ -140,8 +149,9 @@ int main(int argc, char** argv) {
     files.emplace_back("bad-empty.pcx", Bytes{});
     files.emplace_back("bad-not-pcx.pcx", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0});
     files.emplace_back("bad-header-cut.pcx", Bytes(mono.begin(), mono.begin() + 40));
-    files.emplace_back("bad-data-cut.pcx", PcxBuilder::From(Palette256(33, 21, 4)).NoTrailer()
-                                               .CutAfter(128 + 300).File());
+    files.emplace_back(
+        "bad-data-cut.pcx",
+        PcxBuilder::From(Palette256(33, 21, 4)).NoTrailer().CutAfter(128 + 300).File());
     files.emplace_back("bad-encoding.pcx", PcxBuilder::From(mono).Encoding(7).File());
     files.emplace_back("bad-kind.pcx", PcxBuilder::From(mono).BitsPerPixel(3).File());
     files.emplace_back("bad-window.pcx", PcxBuilder::From(mono).Window(10, 0, 2, 4).File());
