@@ -35,15 +35,15 @@ public:
 
     // Opens, checks and classifies the file; false (with everything given back) when any step
     // fails, PcxStatus naming the stage.
-    bool Init(std::string_view Name, TVgaScreen* Screen);
+    bool Init(std::string_view Name, TVgaScreen* screen);
 
     // --- Virtual slots after the five of TPcxFile, in order. ApplyPalette, DrawPlanar and
     // DrawPacked, the VGA screen's, are in pcx_draw.cpp; the VESA reader of toolkit/transfer
     // overrides them.
     ~TPcxReader() override;                             // 0 `Done`
     virtual void ReadHeader();                          // 5
-    virtual void Load(bool UseDisk);                    // 6
-    virtual void Display(Owner<TPlacement> Placement);  // 7: the reader keeps the placement
+    virtual void Load(bool useDisk);                    // 6
+    virtual void Display(Owner<TPlacement> placement);  // 7: the reader keeps the placement
     virtual void ApplyPalette();                        // 8
     virtual bool CheckPlacement();                      // 9
     virtual void ReadPalette();                         // 10
