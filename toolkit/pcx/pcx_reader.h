@@ -110,6 +110,10 @@ private:
     // Rows decoded since the decoder was rewound, and what Load found (see DataRows).
     int32_t RowsDecoded_ = 0;
     int32_t DataRows_ = -1;
+    // Bytes of picture data the decoder has taken, and how many the file holds before its
+    // palette trailer (-1: the data run to the end of the file).
+    int64_t DataTaken_ = 0;
+    int64_t DataBytes_ = -1;
     TLoadShortfall Shortfall_ = TLoadShortfall::None;
 
     struct FileSource;  // ReadBuf as the codec's byte source
