@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "codec/planes.h"
 #include "codec/rle.h"
 #include "toolkit/pcx/disk_line_list.h"
 #include "toolkit/pcx/pcx_reader.h"
@@ -326,11 +327,11 @@ void TPcxReader::DecodeLine(TScanLine& Line) {
 }
 
 void TPcxReader::PlanarToPacked(const TScanLine& Src, TScanLine& Dst) const {
-    rle::PlanarToPacked(Bytes(Src), FileBytesPerLine(), Bytes(Dst));
+    planes::PlanarToPacked(Bytes(Src), FileBytesPerLine(), Bytes(Dst));
 }
 
 void TPcxReader::PackedToPlanar(const TScanLine& Src, TScanLine& Dst) const {
-    rle::PackedToPlanar(Bytes(Src), Bytes(Dst));
+    planes::PackedToPlanar(Bytes(Src), Bytes(Dst));
 }
 
 }  // namespace pcxkit
