@@ -419,4 +419,27 @@ TEST_F(FileSafety, AReplacedOutputKeepsItsOwnerModeAccessListAndAttributes) {
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// Inputs of unknown size, each read up to the input limit, in a batch on every core: together
+// they never hold much more than one limit's worth of memory.
+TEST_F(FileSafety, ABatchOfEndlessInputsHoldsNoMoreThanTheLimitAtOnce) {
+    fs::create_directory(Path("out"));
+    std::vector<std::string> args = {"topnm", "-o", "out"};
+    for (const char* name : {"a", "b", "c", "d"}) {
+        fs::create_symlink("/dev/zero", Path(name));
+        args.push_back(name);
+    }
+    const Outcome r = Pcx(args);
+    EXPECT_EQ(r.status, 1);
+    for (const char* name : {"a", "b", "c", "d"}) {
+        EXPECT_NE(r.err.find("pcx: " + std::string(name) +
+                             ": the input is larger than 1 GB, more than pcx reads\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_LT(r.peakKb, 1536L * 1024) << "KB at the peak";
+    EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+#endif
+
 }  // namespace
