@@ -45,6 +45,11 @@ constexpr uint64_t kSalvageFraction = 1000;
 // Prints the header fields, kind, size, palette and problems of each file in turn, and of
 // each page of a DCX file.
 int RunInfo(const std::vector<std::string>& files, const Options& options = {});
+// The object `info --json` prints for one file (its array holds one per file), of an input
+// already loaded, or refused with `error` by LoadPcxInput; `name` as messages name it.
+struct PcxInput;
+std::string InfoJson(const std::string& name, const PcxInput& input, const std::string& error,
+                     const Options& options = {});
 // The picture as PBM, PGM, PPM or PAM: whatever holds it exactly, or --format.
 int RunToPnm(const std::string& in, const std::string& out, const Options& options = {});
 // The picture as a PNG: indexed with the file's own palette, or true colour with alpha.
