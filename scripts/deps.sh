@@ -11,6 +11,8 @@ build=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   libpng-dev libdeflate-dev libsdl2-dev
+  # The Python module and the gdk-pixbuf loader are built when these are present.
+  python3-dev pybind11-dev python3-pybind11 python3-numpy libgdk-pixbuf-2.0-dev
 )
 # Running the tests: the peers of the interoperation tests, the virtual X server the window tests
 # drive, and clang for the sanitizer builds.
@@ -18,6 +20,8 @@ test=(
   netpbm imagemagick graphicsmagick python3-pil
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
+  python3-gi gir1.2-gdkpixbuf-2.0 libgdk-pixbuf2.0-bin shared-mime-info
+  python3-dask python3-distributed
 )
 # The benchmarks and the peers bench/peers times pcx against (GNU time measures their memory).
 bench=(
@@ -39,7 +43,7 @@ check=(
 )
 # The Debian package (cpack finds the libraries a program links with through these).
 package=(
-  dpkg-dev file
+  dpkg-dev file lintian
 )
 sets=(build test bench fuzz web check package)
 

@@ -233,10 +233,6 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink, samplesCut);
     }
-    if (made == Made::Done && bytes.Shrank()) {
-        ReportError(InputName(in), kInputShrank);
-        return Made::Failed;
-    }
     if (made == Made::Done && samplesCut) {
         // Written all the same: 8 bits a sample is the most a PCX file holds.
         ReportNote(InputName(in), kSamplesCut);
@@ -260,6 +256,9 @@ int Unwritten(const std::string& out, Output& output, int error) {
 }  // namespace
 
 int RunFromPng(const std::string& in, const std::string& out, const Options& options) {
+    if (RefuseInputAsOutput(in, {out}, options)) {
+        return kExitBadFile;
+    }
     // The output is checked before the picture is read.
     Output output;
     if (!OpenOutput(out, output)) {
@@ -302,6 +301,11 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
     if (inputs.size() > pcxkit::kDcxMaxPages) {
         ReportError(OutputName(out),
                     "a DCX file holds at most 1023 pages, not " + std::to_string(inputs.size()));
+        return kExitBadFile;
+    }
+    Options all = options;
+    all.inputs = IdentifyFiles(inputs);
+    if (RefuseInputAsOutput(inputs.front(), {out}, all)) {
         return kExitBadFile;
     }
     Output output;
