@@ -184,11 +184,11 @@ protected:
         return Drawn() && pcxkit_web_room(room) != roomVersion_;
     }
 
-    // The picture goes where the window presenter would put it in a window the size of the
-    // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
-    // than the room is scaled down with filtering. A whole multiple on both axes is left to the
-    // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200); anything else is resampled here.
+    // The picture goes where the window presenter would put it, with PCXKIT_SCALE=integer, in a
+    // window the size of the page's room: whole multiples stay crisp, the monitor's shape is kept,
+    // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
+    // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
+    // (the axes may differ: 320 x 200 shown at 1600 x 1200); anything else is resampled here.
     void Draw(const Frame& frame, ChangedRows /*changed*/) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
@@ -197,7 +197,7 @@ protected:
         if (outW <= 0 || outH <= 0) {
             DisplaySize(frame, squarePixels_, outW, outH);
         }
-        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
         const Frame* picture = &frame;
         if (!whole && p.w > 0 && p.h > 0) {
