@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format-16
   xvfb xauth xdotool x11-apps
   dpkg-dev file groff-base
-  emscripten chromium chromium-driver python3-selenium
+  emscripten chromium chromium-driver python3-selenium brotli
 )
 missing=()
 for p in "${packages[@]}"; do

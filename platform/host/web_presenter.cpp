@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -18,13 +19,15 @@
 #include "platform/host/window_presenter.h"
 
 // The canvas shows the picture (width x height pixels) at cssWidth x cssHeight device pixels; the
-// screen it came from is frameWidth x frameHeight, which the page maps the mouse into.
+// screen it came from is frameWidth x frameHeight, which the page maps the mouse into. Only rows
+// first to last of the picture differ from the one the canvas has.
 // clang-format off
 EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height, int cssWidth,
-                                 int cssHeight, int frameWidth, int frameHeight), {
+                                 int cssHeight, int frameWidth, int frameHeight, int first,
+                                 int last), {
     if (Module.pcxkitPresent) {
         Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                             cssWidth, cssHeight, frameWidth, frameHeight);
+                             cssWidth, cssHeight, frameWidth, frameHeight, first, last);
     }
 });
 // clang-format on
@@ -254,6 +257,7 @@ private:
         if (same) {
             return RedrawIfRoomChanged();
         }
+        ChangedRows();
         std::swap(frame_, next_);
         Draw();
         return true;
@@ -264,16 +268,39 @@ private:
         if (!drawn_ || pcxkit_web_room(room) == roomVersion_) {
             return false;
         }
+        firstChanged_ = 0;
+        lastChanged_ = frame_.height - 1;
         Draw();
         return true;
+    }
+
+    // The rows in which next_ differs from frame_ (all of them when its shape changed): a
+    // pointer's move changes a few, and only those are handed to the canvas.
+    void ChangedRows() {
+        firstChanged_ = 0;
+        lastChanged_ = next_.height - 1;
+        if (!drawn_ || next_.width != frame_.width || next_.height != frame_.height ||
+            next_.aspectX != frame_.aspectX || next_.aspectY != frame_.aspectY) {
+            return;
+        }
+        const size_t stride = size_t(next_.width) * 3;
+        auto rowSame = [&](int y) { return std::memcmp(next_.Row(y), frame_.Row(y), stride) == 0; };
+        while (firstChanged_ < lastChanged_ && rowSame(firstChanged_)) {
+            ++firstChanged_;
+        }
+        while (lastChanged_ > firstChanged_ && rowSame(lastChanged_)) {
+            --lastChanged_;
+        }
     }
 
     // The picture goes where the window presenter would put it in a window the size of the
     // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
     // than the room is scaled down with filtering. A whole multiple on both axes is left to the
     // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200); anything else
-    // is resampled here.
+    // differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas filters
+    // on the GPU's side of the page at no cost to the program: a pointer moving over a shrunk
+    // desktop then redraws a few rows, not the whole picture. Other enlargements (the shape of
+    // a monitor whose pixels are not square) are resampled here.
     void Draw() {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
@@ -285,14 +312,21 @@ private:
         const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
         const bool whole =
             p.w > 0 && p.h > 0 && p.w % frame_.width == 0 && p.h % frame_.height == 0;
+        const bool shrunk = p.w < frame_.width || p.h < frame_.height;
         const Frame* picture = &frame_;
-        if (!whole && p.w > 0 && p.h > 0) {
+        int first = firstChanged_;
+        int last = lastChanged_;
+        if (!whole && !shrunk && p.w > 0 && p.h > 0) {
             ScaleFrame(frame_, p.w, p.h, scaled_);
             picture = &scaled_;
+            first = 0;
+            last = scaled_.height - 1;
         }
         drawn_ = true;
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
-                           std::max(p.h, 1), frame_.width, frame_.height);
+                           std::max(p.h, 1), frame_.width, frame_.height, first, last);
+        firstChanged_ = 0;
+        lastChanged_ = frame_.height - 1;
     }
 
     void Drain() {
@@ -353,6 +387,8 @@ private:
     bool drawn_ = false;
     uint64_t shownGeneration_ = kUntracked;
     int roomVersion_ = -1;
+    int firstChanged_ = 0;
+    int lastChanged_ = 0;
     std::deque<InputEvent> events_;
 };
 
