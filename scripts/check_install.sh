@@ -65,4 +65,18 @@ for built in "$work/examples" "$work/pc"; do
   "$prefix/bin/pcx" info "$run/PAINTED.PCX" | grep -q "problems:       none" ||
     fail "pcx info finds problems in $run/PAINTED.PCX"
 done
+# The Python module from the prefix, in Debian's python3, with nothing of the build tree in reach.
+python=${PYTHON:-/usr/bin/python3}
+pydir=$prefix/lib/python3/dist-packages
+[[ -f "$pydir/pcxkit/__init__.py" && -f "$pydir/pcxkit/__init__.pyi" ]] ||
+  fail "the install has no Python module in lib/python3/dist-packages/pcxkit"
+said=$(cd "$work" && PYTHONPATH="$pydir" "$python" -c '
+import sys, numpy as np, pcxkit
+assert pcxkit.__file__.startswith(sys.argv[1]), pcxkit.__file__
+pcxkit.write("py.pcx", np.eye(4, dtype=bool))
+p = pcxkit.read("py.pcx")
+print(p.kind, p.width, p.height, int(p.rgba()[0, 0, 0]))
+' "$pydir") || fail "the installed Python module does not work"
+[[ "$said" == "mono 4 4 255" ]] || fail "the installed Python module says '$said'"
+
 echo "install: $version installed, examples built with CMake and pkg-config and run"

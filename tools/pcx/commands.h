@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pcx/files.h"
+
 namespace pcxtool {
 
 constexpr int kExitOk = 0;
@@ -28,11 +30,19 @@ struct Options {
     bool json = false;          // --json for info
     bool listPalette = false;   // --palette for info
     uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng
+    // Every input of a batch or of a DCX file: no output may be any of them. A command's own
+    // input is always checked as well.
+    std::vector<NamedFile> inputs;
 };
 
 // Prints the header fields, kind, size, palette and problems of each file in turn, and of
 // each page of a DCX file.
 int RunInfo(const std::vector<std::string>& files, const Options& options = {});
+// The object `info --json` prints for one file (its array holds one per file), of an input
+// already loaded, or refused with `error` by LoadPcxInput; `name` as messages name it.
+struct PcxInput;
+std::string InfoJson(const std::string& name, const PcxInput& input, const std::string& error,
+                     const Options& options = {});
 // The picture as PBM, PGM, PPM or PAM: whatever holds it exactly, or --format.
 int RunToPnm(const std::string& in, const std::string& out, const Options& options = {});
 // The picture as a PNG: indexed with the file's own palette, or true colour with alpha.

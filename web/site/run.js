@@ -113,9 +113,11 @@
   window.addEventListener("resize", measureRoom);
   new ResizeObserver(measureRoom).observe(stage);
 
-  // Rows first to last (inclusive) of the picture changed since the last one; a new size
+  // Rows top to bottom (exclusive) of the picture changed since the last one; a new size
   // redraws all. Only those rows are converted and put on the canvas.
-  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight, first, last) {
+  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight, top, bottom) {
+    let first = top;
+    let last = bottom - 1;
     if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width;
       canvas.height = height;
@@ -429,6 +431,19 @@
   canvas.addEventListener("mousedown", mouse(4));
   canvas.addEventListener("mouseup", mouse(5));
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  // The pointer off the picture and the page's focus, for a desktop that draws its own pointer
+  // and captions.
+  function notice(kind) {
+    return () => {
+      if (state.running) {
+        push({ kind });
+      }
+    };
+  }
+  canvas.addEventListener("pointerleave", notice(6));
+  canvas.addEventListener("pointerenter", notice(7));
+  window.addEventListener("blur", notice(8));
+  window.addEventListener("focus", notice(9));
 
   // --- The drive panel ---------------------------------------------------------------------
 
