@@ -68,9 +68,9 @@ def start_browser(profile):
         sys.exit(SKIP)
     options = Options()
     options.binary_location = chromium
-    for arg in ("--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    for arg in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                "--window-size=1280,900"):
+                "--window-size=" + os.environ.get("PCXKIT_WINDOW_SIZE", "1280,900")):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     # Chromium's sandbox cannot start as root; anyone else keeps it.

@@ -129,6 +129,9 @@
         px[i] = 255;
       }
     }
+    if (!window.pcxkit.firstFrame) {
+      window.pcxkit.firstFrame = performance.now();  // for tests/web/measure.py
+    }
     const ratio = window.devicePixelRatio || 1;
     canvas.style.width = (cssWidth / ratio) + "px";
     canvas.style.height = (cssHeight / ratio) + "px";
