@@ -26,7 +26,7 @@
 #include "codec/pcx_encoder.h"
 #include "fuzz/input_file.h"
 #include "tools/pcx/commands.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 #include "tools/pcx/pnm_io.h"
 #include "tools/pcx/row_pipeline.h"
 

@@ -54,12 +54,15 @@ struct InputEvent {
         MouseUp,
         Quit,
         MouseWheel,
-        // The host pointer left or entered the presented screen: a program that draws its own
-        // pointer hides it while the host's is outside, so no second pointer stays at the edge.
+        // The host pointer left or entered the presented screen (leaving the window, or moving
+        // onto the bars around the picture): a program that draws its own pointer hides it while
+        // the host's is outside, so no second pointer stays at the edge.
         PointerLeft,
         PointerEntered,
         // The host window lost or regained the keyboard focus (a window manager's caption shows
         // inactive colours meanwhile).
+        // A program starts as if the pointer were over the screen and the window had the focus;
+        // these tell only changes, each once. Headless runs never see them.
         FocusLost,
         FocusGained,
         // A file was dropped on the window: its host path is in `path`.

@@ -9,11 +9,11 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/host/presenter.h"
+#include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
 #include "platform/host/window_presenter.h"
 
@@ -50,8 +50,9 @@ EM_JS(void, pcxkit_web_own_pointer, (int own), {
 // clang-format on
 
 // Takes the page's next input event: returns 0 when there is none, else its kind (1 key down,
-// 2 key up, 3 move, 4 button down, 5 button up) with the rest in out[] (char, modifiers, x, y,
-// button) and the key's DOM name in name.
+// 2 key up, 3 move, 4 button down, 5 button up, 6 the pointer left the picture, 7 it came back,
+// 8 the page lost the keyboard focus, 9 it has it again) with the rest in out[] (char,
+// modifiers, x, y, button) and the key's DOM name in name.
 // clang-format off
 EM_JS(int, pcxkit_web_next_event, (int* out, char* name, int nameSize), {
     const queue = Module.pcxkitEvents;
@@ -95,21 +96,20 @@ EM_ASYNC_JS(void, pcxkit_web_yield, (), {
 namespace host {
 namespace {
 
-// A frame is shown at most this often while the program computes or polls the retrace, and the
-// browser gets a turn as often.
-constexpr uint64_t kFrameMicros = 16000;
-// A caller that tracks no changes (the Windows layer) names no deadline for its waits for input.
-// Those sleep short while the screen changes between them (it may animate while it looks at the
-// queue), then doubling every few unchanged waits up to a long nap. An event ends any wait at
-// once, and the screen can only change between waits, which the next one shows, so the naps
-// delay nothing.
-constexpr uint64_t kBusyWaitMicros = 20000;
-constexpr uint64_t kIdleWaitMicros = 2000000;
-constexpr int kWaitsPerDoubling = 4;
-constexpr int kMaxDoublings = 8;
 constexpr int kEventNameSize = 32;
 
-enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMove = 3, kButtonDown = 4, kButtonUp = 5 };
+enum EventKind {
+    kNone = 0,
+    kKeyDown = 1,
+    kKeyUp = 2,
+    kMove = 3,
+    kButtonDown = 4,
+    kButtonUp = 5,
+    kPointerLeft = 6,
+    kPointerEntered = 7,
+    kFocusLost = 8,
+    kFocusGained = 9,
+};
 
 struct KeyName {
     std::string_view dom;
@@ -147,57 +147,12 @@ constexpr KeyName kSpecialKeys[] = {
     {"F12", Key::F12, 0},
 };
 
-class WebPresenter final : public Presenter {
+class WebPresenter final : public PresenterCore {
 public:
     explicit WebPresenter(const Settings& settings)
         : squarePixels_(settings.aspect == Aspect::Square) {}
 
     ~WebPresenter() override { pcxkit_web_own_pointer(0); }
-
-    bool Headless() const override { return false; }
-
-    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
-
-    void Show(const RenderFn& render, uint64_t generation) override {
-        if (MonotonicMicros() - lastPresent_ < kFrameMicros) {
-            return;
-        }
-        Present(render, generation);
-        pcxkit_web_yield();
-        Drain();
-    }
-
-    bool PollEvent(InputEvent& event) override {
-        if (events_.empty()) {
-            Drain();
-        }
-        if (events_.empty()) {
-            return false;
-        }
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
-
-    void WaitForInput(const RenderFn& render) override {
-        if (Present(render, kUntracked)) {
-            unchangedWaits_ = 0;
-        }
-        const int doublings = std::min(unchangedWaits_ / kWaitsPerDoubling, kMaxDoublings);
-        const uint64_t wait = std::min(kBusyWaitMicros << doublings, kIdleWaitMicros);
-        SleepUntil(MonotonicMicros() + wait);
-        unchangedWaits_ = events_.empty() ? unchangedWaits_ + 1 : 0;
-    }
-
-    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
-
-    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
 
     // The canvas is exactly the picture, so hiding the page's pointer over it hides it over the
     // picture alone; the bars around it and the rest of the page keep it.
@@ -208,94 +163,52 @@ public:
         }
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
-
     bool QuitRequested() const override { return false; }
 
-private:
-    // Sleeps until input is gathered or the deadline passes, handing the browser its turn all
-    // the while. A change of the page's room for the picture wakes the sleep and is drawn from
-    // the picture already rendered.
-    void SleepUntil(uint64_t deadlineMicros) {
-        Drain();
-        while (events_.empty()) {
-            RedrawIfRoomChanged();
-            const uint64_t now = MonotonicMicros();
-            if (now >= deadlineMicros) {
-                break;
-            }
-            const uint64_t left = deadlineMicros - now;
-            if (left < 1000) {
-                // Timers count in milliseconds; the last of a retrace is waited out in turns.
-                pcxkit_web_yield();
-            } else {
-                pcxkit_web_wait(static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30)));
-            }
-            Drain();
+protected:
+    // Every wait hands the browser its turn: timers count in milliseconds, and the last of a
+    // retrace is waited out in turns.
+    void SleepOnHost(uint64_t micros) override {
+        if (micros < 1000) {
+            pcxkit_web_yield();
+        } else {
+            pcxkit_web_wait(static_cast<int>(std::min<uint64_t>(micros / 1000, 1u << 30)));
         }
     }
 
-    // Renders the screen when it may have changed (the generation moved, or the caller tracks
-    // none) and shows it when it did; true when the canvas took a new picture.
-    bool Present(const RenderFn& render, uint64_t generation) {
-        lastPresent_ = MonotonicMicros();
-        const bool moved = generation == kUntracked || generation != shownGeneration_ || !drawn_;
-        shownGeneration_ = generation;
-        if (!moved || !render) {
-            return RedrawIfRoomChanged();
-        }
-        render(next_);
-        if (next_.width <= 0 || next_.height <= 0) {
-            return false;
-        }
-        const bool same = drawn_ && next_.width == frame_.width && next_.height == frame_.height &&
-                          next_.aspectX == frame_.aspectX && next_.aspectY == frame_.aspectY &&
-                          next_.rgb == frame_.rgb;
-        if (same) {
-            return RedrawIfRoomChanged();
-        }
-        std::swap(frame_, next_);
-        Draw();
-        return true;
-    }
+    void GiveTurn() override { pcxkit_web_yield(); }
 
-    bool RedrawIfRoomChanged() {
+    // A change of the page's room for the picture is drawn from the picture already rendered.
+    bool DisplayNeedsDrawing() override {
         int room[2] = {};
-        if (!drawn_ || pcxkit_web_room(room) == roomVersion_) {
-            return false;
-        }
-        Draw();
-        return true;
+        return Drawn() && pcxkit_web_room(room) != roomVersion_;
     }
 
     // The picture goes where the window presenter would put it in a window the size of the
     // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
     // than the room is scaled down with filtering. A whole multiple on both axes is left to the
     // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200); anything else
-    // is resampled here.
-    void Draw() {
+    // differ: 320 x 200 shown at 1600 x 1200); anything else is resampled here.
+    void Draw(const Frame& frame, ChangedRows /*changed*/) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
         int outH = room[1];
         if (outW <= 0 || outH <= 0) {
-            DisplaySize(frame_, squarePixels_, outW, outH);
+            DisplaySize(frame, squarePixels_, outW, outH);
         }
-        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
-        const bool whole =
-            p.w > 0 && p.h > 0 && p.w % frame_.width == 0 && p.h % frame_.height == 0;
-        const Frame* picture = &frame_;
+        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
+        const Frame* picture = &frame;
         if (!whole && p.w > 0 && p.h > 0) {
-            ScaleFrame(frame_, p.w, p.h, scaled_);
+            ScaleFrame(frame, p.w, p.h, scaled_);
             picture = &scaled_;
         }
-        drawn_ = true;
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
-                           std::max(p.h, 1), frame_.width, frame_.height);
+                           std::max(p.h, 1), frame.width, frame.height);
     }
 
-    void Drain() {
+    void Pump() override {
         int fields[5] = {};
         char name[kEventNameSize] = {};
         for (;;) {
@@ -305,6 +218,16 @@ private:
             }
             InputEvent ev;
             ev.mods = static_cast<uint8_t>(fields[1]);
+            if (kind >= kPointerLeft && kind <= kFocusGained) {
+                const bool pointer = kind == kPointerLeft || kind == kPointerEntered;
+                const bool now = kind == kPointerEntered || kind == kFocusGained;
+                if (pointer) {
+                    TellPointerInside(now);
+                } else {
+                    TellFocus(now);
+                }
+                continue;
+            }
             if (kind == kKeyDown || kind == kKeyUp) {
                 ev.type = kind == kKeyDown ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 if (!KeyFromName(name, static_cast<char>(fields[0]), ev)) {
@@ -315,11 +238,11 @@ private:
                           : kind == kButtonDown ? InputEvent::Type::MouseDown
                                                 : InputEvent::Type::MouseUp;
                 // The page gives the screen's own pixels.
-                ev.x = std::clamp(fields[2], 0, std::max(frame_.width - 1, 0));
-                ev.y = std::clamp(fields[3], 0, std::max(frame_.height - 1, 0));
+                ev.x = std::clamp(fields[2], 0, std::max(Picture().width - 1, 0));
+                ev.y = std::clamp(fields[3], 0, std::max(Picture().height - 1, 0));
                 ev.button = fields[4];
             }
-            events_.push_back(ev);
+            Push(std::move(ev));
         }
     }
 
@@ -343,17 +266,9 @@ private:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    uint64_t lastPresent_ = 0;
-    int unchangedWaits_ = 0;
-    // The screen last rendered (frame_), the next one being compared with it, and frame_ as
-    // resampled for the canvas.
-    Frame frame_;
-    Frame next_;
+    // The picture as resampled for the canvas.
     Frame scaled_;
-    bool drawn_ = false;
-    uint64_t shownGeneration_ = kUntracked;
     int roomVersion_ = -1;
-    std::deque<InputEvent> events_;
 };
 
 }  // namespace

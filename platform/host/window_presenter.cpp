@@ -8,23 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <deque>
 #include <string>
 #include <unordered_map>
 
+#include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
 
 namespace host {
 namespace {
 
-// A frame is presented at most this often; the program's own pace decides the rest.
-constexpr uint64_t kFrameMicros = 16000;
-// Events are gathered at most this often while the program polls in a tight loop.
-constexpr uint64_t kPumpMicros = 2000;
-// How long a wait for input from a caller that names no deadline blocks on the window before
-// handing control back.
-constexpr uint64_t kUntrackedWaitMicros = 20000;
 // The window starts at a whole multiple of the picture that fits this share of the desktop.
 constexpr int kDesktopShareNum = 4;
 constexpr int kDesktopShareDen = 5;
@@ -226,7 +218,7 @@ static int MouseButton(Uint8 sdlButton) {
     }
 }
 
-class WindowPresenter final : public Presenter {
+class WindowPresenter final : public PresenterCore {
 public:
     explicit WindowPresenter(const Settings& settings)
         : squarePixels_(settings.aspect == Aspect::Square) {}
@@ -302,46 +294,11 @@ public:
         }
         lost_window::Watch(window_);
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        // Files dropped on the window are the program's to open; dropped text is nothing here.
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
         SDL_StartTextInput();
         return true;
-    }
-
-    bool Headless() const override { return false; }
-
-    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
-
-    void Show(const RenderFn& render, uint64_t generation) override {
-        uint64_t now = MonotonicMicros();
-        if (now - lastPump_ >= kPumpMicros) {
-            lastPump_ = now;
-            Drain();
-        }
-        if (now - lastPresent_ >= kFrameMicros) {
-            Present(render, generation);
-        }
-    }
-
-    bool PollEvent(InputEvent& event) override {
-        if (events_.empty()) {
-            return false;
-        }
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
-
-    void WaitForInput(const RenderFn& render) override {
-        AwaitInput(render, kUntracked, MonotonicMicros() + kUntrackedWaitMicros);
-    }
-
-    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
-
-    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
     }
 
     void SetOwnPointer(bool own) override {
@@ -349,9 +306,79 @@ public:
         UpdatePointer();
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
-
     bool QuitRequested() const override { return quit_; }
+
+protected:
+    void Pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            Handle(e);
+        }
+        if (lost_window::Lost()) {
+            OnQuit();
+        }
+        // A printable key whose text never came (an input method swallowed it) still counts.
+        FlushPendingKey();
+    }
+
+    // For a while after the window was sized or shown it is drawn again at every settle step.
+    void SleepOnHost(uint64_t micros) override {
+        if (MonotonicMicros() < settleUntil_) {
+            micros = std::min(micros, kSettleStepMicros);
+            windowDirty_ = true;
+        }
+        const int millis = static_cast<int>(std::min<uint64_t>(micros / 1000, 1u << 30));
+        if (millis == 0) {
+            // SDL counts in milliseconds; the last part of a retrace is slept precisely.
+            SleepMicros(micros);
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, millis)) {
+            Handle(e);
+        }
+    }
+
+    // Nothing is drawn where nobody can see it; the window is drawn again once shown.
+    bool CanShow() const override {
+        return !lost_window::Lost() &&
+               (!shown_ ||
+                (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0);
+    }
+
+    bool DisplayNeedsDrawing() override { return windowDirty_; }
+
+    void Draw(const Frame& frame, ChangedRows changed) override {
+        if (!shown_) {
+            FitWindowToFirstFrame(frame);
+        }
+        windowDirty_ = false;
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const Frame* picture = &frame;
+        const bool unscaled = p.w == frame.width && p.h == frame.height;
+        if (!changed.Empty()) {
+            scaledValid_ = false;
+        }
+        if (!unscaled) {
+            if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
+                ScaleFrame(frame, p.w, p.h, scaled_);
+                scaledValid_ = true;
+            }
+            picture = &scaled_;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (Upload(*picture, unscaled, changed)) {
+            SDL_Rect dst{p.x, p.y, p.w, p.h};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+        // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
+        lost_window::Settle();
+        UpdatePointer();
+    }
 
 private:
     bool CreateWindow(const std::string& title, std::string* error) {
@@ -445,59 +472,15 @@ private:
         return !driver || Invisible(driver);
     }
 
-    // Sleeps on the window's events until input is gathered, the window is closed or the
-    // deadline passes. A window that needs drawing again meanwhile is drawn from the picture it
-    // already has.
-    void SleepUntil(uint64_t deadlineMicros) {
-        Drain();
-        while (events_.empty()) {
-            RedrawIfNeeded();
-            const uint64_t now = MonotonicMicros();
-            if (now >= deadlineMicros) {
-                break;
-            }
-            uint64_t left = deadlineMicros - now;
-            if (now < settleUntil_) {
-                left = std::min(left, kSettleStepMicros);
-                windowDirty_ = true;
-            }
-            const int millis = static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30));
-            if (millis == 0) {
-                // SDL counts in milliseconds; the last part of a retrace is slept precisely.
-                SleepMicros(left);
-                Drain();
-                break;
-            }
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, millis)) {
-                Handle(e);
-                Drain();
-            }
-        }
-        lastPump_ = MonotonicMicros();
-    }
-
     void Unsettled() { settleUntil_ = MonotonicMicros() + kSettleMicros; }
 
-    void Drain() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            Handle(e);
-        }
-        if (lost_window::Lost()) {
-            OnQuit();
-        }
-        // A printable key whose text never came (an input method swallowed it) still counts.
-        FlushPendingKey();
-    }
-
-    void Push(InputEvent::Type type, Key key, char ch, uint8_t mods) {
+    void PushKey(InputEvent::Type type, Key key, char ch, uint8_t mods) {
         InputEvent ev;
         ev.type = type;
         ev.key = key;
         ev.ch = ch;
         ev.mods = mods;
-        events_.push_back(ev);
+        Push(std::move(ev));
     }
 
     void FlushPendingKey() {
@@ -506,7 +489,7 @@ private:
         }
         pending_ = false;
         typed_[pendingScancode_] = pendingCh_;
-        Push(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
+        PushKey(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
     }
 
     void Handle(const SDL_Event& e) {
@@ -517,13 +500,17 @@ private:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     OnQuit();
+                } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+                    TellPointerInside(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                           e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    TellFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                            e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SHOWN ||
                            e.window.event == SDL_WINDOWEVENT_RESTORED) {
                     // Shown again at the next chance, from the frame already rendered.
                     windowDirty_ = true;
-                    lastPresent_ = 0;
                     Unsettled();
                 }
                 break;
@@ -531,10 +518,23 @@ private:
             case SDL_RENDER_DEVICE_RESET:
                 // Textures may have lost what they held: the next drawing writes all of it.
                 textureHoldsFrame_ = false;
-                windowDirty_ = true;
+                Invalidate();
                 break;
             case SDL_SYSWMEVENT:
                 lost_window::Notice(e.syswm.msg);
+                break;
+            case SDL_DROPFILE:
+            case SDL_DROPTEXT:
+                // SDL hands over the text it allocated: it is ours to free, whatever it is.
+                if (e.drop.file) {
+                    if (e.type == SDL_DROPFILE && e.drop.file[0] != '\0') {
+                        InputEvent ev;
+                        ev.type = InputEvent::Type::FileDropped;
+                        ev.path = e.drop.file;
+                        Push(std::move(ev));
+                    }
+                    SDL_free(e.drop.file);
+                }
                 break;
             case SDL_KEYDOWN:
                 OnKeyDown(e.key);
@@ -578,7 +578,7 @@ private:
         quit_ = true;
         InputEvent ev;
         ev.type = InputEvent::Type::Quit;
-        events_.push_back(ev);
+        Push(std::move(ev));
     }
 
     void OnKeyDown(const SDL_KeyboardEvent& k) {
@@ -586,12 +586,12 @@ private:
         uint8_t mods = Modifiers(k.keysym.mod);
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
             if (!k.repeat) {
-                Push(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
+                PushKey(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
             }
             return;
         }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
-            Push(InputEvent::Type::KeyDown, special->key, special->ch, mods);
+            PushKey(InputEvent::Type::KeyDown, special->key, special->ch, mods);
             return;
         }
         char ch = KeyChar(k.keysym.sym, mods);
@@ -623,18 +623,18 @@ private:
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
-            Push(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
+            PushKey(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
             return;
         }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
-            Push(InputEvent::Type::KeyUp, special->key, special->ch, mods);
+            PushKey(InputEvent::Type::KeyUp, special->key, special->ch, mods);
             return;
         }
         auto it = typed_.find(k.keysym.scancode);
         if (it == typed_.end()) {
             return;
         }
-        Push(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
+        PushKey(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
         typed_.erase(it);
     }
 
@@ -650,13 +650,13 @@ private:
     Placement CurrentPlacement() const {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        return PlacePicture(frame_, squarePixels_, outW, outH);
+        return PlacePicture(Picture(), squarePixels_, outW, outH);
     }
 
     // The host's pointer is hidden over the picture of a desktop that draws its own.
     void UpdatePointer() {
         bool hide = false;
-        if (ownPointer_ && pointerKnown_ && frame_.width > 0 && frame_.height > 0) {
+        if (ownPointer_ && pointerKnown_ && Picture().width > 0 && Picture().height > 0) {
             int64_t px = 0, py = 0;
             ToOutput(pointerX_, pointerY_, px, py);
             const Placement r = CurrentPlacement();
@@ -673,29 +673,38 @@ private:
         pointerX_ = wx;
         pointerY_ = wy;
         UpdatePointer();
-        if (frame_.width <= 0 || frame_.height <= 0) {
+        if (Picture().width <= 0 || Picture().height <= 0) {
             return;
         }
         int64_t px = 0, py = 0;
         ToOutput(wx, wy, px, py);
         const Placement r = CurrentPlacement();
-        int64_t fx = (px - r.x) * frame_.width / std::max(r.w, 1);
-        int64_t fy = (py - r.y) * frame_.height / std::max(r.h, 1);
+        const bool inside = px >= r.x && px < r.x + r.w && py >= r.y && py < r.y + r.h;
+        // Coming in, the program hears of it before the move that brought the pointer there;
+        // going out, after the move held to the picture's edge.
+        if (inside) {
+            TellPointerInside(true);
+        }
+        int64_t fx = (px - r.x) * Picture().width / std::max(r.w, 1);
+        int64_t fy = (py - r.y) * Picture().height / std::max(r.h, 1);
         InputEvent ev;
         ev.type = type;
-        ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, frame_.width - 1));
-        ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, frame_.height - 1));
+        ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, Picture().width - 1));
+        ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, Picture().height - 1));
         ev.button = button;
         ev.wheel = wheel;
         ev.mods = Modifiers(static_cast<Uint16>(SDL_GetModState()));
-        events_.push_back(ev);
+        Push(std::move(ev));
+        if (!inside) {
+            TellPointerInside(false);
+        }
     }
 
     // The first picture decides the window's size: the largest whole multiple of its display
     // size that fits comfortably on the desktop, so pixels stay sharp.
-    void FitWindowToFirstFrame() {
+    void FitWindowToFirstFrame(const Frame& frame) {
         int dw = 1, dh = 1;
-        DisplaySize(frame_, squarePixels_, dw, dh);
+        DisplaySize(frame, squarePixels_, dw, dh);
         dw = std::max(dw, 1);
         dh = std::max(dh, 1);
         SDL_DisplayMode desktop;
@@ -715,7 +724,7 @@ private:
     // The texture keeps four bytes a pixel, the layout of the window's own pixels, so drawing it
     // is a plain copy. When it already holds the unscaled picture, only the rows that changed
     // since are written: a blinking caret changes a few rows of the screen.
-    bool Upload(const Frame& picture, bool unscaled) {
+    bool Upload(const Frame& picture, bool unscaled, ChangedRows changed) {
         if (!texture_ || textureW_ != picture.width || textureH_ != picture.height) {
             if (texture_) {
                 SDL_DestroyTexture(texture_);
@@ -732,8 +741,8 @@ private:
         }
         int top = 0, bottom = picture.height;
         if (unscaled && textureHoldsFrame_) {
-            top = std::max(changedTop_, 0);
-            bottom = std::min(changedBottom_, picture.height);
+            top = std::max(changed.top, 0);
+            bottom = std::min(changed.bottom, picture.height);
         }
         textureHoldsFrame_ = false;
         if (top < bottom) {
@@ -755,101 +764,7 @@ private:
             SDL_UnlockTexture(texture_);
         }
         textureHoldsFrame_ = unscaled;
-        changedTop_ = picture.height;
-        changedBottom_ = 0;
         return true;
-    }
-
-    // Widens the rows of the frame the texture lacks by those where next_ differs from frame_.
-    void NoteChangedRows() {
-        if (next_.width != frame_.width || next_.height != frame_.height ||
-            next_.rgb.size() != frame_.rgb.size()) {
-            changedTop_ = 0;
-            changedBottom_ = std::max(next_.height, 0);
-            return;
-        }
-        const size_t rowBytes = static_cast<size_t>(std::max(frame_.width, 0)) * 3;
-        int top = 0, bottom = frame_.height;
-        auto rowSame = [&](int y) {
-            const size_t at = static_cast<size_t>(y) * rowBytes;
-            return std::memcmp(next_.rgb.data() + at, frame_.rgb.data() + at, rowBytes) == 0;
-        };
-        while (top < bottom && rowSame(top)) {
-            ++top;
-        }
-        while (bottom > top && rowSame(bottom - 1)) {
-            --bottom;
-        }
-        if (top < bottom) {
-            changedTop_ = std::min(changedTop_, top);
-            changedBottom_ = std::max(changedBottom_, bottom);
-        }
-    }
-
-    // Nothing is drawn where nobody can see it; the window is drawn again once shown.
-    bool Visible() const {
-        return !shown_ ||
-               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
-    }
-
-    // Renders and draws the screen when it changed since it was last drawn (a caller that
-    // tracks nothing: when the rendered picture differs), or when the window needs it.
-    void Present(const RenderFn& render, uint64_t generation) {
-        lastPresent_ = MonotonicMicros();
-        if (lost_window::Lost() || !Visible()) {
-            return;  // nothing to show it in, or nobody to see it
-        }
-        const bool moved = generation == kUntracked || generation != drawnGeneration_ || !drawn_;
-        if (moved && render) {
-            render(next_);
-            const bool same = drawn_ && generation == kUntracked && next_.width == frame_.width &&
-                              next_.height == frame_.height && next_.aspectX == frame_.aspectX &&
-                              next_.aspectY == frame_.aspectY && next_.rgb == frame_.rgb;
-            if (!same) {
-                NoteChangedRows();
-                std::swap(frame_, next_);
-                scaledValid_ = false;
-                windowDirty_ = true;
-            }
-        }
-        drawnGeneration_ = generation;
-        RedrawIfNeeded();
-    }
-
-    void RedrawIfNeeded() {
-        if (!windowDirty_ || lost_window::Lost() || !Visible()) {
-            return;
-        }
-        if (frame_.width <= 0 || frame_.height <= 0) {
-            return;
-        }
-        if (!shown_) {
-            FitWindowToFirstFrame();
-        }
-        windowDirty_ = false;
-        drawn_ = true;
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
-        const Frame* picture = &frame_;
-        const bool unscaled = p.w == frame_.width && p.h == frame_.height;
-        if (!unscaled) {
-            if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
-                ScaleFrame(frame_, p.w, p.h, scaled_);
-                scaledValid_ = true;
-            }
-            picture = &scaled_;
-        }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (Upload(*picture, unscaled)) {
-            SDL_Rect dst{p.x, p.y, p.w, p.h};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer_);
-        // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
-        lost_window::Settle();
-        UpdatePointer();
     }
 
     SDL_Window* window_ = nullptr;
@@ -857,33 +772,24 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0;
     int textureH_ = 0;
-    // Whether the texture holds frame_ unscaled, apart from the rows [changedTop_,
-    // changedBottom_).
+    // Whether the texture holds the picture drawn last, unscaled.
     bool textureHoldsFrame_ = false;
-    int changedTop_ = 0;
-    int changedBottom_ = 0;
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;
     bool squarePixels_ = false;
-    uint64_t lastPresent_ = 0;
-    uint64_t lastPump_ = 0;
-    // The picture last rendered, and what the window shows of it.
-    Frame frame_;
-    Frame next_;
+    // The picture as scaled for the window.
     Frame scaled_;
     bool scaledValid_ = false;
-    bool drawn_ = false;
+    // The window needs drawing again from the picture it has.
     bool windowDirty_ = false;
     uint64_t settleUntil_ = 0;
-    uint64_t drawnGeneration_ = kUntracked;
     // The host pointer over the window, for a desktop that draws its own.
     bool ownPointer_ = false;
     bool pointerKnown_ = false;
     bool pointerHidden_ = false;
     int pointerX_ = 0;
     int pointerY_ = 0;
-    std::deque<InputEvent> events_;
     // A printable key waits for the text the system makes of it (layout, dead keys).
     bool pending_ = false;
     SDL_Scancode pendingScancode_ = SDL_SCANCODE_UNKNOWN;

@@ -412,6 +412,8 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int count);
 int DrawText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
+// The width (low word) and height (high word) of a line of text in the DC's font.
+DWORD GetTextExtent(HDC dc, LPCSTR text, int count);
 COLORREF SetTextColor(HDC dc, COLORREF color);
 int SetBkMode(HDC dc, int mode);
 
@@ -507,6 +509,8 @@ HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// The pointer's place on the screen.
+BOOL GetCursorPos(POINT* point);
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 
 // ---------------------------------------------------------------------------------------------
@@ -516,6 +520,11 @@ HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 HINSTANCE ProgramInstance();
 // The show command Windows passed at start.
 int ProgramCmdShow();
+// The application's start and end, as the framework's application object tells them: the
+// desktop comes up (its presenter titled with the program's name); at the end the program's
+// window classes go and the presenter is told the program has ended.
+void BeginProgram(LPCSTR name);
+void FinishProgram();
 
 // Test hooks. A leak of bitmaps, palettes, brushes, pens or device contexts shows in
 // LiveGdiObjects; stock objects and the layer's own drawing tools are not counted.

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/host/window_presenter.h"
 
@@ -108,15 +110,17 @@ TEST_F(WindowPresenter, MouseMapsBackThroughTheLetterbox) {
     ASSERT_EQ(h, 400);
     auto got =
         Deliver({Button(SDL_MOUSEBUTTONDOWN, 320 + 200, 100), Button(SDL_MOUSEBUTTONUP, 10, 399)});
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].type, InputEvent::Type::MouseDown);
     EXPECT_EQ(got[0].button, 1);
     EXPECT_EQ(got[0].x, 100);
     EXPECT_EQ(got[0].y, 50);
-    // In the bar: held to the picture's edge, so a press and its release stay paired.
+    // In the bar: held to the picture's edge, so a press and its release stay paired; the
+    // pointer is off the picture from then on.
     EXPECT_EQ(got[1].type, InputEvent::Type::MouseUp);
     EXPECT_EQ(got[1].x, 0);
     EXPECT_EQ(got[1].y, 199);
+    EXPECT_EQ(got[2].type, InputEvent::Type::PointerLeft);
 }
 
 TEST_F(WindowPresenter, KeysBecomeInputEvents) {
@@ -276,3 +280,104 @@ TEST_F(WindowPresenter, AWindowAtOneToOneShowsEveryChangedPictureWhole) {
         EXPECT_EQ(wrong, 0) << "picture with row " << c.changedRow << " changed";
     }
 }
+
+namespace {
+
+SDL_Event Motion(SDL_Window* window, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event WindowEvent(SDL_Window* window, SDL_WindowEventID what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window);
+    e.window.event = static_cast<Uint8>(what);
+    return e;
+}
+
+std::vector<InputEvent::Type> Types(const std::vector<InputEvent>& events) {
+    std::vector<InputEvent::Type> types;
+    for (const InputEvent& e : events) {
+        types.push_back(e.type);
+    }
+    return types;
+}
+
+// The pointer leaving the picture is told once per crossing, whether it goes onto the bars or
+// out of the window, and coming back is told before the move that brings it in.
+TEST_F(WindowPresenter, ThePointerCrossingThePicturesEdgeIsTold) {
+    using T = InputEvent::Type;
+    SDL_SetWindowSize(window_, 1280, 400);  // the picture at 2x, bars of 320 either side
+    presenter_->WaitForInput(Render());
+    Drain();
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> sdl;
+        std::vector<T> want;
+    };
+    const Case cases[] = {
+        {"inside from the start", {Motion(window_, 640, 200)}, {T::MouseMove}},
+        {"onto the bar", {Motion(window_, 100, 200)}, {T::MouseMove, T::PointerLeft}},
+        {"along the bar", {Motion(window_, 110, 210)}, {T::MouseMove}},
+        {"back in", {Motion(window_, 700, 100)}, {T::PointerEntered, T::MouseMove}},
+        {"out of the window",
+         {WindowEvent(window_, SDL_WINDOWEVENT_LEAVE), WindowEvent(window_, SDL_WINDOWEVENT_LEAVE)},
+         {T::PointerLeft}},
+        {"in again over the picture",
+         {WindowEvent(window_, SDL_WINDOWEVENT_ENTER), Motion(window_, 640, 10)},
+         {T::PointerEntered, T::MouseMove}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Types(Deliver(c.sdl)), c.want) << c.what;
+    }
+}
+
+TEST_F(WindowPresenter, FocusChangesAreToldOnce) {
+    using T = InputEvent::Type;
+    struct Case {
+        const char* what;
+        std::vector<SDL_WindowEventID> sdl;
+        std::vector<T> want;
+    };
+    const Case cases[] = {
+        {"a window starts focused", {SDL_WINDOWEVENT_FOCUS_GAINED}, {}},
+        {"lost", {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST}, {T::FocusLost}},
+        {"gained", {SDL_WINDOWEVENT_FOCUS_GAINED}, {T::FocusGained}},
+        {"lost and back",
+         {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+         {T::FocusLost, T::FocusGained}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SDL_Event> events;
+        for (SDL_WindowEventID id : c.sdl) {
+            events.push_back(WindowEvent(window_, id));
+        }
+        EXPECT_EQ(Types(Deliver(events)), c.want) << c.what;
+    }
+}
+
+TEST_F(WindowPresenter, ADroppedFileIsToldWithItsPath) {
+    // SDL gives the presenter the path it allocated; the presenter frees it (the leak checker
+    // watches), also when it is told nothing.
+    auto drop = [this](Uint32 type, const char* text) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.windowID = SDL_GetWindowID(window_);
+        e.drop.file = SDL_strdup(text);
+        return e;
+    };
+    auto got = Deliver({drop(SDL_DROPFILE, "/tmp/some folder/PICTURE ONE.PCX"),
+                        drop(SDL_DROPFILE, ""), drop(SDL_DROPFILE, "/tmp/b.pcx")});
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::FileDropped);
+    EXPECT_EQ(got[0].path, "/tmp/some folder/PICTURE ONE.PCX");
+    EXPECT_EQ(got[1].type, InputEvent::Type::FileDropped);
+    EXPECT_EQ(got[1].path, "/tmp/b.pcx");
+}
+
+}  // namespace

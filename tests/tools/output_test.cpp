@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "tools/pcx/files.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_writer.h"
 
 namespace {
 

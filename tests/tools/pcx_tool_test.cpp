@@ -17,7 +17,7 @@
 #include "platform/host/presenter.h"
 #include "tests/support/pcx_builder.h"
 #include "tests/support/scratch_dir.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
 
 namespace {
 
@@ -725,6 +725,42 @@ TEST_F(PcxTool, SalvageWritesWhatIsThereAndSaysSo) {
     }
     want.resize(want.size() + 16, 0);
     EXPECT_EQ(Read(Path("out.pam")), want);
+}
+
+// A PAM's tuple type says what its samples mean: one frompng does not know is refused by name,
+// never read as gray or colour; without one, the depth tells.
+TEST_F(PcxTool, FrompngReadsAPamOnlyOfATupleTypeItKnows) {
+    struct Case {
+        const char* tuple;  // the TUPLTYPE line, or empty for none
+        int depth;
+        const char* error;  // after "pcx: FILE: ", empty when the picture is read
+    };
+    const Case cases[] = {
+        {"TUPLTYPE CMYK\n", 4,
+         "its tuple type CMYK is none frompng reads (BLACKANDWHITE, GRAYSCALE or RGB, each also "
+         "with _ALPHA)"},
+        {"TUPLTYPE RGB\n", 4, "its tuple type RGB has 3 samples a pixel, not the 4 its DEPTH says"},
+        {"TUPLTYPE RGB_ALPHA\n", 4, ""},
+        {"TUPLTYPE GRAYSCALE\n", 1, ""},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tuple) + " depth " + std::to_string(c.depth));
+        const std::string pam = "P7\nWIDTH 1\nHEIGHT 1\nDEPTH " + std::to_string(c.depth) +
+                                "\nMAXVAL 255\n" + c.tuple + "ENDHDR\n" +
+                                std::string(static_cast<size_t>(c.depth), '\0');
+        const std::string file = Write("in.pam", Bytes(pam.begin(), pam.end()));
+        const std::string out = Write("out.pcx", Bytes{'o', 'l', 'd'});
+        const Outcome r = Pcx({"frompng", file, out});
+        if (*c.error) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "pcx: " + file + ": " + c.error + "\n");
+            EXPECT_EQ(Read(out), (Bytes{'o', 'l', 'd'}));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(Read(out).size(), 128u);
+        }
+    }
 }
 
 TEST_F(PcxTool, ABatchConvertsEveryGoodFileAndNamesEachBadOne) {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_reader.h"
+#include "tools/pcx/png_writer.h"
 
 namespace {
 
@@ -20,9 +21,11 @@ using Bytes = std::vector<uint8_t>;
 // Noise: nothing to compress, which deflate stores.
 enum class Content { Mixed, Bands, Flat, Noise };
 
+using enum pcxtool::PngColour;
+
 struct Case {
     const char* name;
-    int colourType;
+    pcxtool::PngColour colour;
     int bitDepth;
     int width;
     int height;
@@ -30,12 +33,12 @@ struct Case {
     Content content = Content::Mixed;
 };
 
-int Channels(int colourType) {
-    return colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : 1;
+int Channels(pcxtool::PngColour colour) {
+    return colour == pcxtool::PngColour::Rgb ? 3 : colour == pcxtool::PngColour::Rgba ? 4 : 1;
 }
 
 Bytes Pixels(const Case& c) {
-    const int channels = Channels(c.colourType);
+    const int channels = Channels(c.colour);
     const int entries = 1 << c.bitDepth;
     Bytes pixels(static_cast<size_t>(c.width) * c.height * channels);
     uint32_t noise = 99;
@@ -50,7 +53,7 @@ Bytes Pixels(const Case& c) {
                 v = x / 13 + y / 7;
             }
             pixels[static_cast<size_t>(y) * c.width * channels + x] =
-                static_cast<uint8_t>(c.colourType == PNG_COLOR_TYPE_PALETTE ? v % entries : v);
+                static_cast<uint8_t>(c.colour == Indexed ? v % entries : v);
         }
     }
     return pixels;
@@ -58,18 +61,18 @@ Bytes Pixels(const Case& c) {
 
 TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
     const Case cases[] = {
-        {"small_indexed", PNG_COLOR_TYPE_PALETTE, 8, 40, 30, 0},
-        {"parts_indexed", PNG_COLOR_TYPE_PALETTE, 8, 1500, 1200, 300},
-        {"parts_4bit", PNG_COLOR_TYPE_PALETTE, 4, 2001, 1100, 0},
-        {"one_bit", PNG_COLOR_TYPE_PALETTE, 1, 333, 77, 0},
-        {"two_bit", PNG_COLOR_TYPE_PALETTE, 2, 9, 5, 0},
-        {"parts_rgb", PNG_COLOR_TYPE_RGB, 8, 700, 500, 96},
-        {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 65, 33, 0},
-        {"parts_bands", PNG_COLOR_TYPE_PALETTE, 8, 1000, 1500, 0, Content::Bands},
-        {"parts_flat", PNG_COLOR_TYPE_PALETTE, 8, 3000, 900, 0, Content::Flat},
-        {"parts_noise", PNG_COLOR_TYPE_PALETTE, 8, 1024, 700, 0, Content::Noise},
-        {"parts_flat_rgb", PNG_COLOR_TYPE_RGB, 8, 1000, 800, 72, Content::Flat},
-        {"parts_noise_1bit", PNG_COLOR_TYPE_PALETTE, 1, 4099, 600, 0, Content::Noise},
+        {"small_indexed", Indexed, 8, 40, 30, 0},
+        {"parts_indexed", Indexed, 8, 1500, 1200, 300},
+        {"parts_4bit", Indexed, 4, 2001, 1100, 0},
+        {"one_bit", Indexed, 1, 333, 77, 0},
+        {"two_bit", Indexed, 2, 9, 5, 0},
+        {"parts_rgb", Rgb, 8, 700, 500, 96},
+        {"rgba", Rgba, 8, 65, 33, 0},
+        {"parts_bands", Indexed, 8, 1000, 1500, 0, Content::Bands},
+        {"parts_flat", Indexed, 8, 3000, 900, 0, Content::Flat},
+        {"parts_noise", Indexed, 8, 1024, 700, 0, Content::Noise},
+        {"parts_flat_rgb", Rgb, 8, 1000, 800, 72, Content::Flat},
+        {"parts_noise_1bit", Indexed, 1, 4099, 600, 0, Content::Noise},
     };
     const std::string path =
         (std::filesystem::path(testing::TempDir()) / "png_writer_test.png").string();
@@ -77,7 +80,7 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         SCOPED_TRACE(c.name);
         const Bytes pixels = Pixels(c);
         Bytes palette;
-        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+        if (c.colour == Indexed) {
             for (int i = 0; i < (1 << c.bitDepth) * 3; ++i) {
                 palette.push_back(static_cast<uint8_t>(i * 7));
             }
@@ -87,11 +90,11 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         {
             pcxtool::PngWriter png;
             pcxtool::PngFormat format;
-            format.colourType = c.colourType;
+            format.colour = c.colour;
             format.bitDepth = c.bitDepth;
             format.dpiX = format.dpiY = c.dpi;
             ASSERT_TRUE(png.Begin(f, c.width, c.height, format, palette)) << png.Error();
-            const size_t row = static_cast<size_t>(c.width) * Channels(c.colourType);
+            const size_t row = static_cast<size_t>(c.width) * Channels(c.colour);
             for (int y = 0; y < c.height; ++y) {
                 ASSERT_TRUE(png.WriteRow(pixels.data() + row * y)) << png.Error();
             }
@@ -107,7 +110,7 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         EXPECT_EQ(image.height, c.height);
         EXPECT_EQ(image.pixels, pixels);
         EXPECT_EQ(image.dpiX, c.dpi);
-        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+        if (c.colour == Indexed) {
             EXPECT_EQ(image.palette.entries, 1 << c.bitDepth);
         }
     }

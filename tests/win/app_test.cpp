@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "platform/host/presenter.h"
+#include "platform/win/dos_names.h"
+#include "platform/win/owl.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
 #include "tests/win/test_app.h"
@@ -214,7 +216,7 @@ std::string ContentsIn(const std::filesystem::path& dir, const std::string& dosP
 }
 
 // A directory with pictures in a subdirectory whose names are in capitals, as DOS left them.
-class FileDialogTest : public ::testing::TestWithParam<const char*> {
+class DosTree : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
@@ -224,10 +226,17 @@ protected:
         std::ofstream(root / "top.pcx") << "x";
         std::ofstream(root / "Sub" / "PIC.PCX") << "x";
         std::ofstream(root / "Sub" / "notes.txt") << "x";
+        // Names DOS could not have written: never listed.
+        std::ofstream(root / "A long name.pcx") << "x";
+        std::ofstream(root / "toolongname.pcx") << "x";
+        std::ofstream(root / "top.pcxx") << "x";
+        std::filesystem::create_directories(root / "Long folder");
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     std::filesystem::path root;
 };
+
+class FileDialogTest : public DosTree, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FileDialogTest, ChoosesAFileInASubdirectory) {
     testapp::Record r =
@@ -243,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The directory typed, then the name typed without its extension.
         "\"sub\" enter \"pic\" enter",
-        // The directory chosen in its list ([..] first, then [sub]), the file chosen in its.
-        "tab tab down down enter tab down enter",
+        // The directory chosen in its list ([sub], then the drive), the file chosen in its.
+        "tab tab down enter tab down enter",
         // The whole relative path typed, with the extension in capitals.
         "\"sub/PIC.PCX\" enter",
         // A letter left out, put in with the caret moved back; a stray first letter deleted.
@@ -270,6 +279,78 @@ TEST_F(FileDialogTest, PathTooLongForTheCallersBufferIsRefused) {
         RunApp("alt+f o \"" + name + "\" enter enter esc alt+f x", "", root.string());
     EXPECT_EQ(r.fileResult, win::IDCANCEL);
     EXPECT_EQ(r.filePath, "*.pcx");
+}
+
+TEST_F(FileDialogTest, ListsDosNamesAndEndsTheDirectoriesWithTheDrive) {
+    // OK on the pattern at the root, in Sub, and after the drive entry was chosen there.
+    testapp::Record r =
+        RunApp("alt+f o enter \"sub\" enter enter tab tab down down enter \"top\" enter alt+f x",
+               "", root.string());
+    ASSERT_EQ(r.dirLists.size(), 5u);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(r.dirLists[0], (Names{"[sub]", "[-c-]"}));
+    EXPECT_EQ(r.fileLists[0], (Names{"top.pcx"}));
+    EXPECT_EQ(r.dialogPaths[2], "C:\\Sub");
+    EXPECT_EQ(r.dirLists[2], (Names{"[..]", "[-c-]"}));
+    EXPECT_EQ(r.fileLists[2], (Names{"pic.pcx"}));
+    EXPECT_EQ(r.dialogPaths[4], "C:\\");
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\top.pcx");
+    EXPECT_TRUE(r.boxes.empty());
+}
+
+TEST_F(FileDialogTest, LongNameTypedStillFindsItsFile) {
+    testapp::Record r = RunApp("alt+f o \"toolongname.pcx\" enter alt+f x", "", root.string());
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\toolongname.pcx");
+}
+
+struct NotFoundCase {
+    const char* typed;
+    const char* box;  // what the box over the dialog says
+};
+
+class FileDialogNotFoundTest : public DosTree,
+                               public ::testing::WithParamInterface<NotFoundCase> {};
+
+TEST_P(FileDialogNotFoundTest, BoxNamesWhatIsMissingAndTheDialogStaysWhereItWas) {
+    // The box is answered, and a name typed next is still looked for at the root.
+    testapp::Record r = RunApp(
+        std::string("alt+f o \"") + GetParam().typed + "\" enter enter \"top\" enter alt+f x", "",
+        root.string());
+    EXPECT_EQ(r.boxes, std::vector<std::string>{GetParam().box});
+    ASSERT_EQ(r.dialogPaths.size(), 2u);
+    EXPECT_EQ(r.dialogPaths[1], "C:\\");
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\top.pcx");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MistypedNames, FileDialogNotFoundTest,
+    ::testing::Values(NotFoundCase{"nosuchdir\\", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"nosuchdir\\pic.pcx", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"nosuchdir\\*.pcx", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"top.pcx\\x", "Path not found:\nc:\\top.pcx"},
+                      NotFoundCase{"nosuch", "File not found:\nc:\\nosuch.pcx"},
+                      NotFoundCase{"sub\\gone.pcx", "File not found:\nc:\\sub\\gone.pcx"},
+                      NotFoundCase{"a:", "Drive a: is not there."},
+                      NotFoundCase{"D:\\PICS\\*.PCX", "Drive d: is not there."}));
+
+TEST_F(FileDialogTest, StartsInTheNearestDirectoryThatIsStillThere) {
+    // The directory the last dialog ended in has gone since: the next one starts above it.
+    std::filesystem::create_directories(root / "Gone" / "Deeper");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    win::SetCurrentDosDirectory("C:\\Gone\\Deeper");
+    std::filesystem::remove_all(root / "Gone");
+    char path[win::MAXPATH] = "*.pcx";
+    win::TFileDialog gone(nullptr, win::SD_FILEOPEN, path);
+    win::SetCurrentDosDirectory("C:\\Sub\\Nothing");
+    win::TFileDialog below(nullptr, win::SD_FILEOPEN, path);
+    win::SetCurrentDosDirectory("C:\\");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(gone.PathName, "C:\\");
+    EXPECT_EQ(below.PathName, "C:\\Sub");
 }
 
 // A start directory deeper than the 79 characters allow a DOS path, holding names that differ

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "platform/host/settings.h"
-#include "platform/win/internal.h"
+#include "platform/win/gdi/canvas.h"
+#include "platform/win/user/cursors.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
 #include "tests/win/test_app.h"

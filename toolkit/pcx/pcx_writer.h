@@ -27,10 +27,9 @@ public:
     // replace (a directory, a read-only file), or no temporary file can be created there.
     bool Init(std::string_view Name, TVgaScreen* Screen);
 
-    // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked
-    // are defined in toolkit/transfer/vga_capture.cpp: reading video memory is the transfer
-    // subsystem's work, so it defines these slots for every writer and the VESA writer's
-    // overrides beside them.
+    // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked,
+    // the VGA screen's, are in pcx_capture.cpp; the VESA writer of toolkit/transfer overrides
+    // them.
     ~TPcxWriter() override;          // 0 `Done`: a file that Save did not finish is deleted
     virtual void FillHeader();       // 5
     virtual void WriteImage();       // 6

@@ -56,11 +56,13 @@ int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
             failed = true;
         }
     }
+    Options all = options;
+    all.inputs = IdentifyFiles(inputs);
     Progress progress(inputs.size());
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < inputs.size(); i = next++) {
-            if (!refused[i] && ConvertOne(command, inputs[i], options) != kExitOk) {
+            if (!refused[i] && ConvertOne(command, inputs[i], all) != kExitOk) {
                 failed = true;
             }
             progress.Done();

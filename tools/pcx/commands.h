@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/pcx/files.h"
+
 namespace pcxtool {
 
 constexpr int kExitOk = 0;
@@ -28,6 +30,9 @@ struct Options {
     bool json = false;          // --json for info
     bool listPalette = false;   // --palette for info
     uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng
+    // Every input of a batch or of a DCX file: no output may be any of them. A command's own
+    // input is always checked as well.
+    std::vector<NamedFile> inputs;
 };
 
 // Prints the header fields, kind, size, palette and problems of each file in turn, and of

@@ -239,9 +239,6 @@ bool Describe(const std::string& path, const Options& o, bool first) {
     const bool loaded = LoadPcxInput(path, input, &error);
     if (loaded) {
         reports = ExamineAll(name, input, o);
-        if (input.bytes.Shrank()) {
-            error = kInputShrank;
-        }
     }
     bool good = error.empty();
     for (const PageReport& r : reports) {

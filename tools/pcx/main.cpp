@@ -288,6 +288,7 @@ int Run(std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
     pcxtool::GuardStandardStreams();
+    pcxtool::RemoveTemporariesOnSignals();
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
     // What went to standard output must have arrived: a command whose report or picture was lost
     // there has failed, however well the rest went.

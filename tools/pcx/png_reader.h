@@ -1,18 +1,34 @@
-// A PNG read row by row, so that frompng need not hold a whole picture: the same picture
-// ReadPngImage makes, one row after another.
+// frompng's PNG reader, through libpng: a PNG read row by row, so that frompng need not hold a
+// whole picture, or read whole.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "codec/pcx_decoder.h"
+#include "tools/pcx/commands.h"
 
 namespace pcxtool {
 
+// Any PNG as a picture: indexed ones keep their palette and indices, gray ones of up to 8 bits
+// become indexed in a gray ramp, others true colour; any transparency makes RGBA. 16-bit
+// samples keep their top 8 bits; *samplesCut says whether that lost anything (two samples
+// that differ only in their low byte). pHYs in dots per metre becomes dots per inch. A picture
+// of more than maxPixels pixels is refused before any of its rows is read. False with *error a
+// sentence about the PNG.
+bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
+                  uint64_t maxPixels = kDefaultMaxPngPixels, bool* samplesCut = nullptr);
+
+// Why a picture of width x height pixels is refused under the limit of maxPixels.
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels);
+
+// The same picture as ReadPngImage makes, one row after another.
+
 class PngReader {
 public:
-    PngReader() = default;
+    PngReader();
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
     ~PngReader();
@@ -31,6 +47,8 @@ public:
     bool Interlaced() const;
     // Whether an index may reach past the palette, which makes the PNG bad (BadIndex).
     bool ChecksIndices() const;
+    // Whether cutting 16-bit samples to 8 bits lost anything in the rows read so far.
+    bool SamplesCut() const;
     // The next `count` rows; false with *error when the PNG is damaged.
     bool ReadRows(uint8_t* const* rows, int count, std::string* error);
     // Every row at once.
@@ -39,7 +57,7 @@ public:
     struct State;
 
 private:
-    State* state_ = nullptr;
+    std::unique_ptr<State> state_;
     pcxkit::Image shape_;
     int packedBits_ = 0;
 };

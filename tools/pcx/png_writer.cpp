@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <thread>
 
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_writer.h"
+
 #include "tools/pcx/work_pool.h"
 
 namespace pcxtool {
@@ -39,6 +39,10 @@ constexpr unsigned kMaxWorkers = 8;
 // What ending a part adds to its deflate data: at most a byte of bits, and a stored block's
 // length and its complement.
 constexpr size_t kSeamBytes = 1 + 4;
+
+// Failures that are not the file's, said as what they are rather than as an error number.
+constexpr char kNoMemory[] = "there is not enough memory to compress the picture";
+constexpr char kCompressFailed[] = "the picture's data could not be compressed";
 constexpr size_t kChunkFraming = 4 + 4 + 4;  // length, type, CRC
 constexpr int kMaxEntries = 256;
 
@@ -156,7 +160,7 @@ public:
         }
         last_ = last;
         busy_ = true;
-        task_.Start([this] { ok_ = Compress(); });
+        task_.Start([this]() noexcept { ok_ = Compress(); });
         return true;
     }
     // Waits for the part in flight; false when it could not be compressed.
@@ -204,8 +208,7 @@ private:
 
 struct PngWriter::State {
     std::FILE* file = nullptr;
-    int writeErrno = 0;
-    bool failed = false;
+    std::string error;  // why it failed, once it did
 
     int width = 0;
     int height = 0;
@@ -226,18 +229,19 @@ struct PngWriter::State {
     bool sentAny = false;
     uint32_t adler = 1;
 
-    bool Fail(int error) {
-        failed = true;
-        writeErrno = error;
+    bool Fail(std::string why) {
+        if (error.empty()) {
+            error = std::move(why);
+        }
         return false;
     }
 
     bool Put(const uint8_t* data, size_t size) {
-        if (failed) {
+        if (!error.empty()) {
             return false;
         }
         if (std::fwrite(data, 1, size, file) != size) {
-            return Fail(errno);
+            return Fail(std::string("writing failed: ") + std::strerror(errno));
         }
         return true;
     }
@@ -254,7 +258,7 @@ struct PngWriter::State {
     bool Drain(Worker& w) {
         if (w.Busy()) {
             if (!w.Wait()) {
-                return Fail(ENOMEM);
+                return Fail(kCompressFailed);
             }
             const size_t length = w.Filled();
             adler = static_cast<uint32_t>(adler32_combine(adler, w.Adler(), length));
@@ -278,7 +282,7 @@ struct PngWriter::State {
             sentAny = true;
         }
         if (!workers[filling]->Start(last)) {
-            return Fail(EAGAIN);
+            return Fail(kNoMemory);
         }
         filling = (filling + 1) % workers.size();
         return Drain(*workers[filling]);
@@ -304,7 +308,7 @@ struct PngWriter::State {
         const size_t size = libdeflate_zlib_compress(c, w.Data(), w.Filled(), chunk.data() + 8,
                                                      chunk.size() - kChunkFraming);
         if (size == 0) {
-            return Fail(ENOMEM);
+            return Fail(kCompressFailed);
         }
         return Put(chunk.data(), FrameChunk(chunk.data(), "IDAT", size));
     }
@@ -313,7 +317,7 @@ struct PngWriter::State {
     // high bits.
     void Pack(const uint8_t* row) {
         const int depth = format.bitDepth;
-        if (format.colourType != PNG_COLOR_TYPE_PALETTE || depth == 8) {
+        if (format.colour != PngColour::Indexed || depth == 8) {
             std::memcpy(packed.data(), row, rowBytes);
             return;
         }
@@ -403,25 +407,27 @@ struct PngWriter::State {
     }
 };
 
-PngWriter::~PngWriter() { delete state_; }
+PngWriter::PngWriter() = default;
+
+PngWriter::~PngWriter() = default;
 
 bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& format,
                       const std::vector<uint8_t>& palette) {
-    state_ = new State;
+    state_ = std::make_unique<State>();
     State& s = *state_;
     s.file = file;
     s.width = width;
     s.height = height;
     s.format = format;
     int channels = 1;
-    switch (format.colourType) {
-        case PNG_COLOR_TYPE_RGB:
+    switch (format.colour) {
+        case PngColour::Rgb:
             channels = 3;
             break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
+        case PngColour::Rgba:
             channels = 4;
             break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
+        case PngColour::GrayAlpha:
             channels = 2;
             break;
         default:
@@ -431,7 +437,7 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
                         static_cast<size_t>(format.bitDepth);
     s.rowBytes = (bits + 7) / 8;
     s.bytesPerPixel = std::max<size_t>(1, static_cast<size_t>(channels * format.bitDepth) / 8);
-    s.adaptive = format.colourType != PNG_COLOR_TYPE_PALETTE && format.bitDepth >= 8;
+    s.adaptive = format.colour != PngColour::Indexed && format.bitDepth >= 8;
     s.previous.assign(s.rowBytes, 0);
     s.packed.assign(s.rowBytes, 0);
     for (std::vector<uint8_t>& c : s.candidates) {
@@ -442,17 +448,17 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
     const size_t total = (s.rowBytes + 1) * static_cast<size_t>(height);
     const size_t capacity = std::min(total, kPartBytes + s.rowBytes + 1);
     const size_t parts = (total + kPartBytes - 1) / kPartBytes;
-    const size_t workers = capacity == total
-                               ? 1
-                               : std::clamp<size_t>(std::thread::hardware_concurrency(), 2,
-                                                    std::min<size_t>(kMaxWorkers, parts));
+    const size_t workers =
+        capacity == total
+            ? 1
+            : std::clamp<size_t>(UsableProcessors(), 2, std::min<size_t>(kMaxWorkers, parts));
     if (workers > 1) {
         WorkPool::Shared().Reserve(static_cast<unsigned>(workers - 1));
     }
     for (size_t i = 0; i < workers; ++i) {
         s.workers.push_back(std::make_unique<Worker>(capacity));
         if (s.workers.back()->Compressor() == nullptr) {
-            error_ = std::string("writing failed: ") + std::strerror(ENOMEM);
+            error_ = kNoMemory;
             return false;
         }
     }
@@ -461,12 +467,12 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
     PutBe32(ihdr, static_cast<uint32_t>(width));
     PutBe32(ihdr + 4, static_cast<uint32_t>(height));
     ihdr[8] = static_cast<uint8_t>(format.bitDepth);
-    ihdr[9] = static_cast<uint8_t>(format.colourType);
+    ihdr[9] = static_cast<uint8_t>(format.colour);
     ihdr[10] = 0;  // deflate
     ihdr[11] = 0;  // adaptive filtering
     ihdr[12] = 0;  // not interlaced
     bool ok = s.Put(kSignature, sizeof kSignature) && s.Chunk("IHDR", ihdr, sizeof ihdr);
-    if (ok && format.colourType == PNG_COLOR_TYPE_PALETTE) {
+    if (ok && format.colour == PngColour::Indexed) {
         const size_t entries = std::min<size_t>(palette.size() / 3, kMaxEntries);
         ok = s.Chunk("PLTE", palette.data(), entries * 3);
     }
@@ -478,7 +484,7 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
         ok = s.Chunk("pHYs", phys, sizeof phys);
     }
     if (!ok) {
-        error_ = std::string("writing failed: ") + std::strerror(s.writeErrno);
+        error_ = s.error;
     }
     return ok;
 }
@@ -497,7 +503,7 @@ bool PngWriter::WriteRow(const uint8_t* row) {
     const bool last = s.rowsWritten == s.height;
     // The last row is sent by Finish, which knows whether the picture was one part.
     if (!last && w.Filled() >= kPartBytes && !s.Send(false)) {
-        error_ = std::string("writing failed: ") + std::strerror(s.writeErrno);
+        error_ = s.error;
         return false;
     }
     return true;
@@ -515,7 +521,7 @@ bool PngWriter::Finish() {
     bool ok = s.sentAny ? s.Send(true) && s.DrainAll() : s.CompressWhole();
     ok = ok && s.Chunk("IEND", nullptr, 0);
     if (!ok) {
-        error_ = std::string("writing failed: ") + std::strerror(s.writeErrno);
+        error_ = s.error;
     }
     return ok;
 }

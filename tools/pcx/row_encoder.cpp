@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/planes.h"
+
 namespace pcxtool {
 namespace {
 
@@ -26,17 +28,15 @@ RowEncoder::RowEncoder(const pcxkit::PcxEncoder& encoder, int height, const RowF
     batchRows_ = std::max(1, std::min(batchRows_, height));
     size_t workers = 0;
     // A picture of a few batches is done before threads would have started.
-    if (height > 2 * batchRows_) {
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        workers = std::min(kMaxWorkers, std::max<size_t>(cores - 1, 1));
+    if (height > 2 * batchRows_ && UsableProcessors() > 1) {
+        workers = std::min<size_t>(kMaxWorkers, UsableProcessors() - 1);
+        WorkPool::Shared().Reserve(static_cast<unsigned>(workers));
     }
-    for (size_t w = 0; w < std::max<size_t>(workers, 1); ++w) {
-        encoders_.push_back(encoder);
-        spread_.emplace_back(form.packedBits != 0 ? size_t(form.width) : 0);
-    }
-    ring_.resize(workers == 0 ? 1 : workers * kSlotsPerWorker + kSpareSlots);
-    for (size_t w = 0; w < workers; ++w) {
-        threads_.emplace_back([this, w] { Work(w); });
+    onPool_ = workers > 0;
+    const size_t slots = onPool_ ? workers * kSlotsPerWorker + kSpareSlots : 1;
+    for (size_t i = 0; i < slots; ++i) {
+        ring_.push_back(std::make_unique<Slot>(encoder));
+        ring_.back()->spread.resize(form.packedBits != 0 ? size_t(form.width) : 0);
     }
 }
 
@@ -44,50 +44,49 @@ RowEncoder::~RowEncoder() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         refused_ = true;  // nothing more reaches the receiver, which may be gone
-        stopping_ = true;
     }
-    work_.notify_all();
-    for (std::thread& t : threads_) {
-        t.join();
+    for (const std::unique_ptr<Slot>& slot : ring_) {
+        slot->task.Wait();
     }
 }
 
 RowBatch& RowEncoder::Next() {
+    Slot& slot = *ring_[nextFree_];
+    // Encoded here when no thread of the pool has begun it yet; then received, as the oldest
+    // batch in flight, by whichever thread is handing batches on.
+    slot.task.Wait();
     std::unique_lock<std::mutex> lock(mutex_);
-    RowBatch& batch = ring_[nextFree_];
+    RowBatch& batch = slot.batch;
     changed_.wait(lock, [&] { return !batch.queued; });
-    if (!batch.pixels) {
-        batch.pixels.reset(new uint8_t[form_.rowBytes * size_t(batchRows_)]);
-    }
-    batch.rows = batch.pixels.get();
+    // Made here, where running out of memory can be reported, and kept for the slot's next batch.
+    batch.pixels.resize(form_.rowBytes * size_t(batchRows_));
+    batch.output.resize(slot.encoder.MaxRowBytes() * size_t(batchRows_));
+    batch.rows = batch.pixels.data();
     batch.stride = form_.rowBytes;
     return batch;
 }
 
 void RowEncoder::Submit(RowBatch& batch, int first, int count) {
+    Slot& slot = *ring_[nextFree_];
     batch.first = first;
     batch.count = count;
-    std::unique_lock<std::mutex> lock(mutex_);
-    batch.queued = true;
-    ++submitted_;
-    const auto slot = static_cast<size_t>(&batch - ring_.data());
-    nextFree_ = (nextFree_ + 1) % ring_.size();
-    if (threads_.empty()) {
-        lock.unlock();
-        if (!Refused()) {
-            Encode(batch, 0);
-        }
-        lock.lock();
-        batch.done = true;
-        DeliverReady(lock);
-        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        batch.queued = true;
+        ++submitted_;
+        nextFree_ = (nextFree_ + 1) % ring_.size();
     }
-    queue_.push_back(slot);
-    lock.unlock();
-    work_.notify_one();
+    if (onPool_) {
+        slot.task.Start([this, &slot]() noexcept { Encoded(slot); });
+    } else {
+        Encoded(slot);
+    }
 }
 
 bool RowEncoder::Finish() {
+    for (const std::unique_ptr<Slot>& slot : ring_) {
+        slot->task.Wait();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return delivered_ == submitted_; });
     return !refused_;
@@ -98,31 +97,19 @@ bool RowEncoder::Refused() {
     return refused_;
 }
 
-void RowEncoder::Work(size_t worker) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-        work_.wait(lock, [&] { return stopping_ || queueHead_ < queue_.size(); });
-        if (queueHead_ == queue_.size()) {
-            return;
-        }
-        RowBatch& batch = ring_[queue_[queueHead_++]];
-        const bool wanted = !refused_;
-        lock.unlock();
-        if (wanted) {
-            Encode(batch, worker);
-        }
-        lock.lock();
-        batch.done = true;
-        DeliverReady(lock);
+void RowEncoder::Encoded(Slot& slot) noexcept {
+    if (!Refused()) {
+        Encode(slot);
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    slot.batch.done = true;
+    DeliverReady(lock);
 }
 
-void RowEncoder::Encode(RowBatch& batch, size_t worker) {
-    pcxkit::PcxEncoder& encoder = encoders_[worker];
-    if (!batch.output) {
-        batch.output.reset(new uint8_t[encoder.MaxRowBytes() * size_t(batchRows_)]);
-    }
-    uint8_t* const out = batch.output.get();
+void RowEncoder::Encode(Slot& slot) {
+    RowBatch& batch = slot.batch;
+    pcxkit::PcxEncoder& encoder = slot.encoder;
+    uint8_t* const out = batch.output.data();
     const size_t pixels = form_.indexed ? size_t(form_.width) : form_.rowBytes;
     size_t size = 0;
     uint8_t highest = 0;
@@ -130,8 +117,8 @@ void RowEncoder::Encode(RowBatch& batch, size_t worker) {
     for (int i = 0; i < batch.count; ++i) {
         const uint8_t* row = batch.rows + size_t(i) * batch.stride;
         if (form_.packedBits != 0) {
-            pcxkit::rle::PackedBitsToPixels(row, form_.packedBits, spread_[worker]);
-            row = spread_[worker].data();
+            pcxkit::planes::ChunkyToPixels(row, form_.packedBits, slot.spread);
+            row = slot.spread.data();
         }
         if (form_.indexed) {
             uint8_t rowHighest = 0;
@@ -160,8 +147,8 @@ void RowEncoder::DeliverReady(std::unique_lock<std::mutex>& lock) {
         return;
     }
     delivering_ = true;
-    while (ring_[nextDeliver_].done) {
-        RowBatch& batch = ring_[nextDeliver_];
+    while (ring_[nextDeliver_]->batch.done) {
+        RowBatch& batch = ring_[nextDeliver_]->batch;
         const bool wanted = !refused_;
         lock.unlock();
         const bool taken = !wanted || receive_(batch);

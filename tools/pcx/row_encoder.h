@@ -1,6 +1,6 @@
-// The rows of a PCX picture encoded on several cores while the next ones are still being read:
-// runs never cross a plane segment, so every row encodes alone. Rows go in as batches, in order;
-// the encoded batches come out in the same order, to a single receiver.
+// The rows of a PCX picture encoded on the pool's threads while the next ones are still being
+// read: runs never cross a plane segment, so every row encodes alone. Rows go in as batches, in
+// order; the encoded batches come out in the same order, to a single receiver.
 #pragma once
 
 #include <condition_variable>
@@ -9,10 +9,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "codec/pcx_encoder.h"
+#include "tools/pcx/work_pool.h"
 
 namespace pcxtool {
 
@@ -32,10 +32,10 @@ struct RowBatch {
     int badColour = 0;  // that index
 
     // Room for `count` decoded rows of the batch's own.
-    uint8_t* Row(int i) { return pixels.get() + size_t(i) * stride; }
+    uint8_t* Row(int i) { return pixels.data() + size_t(i) * stride; }
 
-    std::unique_ptr<uint8_t[]> pixels;
-    std::unique_ptr<uint8_t[]> output;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> output;
     bool queued = false;
     bool done = false;
 };
@@ -77,29 +77,32 @@ public:
     bool Refused();
 
 private:
-    void Work(size_t worker);
-    void Encode(RowBatch& batch, size_t worker);
+    // A place in the ring of batches in flight, with what encoding it takes.
+    struct Slot {
+        explicit Slot(const pcxkit::PcxEncoder& e) : encoder(e) {}
+        RowBatch batch;
+        pcxkit::PcxEncoder encoder;   // each has its own scratch line
+        std::vector<uint8_t> spread;  // a packed row a byte a pixel
+        WorkPool::Task task;          // encodes the batch on the pool
+    };
+
+    void Encoded(Slot& slot) noexcept;
+    void Encode(Slot& slot);
     void DeliverReady(std::unique_lock<std::mutex>& lock);
 
     const RowForm form_;
     int batchRows_ = 1;
     Receiver receive_;
-    std::vector<pcxkit::PcxEncoder> encoders_;  // one a worker: each has its own scratch line
-    std::vector<std::vector<uint8_t>> spread_;  // one a worker: a packed row a byte a pixel
-    std::vector<RowBatch> ring_;
+    bool onPool_ = false;  // false: each batch is encoded as it is submitted
+    std::vector<std::unique_ptr<Slot>> ring_;
     size_t nextFree_ = 0;     // the ring slot Next hands out
     size_t nextDeliver_ = 0;  // the ring slot received next
     size_t submitted_ = 0;
     size_t delivered_ = 0;
-    std::vector<size_t> queue_;  // submitted slots not yet taken by a worker
-    size_t queueHead_ = 0;
     bool delivering_ = false;
     bool refused_ = false;
-    bool stopping_ = false;
     std::mutex mutex_;
-    std::condition_variable work_;     // a batch was queued, or the workers stop
     std::condition_variable changed_;  // a slot came free or a batch was received
-    std::vector<std::thread> threads_;
 };
 
 }  // namespace pcxtool

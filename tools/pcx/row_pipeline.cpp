@@ -50,7 +50,7 @@ std::atomic<size_t> parallelBytes{kParallelBytes};
 constexpr unsigned kMaxThreads = 8;
 constexpr unsigned kMaxWriters = 4;
 
-unsigned Threads() { return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads); }
+unsigned Threads() { return std::min(UsableProcessors(), kMaxThreads); }
 
 bool WriteInOrder(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
                   RowSink& sink, rle::StreamExtent* extent) {
@@ -123,10 +123,7 @@ StreamMap Gather(std::span<const uint8_t> data, const std::vector<rle::StreamExt
     return map;
 }
 
-// The output is cut into parts of a few pieces, taken in order by whichever thread is free. A
-// thread that takes the part after its last one decodes on; any other part it enters from the
-// map. The first thread begins with the first part at once and decodes on from part to part
-// while the others make the map, so that the writing starts before the map is done.
+// One large picture's output written in parts on several threads, as the top of this file says.
 class RowPipeline {
 public:
     RowPipeline(std::span<const uint8_t> file, const pcxkit::PcxPicture& p, bool damaged,
@@ -153,7 +150,7 @@ public:
     bool Run(rle::StreamExtent* extent) {
         // As many jobs as threads, each taking parts until none is left: the pool's threads
         // that are not made yet leave their parts to the others.
-        WorkPool::Shared().Run(threads_, [this](size_t) { Work(); });
+        WorkPool::Shared().Run(threads_, [this](size_t) noexcept { Work(); });
         if (failed_.load()) {
             return false;
         }
@@ -307,8 +304,9 @@ StreamMap MapStream(std::span<const uint8_t> data, size_t spacing, unsigned thre
     std::vector<rle::StreamExtent> stretches(StretchCount(data, spacing));
     const size_t run = StretchesPerJob(spacing);
     WorkPool::Shared().Reserve(threads - 1);
-    WorkPool::Shared().Run((stretches.size() + run - 1) / run,
-                           [&](size_t job) { MapStretches(data, spacing, job * run, stretches); });
+    WorkPool::Shared().Run((stretches.size() + run - 1) / run, [&](size_t job) noexcept {
+        MapStretches(data, spacing, job * run, stretches);
+    });
     return Gather(data, stretches);
 }
 

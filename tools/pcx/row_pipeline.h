@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/pcx_decoder.h"
-#include "tools/pcx/convert.h"
+#include "tools/pcx/row_sink.h"
 
 namespace pcxtool {
 

@@ -2,7 +2,7 @@
 // true colour with alpha; a real resolution in the header becomes pHYs.
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
-#include "tools/pcx/png_io.h"
+#include "tools/pcx/png_writer.h"
 
 namespace pcxtool {
 namespace {
@@ -26,21 +26,22 @@ public:
         format_.dpiY = p.dpiY;
         switch (format) {
             case pcxkit::PixelFormat::Indexed:
-                format_.colourType = PNG_COLOR_TYPE_PALETTE;
+                format_.colour = PngColour::Indexed;
                 format_.bitDepth = IndexDepth(p.palette.entries);
                 palette_.assign(p.palette.rgb.begin(),
                                 p.palette.rgb.begin() + p.palette.entries * pcxkit::kRgbBytes);
                 break;
             case pcxkit::PixelFormat::Rgb:
-                format_.colourType = PNG_COLOR_TYPE_RGB;
+                format_.colour = PngColour::Rgb;
                 break;
             case pcxkit::PixelFormat::Rgba:
-                format_.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+                format_.colour = PngColour::Rgba;
                 break;
         }
         return true;
     }
     const char* Extension() const override { return "png"; }
+    std::vector<const char*> Extensions() const override { return {"png"}; }
     bool Begin(Output& output) override {
         return png_.Begin(output.File(), width_, height_, format_, palette_);
     }

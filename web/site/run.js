@@ -262,6 +262,19 @@
   canvas.addEventListener("mousedown", mouse(4));
   canvas.addEventListener("mouseup", mouse(5));
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  // The pointer off the picture and the page's focus, for a desktop that draws its own pointer
+  // and captions.
+  function notice(kind) {
+    return () => {
+      if (state.running) {
+        push({ kind });
+      }
+    };
+  }
+  canvas.addEventListener("pointerleave", notice(6));
+  canvas.addEventListener("pointerenter", notice(7));
+  window.addEventListener("blur", notice(8));
+  window.addEventListener("focus", notice(9));
 
   // --- The drive panel ---------------------------------------------------------------------
 
