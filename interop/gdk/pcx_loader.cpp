@@ -90,8 +90,7 @@ gboolean LoadIncrement(gpointer context, const guchar* data, guint size, GError*
 
 GdkPixbuf* MakePixbuf(const io::Picture& picture, GError** error) {
     const bool alpha = picture.format == pcxkit::PixelFormat::Rgba;
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, picture.width, picture.height);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, picture.width, picture.height);
     if (!pixbuf) {
         SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "there is no memory for its pixels");
         return nullptr;
