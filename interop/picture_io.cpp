@@ -71,32 +71,32 @@ bool CountPages(std::span<const uint8_t> file, size_t* count, std::string* error
     return true;
 }
 
-bool ReadShape(std::span<const uint8_t> file, size_t page, uint64_t maxPixels, Shape& shape,
-               std::string* error, bool* more) {
-    if (more) {
-        *more = false;
-    }
-    std::span<const uint8_t> bytes;
-    const bool dcx = file.size() >= kDcxMagicSize && IsDcx(file);
-    if (dcx && file.size() < kDcxHeaderSize) {
-        if (more) {
-            *more = true;
-        }
+bool ReadShape(std::span<const uint8_t> file, uint64_t maxPixels, Shape& shape, std::string* error,
+               bool* more) {
+    *more = false;
+    size_t at = 0;
+    static constexpr uint8_t kMagic[] = {0xB1, 0x68, 0xDE, 0x3A, 0, 0, 0, 0};
+    if (!file.empty() && file.size() < kDcxMagicSize + kDcxOffsetSize &&
+        std::equal(file.begin(), file.begin() + std::min(file.size(), kDcxMagicSize), kMagic)) {
+        *more = true;  // the start of a DCX file, before where its first page is
         return Fail(error, "the DCX page table is not all there");
     }
-    if (!PageBytes(file, page, bytes, error)) {
-        return false;
-    }
-    if (bytes.size() < kPcxFileHeaderSize) {
-        if (more) {
-            *more = true;
+    if (IsDcx(file)) {
+        at = size_t(file[4]) | size_t(file[5]) << 8 | size_t(file[6]) << 16 | size_t(file[7]) << 24;
+        if (at < kDcxMagicSize + kDcxOffsetSize) {
+            std::vector<DcxPage> pages;
+            if (!ReadDcxPages(file, pages, error)) {
+                return false;
+            }
         }
+    }
+    if (file.size() < kPcxFileHeaderSize || at > file.size() - kPcxFileHeaderSize) {
+        *more = true;
         return Fail(error, "the header is not all there");
     }
     // Only the header is looked at: the data given so far may not hold the picture yet.
-    const std::span<const uint8_t> header = bytes.first(kPcxFileHeaderSize);
     PcxPicture p;
-    if (!ReadPcx(header, p, error, PcxExtent::Assumed)) {
+    if (!ReadPcx(file.subspan(at, kPcxFileHeaderSize), p, error, PcxExtent::Assumed)) {
         return false;
     }
     if (p.Pixels() > maxPixels) {

@@ -47,12 +47,12 @@ struct Shape {
     int height = 0;
     PixelFormat format = PixelFormat::Indexed;
 };
-// Checks the page's header and the picture's size against maxPixels, from the first bytes of a
-// file (a header's worth is enough for a PCX file; a DCX file needs its page table and the
-// page's header). False with *error when it is no picture or too large; *more true when more
-// bytes could still make it one.
-bool ReadShape(std::span<const uint8_t> file, size_t page, uint64_t maxPixels, Shape& shape,
-               std::string* error, bool* more = nullptr);
+// Checks the header of the file's picture (of a DCX file, its first page) and its size against
+// maxPixels, from the first bytes of a file: a PCX file's header, or the start of a DCX file up
+// to its first page's header. False with *error when it is no picture or too large; *more true
+// when the bytes end before the header, and more of them could still make it one.
+bool ReadShape(std::span<const uint8_t> file, uint64_t maxPixels, Shape& shape, std::string* error,
+               bool* more);
 
 // Decodes page `page` (from 1) of a PCX or DCX file. A picture whose data end early, or of more
 // than maxPixels pixels, is refused. False with *error the tool's sentence.
