@@ -225,16 +225,18 @@ inline const uint8_t* DecodeWindowClipped(const uint8_t* p, const uint8_t* e, ui
     return p;
 }
 
-// The run whose count byte ends the source's window, its value taken from the next window;
-// false, with the count byte taken, when the data end before its value.
+// The run whose count byte ends the source's window, read by the same rule from the count byte
+// and the first byte of the next window; false, with the count byte taken, when the data end
+// before its value.
 template <typename Source>
 inline bool TakeRunAcrossRefill(Source& src, Run& run) {
-    const std::size_t count = *src.cur++ & kCountMask;
+    uint8_t pair[2] = {*src.cur++, 0};
     if (src.cur == src.end && !src.Refill()) {
         return false;
     }
-    run = {count, *src.cur++};
-    return true;
+    pair[1] = *src.cur++;
+    const uint8_t* p = pair;
+    return TakeRun(p, pair + 2, run);
 }
 
 }  // namespace detail
