@@ -95,8 +95,8 @@ inline std::size_t CutRun(std::size_t count, uint8_t value, std::size_t room, Ru
 // does not follow a count byte is one), and then copy the literals between them and store the
 // runs with fixed-size stores, or only add up what the runs cover. The stores reach up to
 // kScratch bytes past the run or literals they carry; later bytes of the same line overwrite that
-// scratch, so a block loop that stores only runs while it stays below the line's limit, and
-// leaves every step it cannot take that way to the byte loops.
+// scratch, so the decoding block loop runs only while its stores stay below the line's limit,
+// and leaves every step it cannot take that way to the byte loops.
 constexpr std::size_t kBlock = 64;                       // input bytes examined at once
 constexpr std::size_t kScratch = 16;                     // width of one literal or run store
 constexpr std::size_t kBlockWindow = kBlock + kScratch;  // window bytes a block step may read
