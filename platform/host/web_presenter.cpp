@@ -188,12 +188,12 @@ protected:
 
     // The picture goes where the window presenter would put it, with PCXKIT_SCALE=integer, in a
     // window the size of the page's room: whole multiples stay crisp, the monitor's shape is kept,
-    // a picture larger than the room is scaled down with filtering. A whole multiple on both axes is left to the
-    // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas filters at
-    // no cost to the program: a pointer moving over a shrunk desktop then redraws the few rows
-    // it changed, not the whole picture. Other enlargements (the shape of a monitor whose pixels
-    // are not square) are resampled here.
+    // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
+    // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
+    // (the axes may differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas
+    // filters at no cost to the program: a pointer moving over a shrunk desktop then redraws the
+    // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
+    // pixels are not square) are resampled here.
     void Draw(const Frame& frame, ChangedRows changed) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
