@@ -362,12 +362,7 @@ TEST_F(FileSafety, AReplacedOutputKeepsItsOwnerModeAccessListAndAttributes) {
         {{kAclUserObj, 6}, {kAclGroupObj, 0}, {kAclGroup, 4, 50}, {kAclMask, 4}, {kAclOther, 0}});
     const std::string inherited = AclValue(
         {{kAclUserObj, 7}, {kAclGroupObj, 5}, {kAclGroup, 7, 50}, {kAclMask, 7}, {kAclOther, 5}});
-    const std::string sharedWith1234 = AclValue({{kAclUserObj, 6},
-                                                 {kAclUser, 6, 1234},
-                                                 {kAclGroupObj, 0},
-                                                 {kAclGroup, 4, 50},
-                                                 {kAclMask, 6},
-                                                 {kAclOther, 0}});
+    const std::string sharedWith1234 = SharedWithUser(1234);
     struct Case {
         const char* what;
         const char* out;
