@@ -223,9 +223,7 @@ std::string InfoJson(const std::string& name, std::span<const uint8_t> file) {
 std::string InfoJsonOfFile(const std::string& path) {
     pcxtool::PcxInput input;
     std::string error;
-    if (pcxtool::LoadPcxInput(path, input, &error) && input.bytes.Shrank()) {
-        error = pcxtool::kInputShrank;
-    }
+    pcxtool::LoadPcxInput(path, input, &error);  // read whole, it cannot become shorter meanwhile
     return pcxtool::InfoJson(pcxtool::InputName(path), input, error);
 }
 

@@ -218,6 +218,58 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     return Made::Done;
 }
 
+// An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
+// read: the picture is held once, as indices, never in true colour. ReadWhole when it turns
+// out to have more colours (a photograph does within its first rows), when a true-colour kind
+// is asked for, or when the PNG gives its rows only all at once.
+Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                  const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    const bool asksIndexed = options.kind.empty() || pcxkit::KindByName(options.kind)->format ==
+                                                         pcxkit::PixelFormat::Indexed;
+    if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced() || !asksIndexed) {
+        return Made::ReadWhole;
+    }
+    pcxkit::Image indexed = shape;
+    indexed.format = pcxkit::PixelFormat::Indexed;
+    indexed.pixels.resize(size_t(shape.width) * size_t(shape.height));
+    constexpr int kBatchRows = 16;
+    const size_t rgbRow = shape.RowBytes();
+    std::vector<uint8_t> rgb(rgbRow * kBatchRows);
+    std::vector<uint8_t*> pointers(kBatchRows);
+    for (int i = 0; i < kBatchRows; ++i) {
+        pointers[size_t(i)] = rgb.data() + size_t(i) * rgbRow;
+    }
+    pcxkit::ColourNumbering numbering;
+    for (int y = 0; y < shape.height; y += kBatchRows) {
+        const int count = std::min(kBatchRows, shape.height - y);
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        if (!numbering.Number(rgb.data(), pcxkit::kRgbBytes, size_t(shape.width) * size_t(count),
+                              indexed.pixels.data() + size_t(y) * size_t(shape.width))) {
+            return Made::ReadWhole;
+        }
+    }
+    indexed.palette = numbering.Finish(indexed.pixels);
+    samplesCut = reader.SamplesCut();
+    const pcxkit::PcxKind* kind = options.kind.empty() ? &pcxkit::SmallestExactKind(indexed)
+                                                       : pcxkit::KindByName(options.kind);
+    pcxkit::Image fitted;
+    if (!pcxkit::FitToKind(std::move(indexed), *kind, fitted, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    return EncodeHeld(fitted, *kind, !options.uncompressed, sink);
+}
+
 // The PCX file of one input picture, into the sink; reports what goes wrong but a failed write.
 Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink) {
     InputBytes bytes;
@@ -230,6 +282,9 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
     bool samplesCut = false;
     Made made =
         LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
+    if (made == Made::ReadWhole && !LooksLikePnm(all)) {
+        made = StreamRgbPng(all, in, options, sink, samplesCut);
+    }
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink, samplesCut);
     }
