@@ -312,16 +312,21 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
     const Bytes all = EncodePng(Indexed(256, 256));
     const Bytes four = EncodePng(spread);
     const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
+    const Bytes fewRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6));
+    const Bytes manyRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7));
     const struct {
         const char* label;
         const Bytes& png;
         const char* kind;
     } cases[] = {
-        {"256 as 256", all, "256"},     {"256 as 16", all, "16"},
-        {"four as 16", four, "16"},     {"four as 2x1", four, "2x1"},
-        {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
-        {"16 as 4x1", sixteen, "4x1"},  {"16 as rgb", sixteen, "rgb"},
-        {"256 as rgba", all, "rgba"},
+        {"256 as 256", all, "256"},          {"256 as 16", all, "16"},
+        {"four as 16", four, "16"},          {"four as 2x1", four, "2x1"},
+        {"four as mono", four, "mono"},      {"16 as 256", sixteen, "256"},
+        {"16 as 4x1", sixteen, "4x1"},       {"16 as rgb", sixteen, "rgb"},
+        {"256 as rgba", all, "rgba"},        {"few RGB as rgb", fewRgb, "rgb"},
+        {"few RGB as 256", fewRgb, "256"},   {"few RGB as 16", fewRgb, "16"},
+        {"many RGB as rgb", manyRgb, "rgb"}, {"many RGB as rgba", manyRgb, "rgba"},
+        {"many RGB as 256", manyRgb, "256"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);

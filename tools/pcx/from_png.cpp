@@ -218,6 +218,57 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     return Made::Done;
 }
 
+// An opaque RGB PNG of more than 256 colours, which becomes a 24-bit PCX file as it is: its rows
+// are encoded on other cores as they are read, and the file written as it grows.
+Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
+                         const Options& options, const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    // A PNG is at most 32767 pixels wide (Open refuses more), and so a line of this kind holds
+    // every row.
+    const pcxkit::PcxKind& kind = *pcxkit::KindByName("rgb");
+    const pcxkit::PcxEncoder encoder(kind, shape.width, shape.height, shape.palette,
+                                     !options.uncompressed, shape.dpiX, shape.dpiY);
+    std::vector<uint8_t> header, trailer;
+    encoder.AppendHeader(header);
+    encoder.AppendTrailer(trailer);
+    if (!Put(sink, header)) {
+        return Made::WriteFailed;
+    }
+    RowForm form;
+    form.width = shape.width;
+    form.rowBytes = shape.RowBytes();
+    bool writeFailed = false;
+    RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
+        writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
+        return !writeFailed;
+    });
+    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
+    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        const int count = std::min(rows.BatchRows(), shape.height - y);
+        for (int i = 0; i < count; ++i) {
+            pointers[size_t(i)] = batch.Row(i);
+        }
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            rows.Finish();
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        rows.Submit(batch, y, count);
+    }
+    if (!rows.Finish() || writeFailed || !Put(sink, trailer)) {
+        return Made::WriteFailed;
+    }
+    samplesCut = reader.SamplesCut();
+    return Made::Done;
+}
+
 // An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
 // read: the picture is held once, as indices, never in true colour. ReadWhole when it turns
 // out to have more colours (a photograph does within its first rows), when a true-colour kind
@@ -231,9 +282,15 @@ Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const O
         return Made::Failed;
     }
     const pcxkit::Image& shape = reader.Shape();
-    const bool asksIndexed = options.kind.empty() || pcxkit::KindByName(options.kind)->format ==
-                                                         pcxkit::PixelFormat::Indexed;
-    if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced() || !asksIndexed) {
+    if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced()) {
+        return Made::ReadWhole;
+    }
+    if (options.kind == "rgb") {
+        // Of few colours or many, the picture is written as it is.
+        return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+    }
+    if (pcxkit::KindByName(options.kind) != nullptr &&
+        pcxkit::KindByName(options.kind)->format != pcxkit::PixelFormat::Indexed) {
         return Made::ReadWhole;
     }
     pcxkit::Image indexed = shape;
@@ -255,7 +312,12 @@ Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const O
         }
         if (!numbering.Number(rgb.data(), pcxkit::kRgbBytes, size_t(shape.width) * size_t(count),
                               indexed.pixels.data() + size_t(y) * size_t(shape.width))) {
-            return Made::ReadWhole;
+            // More than 256 colours: a 24-bit picture, unless another kind was asked for.
+            if (!options.kind.empty()) {
+                return Made::ReadWhole;
+            }
+            indexed = pcxkit::Image{};
+            return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
         }
     }
     indexed.palette = numbering.Finish(indexed.pixels);
