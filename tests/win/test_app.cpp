@@ -170,10 +170,14 @@ public:
                     InvalidateRect(Child->HWindow, nullptr, TRUE);
                 }
                 break;
-            case kCmMessage:
+            case kCmMessage: {
+                // Busy as a program is when it has something to report.
+                HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
                 g_record->messageResult = BWCCMessageBox(HWindow, "Something to say.", "Note",
                                                          MB_OK | MB_ICONEXCLAMATION);
+                SetCursor(previous);
                 break;
+            }
             default:
                 break;
         }
