@@ -136,8 +136,8 @@ TEST_P(PointerOutside, OwnPointerIsHiddenUntilTheHostPointerComesBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ArrowAndHourglass, PointerOutside,
-                         ::testing::Values(CursorCase{"arrow", 32512},
-                                           CursorCase{"hourglass", 32514}),
+                         ::testing::Values(CursorCase{"arrow", kArrowId},
+                                           CursorCase{"hourglass", kWaitId}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostEvents, CaptionIsInactiveWhileTheHostWindowLacksTheFocus) {
