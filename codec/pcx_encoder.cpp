@@ -6,6 +6,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "codec/planes.h"
+
 namespace pcxkit {
 namespace {
 
@@ -152,8 +154,11 @@ bool HeaderReadsBack(const Palette& palette, int highest, const PcxKind& kind) {
     }
     // The header's palette does not depend on the picture's size.
     const PcxEncoder encoder(kind, 1, 1, palette, true);
-    const Palette read = HeaderPalette(encoder.Header(), kind);
     const int used = highest + 1;
+    // Every index up to the highest: a reader looks at the indices the pixels use, some of
+    // these, and entries that are apart in the whole set are apart in any part of it.
+    const Palette read = HeaderPalette(encoder.Header(), kind,
+                                       static_cast<uint16_t>((1u << std::min(used, 16)) - 1));
     return std::equal(palette.rgb.begin(), palette.rgb.begin() + used * kRgbBytes,
                       read.rgb.begin());
 }
@@ -363,8 +368,8 @@ void PcxEncoder::AppendHeader(std::vector<uint8_t>& out) const {
 void PcxEncoder::PackRow(const uint8_t* pixels) {
     const std::size_t bpl = header_.BytesPerLine.Unsigned();
     const auto width = static_cast<std::size_t>(width_);
-    switch (kind_.layout) {
-        case PcxLayout::PackedBits: {
+    switch (kind_.arrangement) {
+        case PcxArrangement::Chunky: {
             std::fill(line_.begin(), line_.end(), 0);
             const int perByte = kBitsPerByte / kind_.bits;
             for (int x = 0; x < width_; ++x) {
@@ -373,11 +378,11 @@ void PcxEncoder::PackRow(const uint8_t* pixels) {
             }
             return;
         }
-        case PcxLayout::BitPlanes:
-            rle::PixelsToPlanes(std::span<const uint8_t>(pixels, width), kind_.planes, bpl,
-                                line_.data());
+        case PcxArrangement::BitPlanes:
+            planes::PixelsToPlanes(std::span<const uint8_t>(pixels, width), kind_.planes, bpl,
+                                   line_.data());
             return;
-        case PcxLayout::Channels:
+        case PcxArrangement::Channels:
             for (int c = 0; c < kind_.planes; ++c) {
                 for (std::size_t x = 0; x < width; ++x) {
                     line_[std::size_t(c) * bpl + x] = pixels[x * kind_.planes + c];

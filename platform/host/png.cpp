@@ -163,9 +163,8 @@ static bool DecodeRows(std::FILE* file, Frame& frame, PngErrorSink* sink) {
     return true;
 }
 
-}  // namespace
-
-bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error) {
+// A screenshot on an open file, which is left open.
+static bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error) {
     if (frame.width <= 0 || frame.height <= 0 ||
         frame.rgb.size() !=
             static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * kRgbBytes) {
@@ -184,7 +183,8 @@ bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error) {
     return true;
 }
 
-bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error) {
+// Reading needs no seeking: the signature is taken as it comes.
+static bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error) {
     png_byte signature[kSignatureBytes];
     if (std::fread(signature, 1, kSignatureBytes, file) != kSignatureBytes ||
         png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
@@ -202,6 +202,8 @@ bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error) {
     frame = std::move(decoded);
     return true;
 }
+
+}  // namespace
 
 bool WritePng(const std::string& path, const Frame& frame, std::string* error) {
     // Written beside the target and renamed over it, so a failed write never leaves a torn

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,11 +49,6 @@ bool WritePng(const std::string& path, const Frame& frame, std::string* error = 
 // Reads a PNG back (tests compare screenshots with it): RGB, RGBA, palette or gray, any bit
 // depth, expanded to 8-bit RGB with alpha dropped.
 bool ReadPng(const std::string& path, Frame& frame, std::string* error = nullptr);
-
-// The same on an open stream (standard input and output of the pcx tool). The stream is left
-// open; reading needs no seeking.
-bool WritePngStream(std::FILE* file, const Frame& frame, std::string* error = nullptr);
-bool ReadPngStream(std::FILE* file, Frame& frame, std::string* error = nullptr);
 
 // The change count of a screen: a caller that tracks its changes passes a number that moves
 // whenever what the screen shows moves (pixels, palette, mode, pointer). kUntracked says the

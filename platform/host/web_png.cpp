@@ -32,8 +32,8 @@ EM_JS(int, pcxkit_web_write_png, (const char* path, const uint8_t* rgb, int widt
 namespace host {
 namespace {
 
-constexpr const char* kNoStreams =
-    "PNG streams are not available in the browser edition; the page reads and writes PNGs.";
+constexpr const char* kNoReader =
+    "PNG pictures are not read in the browser edition; the page reads and writes PNGs.";
 
 static void SetError(std::string* error, const std::string& text) {
     if (error) {
@@ -58,17 +58,7 @@ bool WritePng(const std::string& path, const Frame& frame, std::string* error) {
 }
 
 bool ReadPng(const std::string& path, Frame&, std::string* error) {
-    SetError(error, "Cannot read '" + path + "': " + kNoStreams);
-    return false;
-}
-
-bool WritePngStream(std::FILE*, const Frame&, std::string* error) {
-    SetError(error, kNoStreams);
-    return false;
-}
-
-bool ReadPngStream(std::FILE*, Frame&, std::string* error) {
-    SetError(error, kNoStreams);
+    SetError(error, "Cannot read '" + path + "': " + kNoReader);
     return false;
 }
 

@@ -9,22 +9,24 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <string_view>
 
 #include "platform/host/presenter.h"
+#include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
 #include "platform/host/window_presenter.h"
 
 // The canvas shows the picture (width x height pixels) at cssWidth x cssHeight device pixels; the
-// screen it came from is frameWidth x frameHeight, which the page maps the mouse into.
+// screen it came from is frameWidth x frameHeight, which the page maps the mouse into. Only rows
+// top to bottom (exclusive) of the picture differ from the one the canvas has.
 // clang-format off
 EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height, int cssWidth,
-                                 int cssHeight, int frameWidth, int frameHeight), {
+                                 int cssHeight, int frameWidth, int frameHeight, int top,
+                                 int bottom), {
     if (Module.pcxkitPresent) {
         Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                             cssWidth, cssHeight, frameWidth, frameHeight);
+                             cssWidth, cssHeight, frameWidth, frameHeight, top, bottom);
     }
 });
 // clang-format on
@@ -96,18 +98,6 @@ EM_ASYNC_JS(void, pcxkit_web_yield, (), {
 namespace host {
 namespace {
 
-// A frame is shown at most this often while the program computes or polls the retrace, and the
-// browser gets a turn as often.
-constexpr uint64_t kFrameMicros = 16000;
-// A caller that tracks no changes (the Windows layer) names no deadline for its waits for input.
-// Those sleep short while the screen changes between them (it may animate while it looks at the
-// queue), then doubling every few unchanged waits up to a long nap. An event ends any wait at
-// once, and the screen can only change between waits, which the next one shows, so the naps
-// delay nothing.
-constexpr uint64_t kBusyWaitMicros = 20000;
-constexpr uint64_t kIdleWaitMicros = 2000000;
-constexpr int kWaitsPerDoubling = 4;
-constexpr int kMaxDoublings = 8;
 constexpr int kEventNameSize = 32;
 
 enum EventKind {
@@ -159,57 +149,12 @@ constexpr KeyName kSpecialKeys[] = {
     {"F12", Key::F12, 0},
 };
 
-class WebPresenter final : public Presenter {
+class WebPresenter final : public PresenterCore {
 public:
     explicit WebPresenter(const Settings& settings)
         : squarePixels_(settings.aspect == Aspect::Square) {}
 
     ~WebPresenter() override { pcxkit_web_own_pointer(0); }
-
-    bool Headless() const override { return false; }
-
-    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
-
-    void Show(const RenderFn& render, uint64_t generation) override {
-        if (MonotonicMicros() - lastPresent_ < kFrameMicros) {
-            return;
-        }
-        Present(render, generation);
-        pcxkit_web_yield();
-        Drain();
-    }
-
-    bool PollEvent(InputEvent& event) override {
-        if (events_.empty()) {
-            Drain();
-        }
-        if (events_.empty()) {
-            return false;
-        }
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
-
-    void WaitForInput(const RenderFn& render) override {
-        if (Present(render, kUntracked)) {
-            unchangedWaits_ = 0;
-        }
-        const int doublings = std::min(unchangedWaits_ / kWaitsPerDoubling, kMaxDoublings);
-        const uint64_t wait = std::min(kBusyWaitMicros << doublings, kIdleWaitMicros);
-        SleepUntil(MonotonicMicros() + wait);
-        unchangedWaits_ = events_.empty() ? unchangedWaits_ + 1 : 0;
-    }
-
-    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
-
-    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
 
     // The canvas is exactly the picture, so hiding the page's pointer over it hides it over the
     // picture alone; the bars around it and the rest of the page keep it.
@@ -220,94 +165,58 @@ public:
         }
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
-
     bool QuitRequested() const override { return false; }
 
-private:
-    // Sleeps until input is gathered or the deadline passes, handing the browser its turn all
-    // the while. A change of the page's room for the picture wakes the sleep and is drawn from
-    // the picture already rendered.
-    void SleepUntil(uint64_t deadlineMicros) {
-        Drain();
-        while (events_.empty()) {
-            RedrawIfRoomChanged();
-            const uint64_t now = MonotonicMicros();
-            if (now >= deadlineMicros) {
-                break;
-            }
-            const uint64_t left = deadlineMicros - now;
-            if (left < 1000) {
-                // Timers count in milliseconds; the last of a retrace is waited out in turns.
-                pcxkit_web_yield();
-            } else {
-                pcxkit_web_wait(static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30)));
-            }
-            Drain();
+protected:
+    // Every wait hands the browser its turn: timers count in milliseconds, and the last of a
+    // retrace is waited out in turns.
+    void SleepOnHost(uint64_t micros) override {
+        if (micros < 1000) {
+            pcxkit_web_yield();
+        } else {
+            pcxkit_web_wait(static_cast<int>(std::min<uint64_t>(micros / 1000, 1u << 30)));
         }
     }
 
-    // Renders the screen when it may have changed (the generation moved, or the caller tracks
-    // none) and shows it when it did; true when the canvas took a new picture.
-    bool Present(const RenderFn& render, uint64_t generation) {
-        lastPresent_ = MonotonicMicros();
-        const bool moved = generation == kUntracked || generation != shownGeneration_ || !drawn_;
-        shownGeneration_ = generation;
-        if (!moved || !render) {
-            return RedrawIfRoomChanged();
-        }
-        render(next_);
-        if (next_.width <= 0 || next_.height <= 0) {
-            return false;
-        }
-        const bool same = drawn_ && next_.width == frame_.width && next_.height == frame_.height &&
-                          next_.aspectX == frame_.aspectX && next_.aspectY == frame_.aspectY &&
-                          next_.rgb == frame_.rgb;
-        if (same) {
-            return RedrawIfRoomChanged();
-        }
-        std::swap(frame_, next_);
-        Draw();
-        return true;
-    }
+    void GiveTurn() override { pcxkit_web_yield(); }
 
-    bool RedrawIfRoomChanged() {
+    // A change of the page's room for the picture is drawn from the picture already rendered.
+    bool DisplayNeedsDrawing() override {
         int room[2] = {};
-        if (!drawn_ || pcxkit_web_room(room) == roomVersion_) {
-            return false;
-        }
-        Draw();
-        return true;
+        return Drawn() && pcxkit_web_room(room) != roomVersion_;
     }
 
-    // The picture goes where the window presenter would put it in a window the size of the
-    // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
-    // than the room is scaled down with filtering. A whole multiple on both axes is left to the
-    // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200); anything else
-    // is resampled here.
-    void Draw() {
+    // The picture goes where the window presenter would put it, with PCXKIT_SCALE=integer, in a
+    // window the size of the page's room: whole multiples stay crisp, the monitor's shape is kept,
+    // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
+    // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
+    // (the axes may differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas
+    // filters at no cost to the program: a pointer moving over a shrunk desktop then redraws the
+    // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
+    // pixels are not square) are resampled here.
+    void Draw(const Frame& frame, ChangedRows changed) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
         int outH = room[1];
         if (outW <= 0 || outH <= 0) {
-            DisplaySize(frame_, squarePixels_, outW, outH);
+            DisplaySize(frame, squarePixels_, outW, outH);
         }
-        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
-        const bool whole =
-            p.w > 0 && p.h > 0 && p.w % frame_.width == 0 && p.h % frame_.height == 0;
-        const Frame* picture = &frame_;
-        if (!whole && p.w > 0 && p.h > 0) {
-            ScaleFrame(frame_, p.w, p.h, scaled_);
+        const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
+        const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
+        const bool shrunk = p.w < frame.width || p.h < frame.height;
+        const Frame* picture = &frame;
+        if (!whole && !shrunk && p.w > 0 && p.h > 0) {
+            ScaleFrame(frame, p.w, p.h, scaled_);
             picture = &scaled_;
+            changed = {0, scaled_.height};
         }
-        drawn_ = true;
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
-                           std::max(p.h, 1), frame_.width, frame_.height);
+                           std::max(p.h, 1), frame.width, frame.height, changed.top,
+                           changed.bottom);
     }
 
-    void Drain() {
+    void Pump() override {
         int fields[5] = {};
         char name[kEventNameSize] = {};
         for (;;) {
@@ -320,17 +229,14 @@ private:
             if (kind >= kPointerLeft && kind <= kFocusGained) {
                 const bool pointer = kind == kPointerLeft || kind == kPointerEntered;
                 const bool now = kind == kPointerEntered || kind == kFocusGained;
-                // As in a window: a program starts with both, and hears of each change once.
-                bool& state = pointer ? pointerInside_ : focused_;
-                if (state == now) {
-                    continue;
+                if (pointer) {
+                    TellPointerInside(now);
+                } else {
+                    TellFocus(now);
                 }
-                state = now;
-                ev.type = kind == kPointerLeft      ? InputEvent::Type::PointerLeft
-                          : kind == kPointerEntered ? InputEvent::Type::PointerEntered
-                          : kind == kFocusLost      ? InputEvent::Type::FocusLost
-                                                    : InputEvent::Type::FocusGained;
-            } else if (kind == kKeyDown || kind == kKeyUp) {
+                continue;
+            }
+            if (kind == kKeyDown || kind == kKeyUp) {
                 ev.type = kind == kKeyDown ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
                 if (!KeyFromName(name, static_cast<char>(fields[0]), ev)) {
                     continue;  // shift, caps lock and other keys that type nothing
@@ -340,11 +246,11 @@ private:
                           : kind == kButtonDown ? InputEvent::Type::MouseDown
                                                 : InputEvent::Type::MouseUp;
                 // The page gives the screen's own pixels.
-                ev.x = std::clamp(fields[2], 0, std::max(frame_.width - 1, 0));
-                ev.y = std::clamp(fields[3], 0, std::max(frame_.height - 1, 0));
+                ev.x = std::clamp(fields[2], 0, std::max(Picture().width - 1, 0));
+                ev.y = std::clamp(fields[3], 0, std::max(Picture().height - 1, 0));
                 ev.button = fields[4];
             }
-            events_.push_back(ev);
+            Push(std::move(ev));
         }
     }
 
@@ -368,19 +274,9 @@ private:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    uint64_t lastPresent_ = 0;
-    int unchangedWaits_ = 0;
-    // The screen last rendered (frame_), the next one being compared with it, and frame_ as
-    // resampled for the canvas.
-    Frame frame_;
-    Frame next_;
+    // The picture as resampled for the canvas.
     Frame scaled_;
-    bool drawn_ = false;
-    uint64_t shownGeneration_ = kUntracked;
     int roomVersion_ = -1;
-    bool pointerInside_ = true;
-    bool focused_ = true;
-    std::deque<InputEvent> events_;
 };
 
 }  // namespace

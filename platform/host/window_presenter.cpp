@@ -8,23 +8,18 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
+#include "platform/host/window_state.h"
 
 namespace host {
 namespace {
 
-// A frame is presented at most this often; the program's own pace decides the rest.
-constexpr uint64_t kFrameMicros = 16000;
-// Events are gathered at most this often while the program polls in a tight loop.
-constexpr uint64_t kPumpMicros = 2000;
-// How long a wait for input from a caller that names no deadline blocks on the window before
-// handing control back.
-constexpr uint64_t kUntrackedWaitMicros = 20000;
 // The window starts at a whole multiple of the picture that fits this share of the desktop.
 constexpr int kDesktopShareNum = 4;
 constexpr int kDesktopShareDen = 5;
@@ -226,12 +221,16 @@ static int MouseButton(Uint8 sdlButton) {
     }
 }
 
-class WindowPresenter final : public Presenter {
+class WindowPresenter final : public PresenterCore {
 public:
-    explicit WindowPresenter(const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square) {}
+    WindowPresenter(const std::string& title, const Settings& settings)
+        : squarePixels_(settings.aspect == Aspect::Square),
+          scale_(settings.scale),
+          startFullscreen_(settings.fullscreen),
+          statePath_(WindowStatePath(title, [](const char* name) { return SDL_getenv(name); })) {}
 
     ~WindowPresenter() override {
+        KeepPlace();
         if (videoStarted_ && pointerHidden_) {
             SDL_ShowCursor(SDL_ENABLE);
         }
@@ -309,52 +308,89 @@ public:
         return true;
     }
 
-    bool Headless() const override { return false; }
-
-    void Refresh(const RenderFn& render) override { Show(render, kUntracked); }
-
-    void Show(const RenderFn& render, uint64_t generation) override {
-        uint64_t now = MonotonicMicros();
-        if (now - lastPump_ >= kPumpMicros) {
-            lastPump_ = now;
-            Drain();
-        }
-        if (now - lastPresent_ >= kFrameMicros) {
-            Present(render, generation);
-        }
-    }
-
-    bool PollEvent(InputEvent& event) override {
-        if (events_.empty()) {
-            return false;
-        }
-        event = events_.front();
-        events_.pop_front();
-        return true;
-    }
-
-    void WaitForInput(const RenderFn& render) override {
-        AwaitInput(render, kUntracked, MonotonicMicros() + kUntrackedWaitMicros);
-    }
-
-    void AwaitInput(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
-
-    void AwaitTime(const RenderFn& render, uint64_t generation, uint64_t deadlineMicros) override {
-        Present(render, generation);
-        SleepUntil(deadlineMicros);
-    }
-
     void SetOwnPointer(bool own) override {
         ownPointer_ = own;
         UpdatePointer();
     }
 
-    void ProgramEnded(const RenderFn& render) override { Present(render, kUntracked); }
+    void ProgramEnded(const RenderFn& render) override {
+        Present(render, kUntracked);
+        KeepPlace();
+    }
 
     bool QuitRequested() const override { return quit_; }
+
+protected:
+    void Pump() override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            Handle(e);
+        }
+        if (lost_window::Lost()) {
+            OnQuit();
+        }
+        // A printable key whose text never came (an input method swallowed it) still counts.
+        FlushPendingKey();
+    }
+
+    // For a while after the window was sized or shown it is drawn again at every settle step.
+    void SleepOnHost(uint64_t micros) override {
+        if (MonotonicMicros() < settleUntil_) {
+            micros = std::min(micros, kSettleStepMicros);
+            windowDirty_ = true;
+        }
+        const int millis = static_cast<int>(std::min<uint64_t>(micros / 1000, 1u << 30));
+        if (millis == 0) {
+            // SDL counts in milliseconds; the last part of a retrace is slept precisely.
+            SleepMicros(micros);
+            return;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, millis)) {
+            Handle(e);
+        }
+    }
+
+    // Nothing is drawn where nobody can see it; the window is drawn again once shown.
+    bool CanShow() const override {
+        return !lost_window::Lost() &&
+               (!shown_ ||
+                (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0);
+    }
+
+    bool DisplayNeedsDrawing() override { return windowDirty_; }
+
+    void Draw(const Frame& frame, ChangedRows changed) override {
+        if (!shown_) {
+            FitWindowToFirstFrame(frame);
+        }
+        windowDirty_ = false;
+        int outW = 0, outH = 0;
+        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+        const Placement p = PlacePicture(frame, squarePixels_, scale_, outW, outH);
+        const Frame* picture = &frame;
+        const bool unscaled = p.w == frame.width && p.h == frame.height;
+        if (!changed.Empty()) {
+            scaledValid_ = false;
+        }
+        if (!unscaled) {
+            if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
+                ScaleFrame(frame, p.w, p.h, scaled_);
+                scaledValid_ = true;
+            }
+            picture = &scaled_;
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (Upload(*picture, unscaled, changed)) {
+            SDL_Rect dst{p.x, p.y, p.w, p.h};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+        // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
+        lost_window::Settle();
+        UpdatePointer();
+    }
 
 private:
     bool CreateWindow(const std::string& title, std::string* error) {
@@ -448,59 +484,15 @@ private:
         return !driver || Invisible(driver);
     }
 
-    // Sleeps on the window's events until input is gathered, the window is closed or the
-    // deadline passes. A window that needs drawing again meanwhile is drawn from the picture it
-    // already has.
-    void SleepUntil(uint64_t deadlineMicros) {
-        Drain();
-        while (events_.empty()) {
-            RedrawIfNeeded();
-            const uint64_t now = MonotonicMicros();
-            if (now >= deadlineMicros) {
-                break;
-            }
-            uint64_t left = deadlineMicros - now;
-            if (now < settleUntil_) {
-                left = std::min(left, kSettleStepMicros);
-                windowDirty_ = true;
-            }
-            const int millis = static_cast<int>(std::min<uint64_t>(left / 1000, 1u << 30));
-            if (millis == 0) {
-                // SDL counts in milliseconds; the last part of a retrace is slept precisely.
-                SleepMicros(left);
-                Drain();
-                break;
-            }
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, millis)) {
-                Handle(e);
-                Drain();
-            }
-        }
-        lastPump_ = MonotonicMicros();
-    }
-
     void Unsettled() { settleUntil_ = MonotonicMicros() + kSettleMicros; }
 
-    void Drain() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            Handle(e);
-        }
-        if (lost_window::Lost()) {
-            OnQuit();
-        }
-        // A printable key whose text never came (an input method swallowed it) still counts.
-        FlushPendingKey();
-    }
-
-    void Push(InputEvent::Type type, Key key, char ch, uint8_t mods) {
+    void PushKey(InputEvent::Type type, Key key, char ch, uint8_t mods) {
         InputEvent ev;
         ev.type = type;
         ev.key = key;
         ev.ch = ch;
         ev.mods = mods;
-        events_.push_back(ev);
+        Push(std::move(ev));
     }
 
     void FlushPendingKey() {
@@ -509,7 +501,7 @@ private:
         }
         pending_ = false;
         typed_[pendingScancode_] = pendingCh_;
-        Push(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
+        PushKey(InputEvent::Type::KeyDown, Key::Char, pendingCh_, pendingMods_);
     }
 
     void Handle(const SDL_Event& e) {
@@ -521,17 +513,16 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     OnQuit();
                 } else if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
-                    SetPointerInside(false);
+                    TellPointerInside(false);
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                            e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    SetFocused(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+                    TellFocus(e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                            e.window.event == SDL_WINDOWEVENT_EXPOSED ||
                            e.window.event == SDL_WINDOWEVENT_SHOWN ||
                            e.window.event == SDL_WINDOWEVENT_RESTORED) {
                     // Shown again at the next chance, from the frame already rendered.
                     windowDirty_ = true;
-                    lastPresent_ = 0;
                     Unsettled();
                 }
                 break;
@@ -539,7 +530,7 @@ private:
             case SDL_RENDER_DEVICE_RESET:
                 // Textures may have lost what they held: the next drawing writes all of it.
                 textureHoldsFrame_ = false;
-                windowDirty_ = true;
+                Invalidate();
                 break;
             case SDL_SYSWMEVENT:
                 lost_window::Notice(e.syswm.msg);
@@ -552,7 +543,7 @@ private:
                         InputEvent ev;
                         ev.type = InputEvent::Type::FileDropped;
                         ev.path = e.drop.file;
-                        events_.push_back(std::move(ev));
+                        Push(std::move(ev));
                     }
                     SDL_free(e.drop.file);
                 }
@@ -599,20 +590,31 @@ private:
         quit_ = true;
         InputEvent ev;
         ev.type = InputEvent::Type::Quit;
-        events_.push_back(ev);
+        Push(std::move(ev));
     }
 
     void OnKeyDown(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        // Alt+Enter and F11 are the window's own: the program never hears of them, nor of the
+        // Alt that was held for them (its release alone would work a Windows menu bar).
+        const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+        if ((enter && (mods & ModAlt)) || k.keysym.sym == SDLK_F11) {
+            if (!k.repeat) {
+                ToggleFullscreen();
+            }
+            taken_.insert(k.keysym.scancode);
+            altTaken_ = altTaken_ || (mods & ModAlt) != 0;
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
             if (!k.repeat) {
-                Push(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
+                PushKey(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
             }
             return;
         }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
-            Push(InputEvent::Type::KeyDown, special->key, special->ch, mods);
+            PushKey(InputEvent::Type::KeyDown, special->key, special->ch, mods);
             return;
         }
         char ch = KeyChar(k.keysym.sym, mods);
@@ -643,19 +645,26 @@ private:
     void OnKeyUp(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        if (taken_.erase(k.keysym.scancode) != 0) {
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
-            Push(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
+            if (altTaken_) {
+                altTaken_ = false;
+                return;
+            }
+            PushKey(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
             return;
         }
         if (const KeyMapping* special = SpecialKey(k.keysym.sym)) {
-            Push(InputEvent::Type::KeyUp, special->key, special->ch, mods);
+            PushKey(InputEvent::Type::KeyUp, special->key, special->ch, mods);
             return;
         }
         auto it = typed_.find(k.keysym.scancode);
         if (it == typed_.end()) {
             return;
         }
-        Push(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
+        PushKey(InputEvent::Type::KeyUp, Key::Char, it->second, mods);
         typed_.erase(it);
     }
 
@@ -671,13 +680,13 @@ private:
     Placement CurrentPlacement() const {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        return PlacePicture(frame_, squarePixels_, outW, outH);
+        return PlacePicture(Picture(), squarePixels_, scale_, outW, outH);
     }
 
     // The host's pointer is hidden over the picture of a desktop that draws its own.
     void UpdatePointer() {
         bool hide = false;
-        if (ownPointer_ && pointerKnown_ && frame_.width > 0 && frame_.height > 0) {
+        if (ownPointer_ && pointerKnown_ && Picture().width > 0 && Picture().height > 0) {
             int64_t px = 0, py = 0;
             ToOutput(pointerX_, pointerY_, px, py);
             const Placement r = CurrentPlacement();
@@ -694,7 +703,7 @@ private:
         pointerX_ = wx;
         pointerY_ = wy;
         UpdatePointer();
-        if (frame_.width <= 0 || frame_.height <= 0) {
+        if (Picture().width <= 0 || Picture().height <= 0) {
             return;
         }
         int64_t px = 0, py = 0;
@@ -704,50 +713,43 @@ private:
         // Coming in, the program hears of it before the move that brought the pointer there;
         // going out, after the move held to the picture's edge.
         if (inside) {
-            SetPointerInside(true);
+            TellPointerInside(true);
         }
-        int64_t fx = (px - r.x) * frame_.width / std::max(r.w, 1);
-        int64_t fy = (py - r.y) * frame_.height / std::max(r.h, 1);
+        int64_t fx = (px - r.x) * Picture().width / std::max(r.w, 1);
+        int64_t fy = (py - r.y) * Picture().height / std::max(r.h, 1);
         InputEvent ev;
         ev.type = type;
-        ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, frame_.width - 1));
-        ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, frame_.height - 1));
+        ev.x = static_cast<int>(std::clamp<int64_t>(fx, 0, Picture().width - 1));
+        ev.y = static_cast<int>(std::clamp<int64_t>(fy, 0, Picture().height - 1));
         ev.button = button;
         ev.wheel = wheel;
         ev.mods = Modifiers(static_cast<Uint16>(SDL_GetModState()));
-        events_.push_back(ev);
+        Push(std::move(ev));
         if (!inside) {
-            SetPointerInside(false);
+            TellPointerInside(false);
         }
-    }
-
-    // The pointer crossed the picture's edge: out to the bars around it or out of the window,
-    // or back in. Only a crossing is told, once.
-    void SetPointerInside(bool inside) {
-        if (inside == pointerInside_) {
-            return;
-        }
-        pointerInside_ = inside;
-        InputEvent ev;
-        ev.type = inside ? InputEvent::Type::PointerEntered : InputEvent::Type::PointerLeft;
-        events_.push_back(ev);
-    }
-
-    void SetFocused(bool focused) {
-        if (focused == focused_) {
-            return;
-        }
-        focused_ = focused;
-        InputEvent ev;
-        ev.type = focused ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost;
-        events_.push_back(ev);
     }
 
     // The first picture decides the window's size: the largest whole multiple of its display
     // size that fits comfortably on the desktop, so pixels stay sharp.
-    void FitWindowToFirstFrame() {
+    void FitWindowToFirstFrame(const Frame& frame) {
+        if (const std::optional<WindowRect> kept = RememberedPlace()) {
+            SDL_SetWindowSize(window_, kept->w, kept->h);
+            SDL_SetWindowPosition(window_, kept->x, kept->y);
+        } else {
+            FitToDesktop(frame);
+        }
+        SDL_ShowWindow(window_);
+        shown_ = true;
+        Unsettled();
+        if (startFullscreen_) {
+            ToggleFullscreen();
+        }
+    }
+
+    void FitToDesktop(const Frame& frame) {
         int dw = 1, dh = 1;
-        DisplaySize(frame_, squarePixels_, dw, dh);
+        DisplaySize(frame, squarePixels_, dw, dh);
         dw = std::max(dw, 1);
         dh = std::max(dh, 1);
         SDL_DisplayMode desktop;
@@ -759,15 +761,76 @@ private:
         }
         SDL_SetWindowSize(window_, dw * scale, dh * scale);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_ShowWindow(window_);
-        shown_ = true;
+    }
+
+    bool Fullscreen() const {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    // Full screen on the desktop's own mode, and back to the window as it was.
+    void ToggleFullscreen() {
+        if (!window_ || lost_window::Lost()) {
+            return;
+        }
+        if (Fullscreen()) {
+            SDL_SetWindowFullscreen(window_, 0);
+            if (windowed_.w > 0) {
+                SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            }
+        } else {
+            windowed_ = WindowPlace();
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        windowDirty_ = true;
         Unsettled();
+    }
+
+    WindowRect WindowPlace() const {
+        WindowRect r;
+        SDL_GetWindowPosition(window_, &r.x, &r.y);
+        SDL_GetWindowSize(window_, &r.w, &r.h);
+        return r;
+    }
+
+    // The place kept from an earlier run, when the desktop still holds it whole.
+    std::optional<WindowRect> RememberedPlace() const {
+        if (statePath_.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<WindowRect> kept = LoadWindowState(statePath_);
+        if (!kept) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayUsableBounds(i, &b) != 0 && SDL_GetDisplayBounds(i, &b) != 0) {
+                continue;
+            }
+            if (kept->x >= b.x && kept->y >= b.y && kept->x + kept->w <= b.x + b.w &&
+                kept->y + kept->h <= b.y + b.h) {
+                return kept;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The window's place as it was last a window (not full screen), for the next run. Nothing
+    // is kept of a window never shown or already gone.
+    void KeepPlace() {
+        if (!window_ || !shown_ || lost_window::Lost() || statePath_.empty()) {
+            return;
+        }
+        const WindowRect r = Fullscreen() ? windowed_ : WindowPlace();
+        if (r.w > 0 && r.h > 0) {
+            SaveWindowState(statePath_, r);
+        }
     }
 
     // The texture keeps four bytes a pixel, the layout of the window's own pixels, so drawing it
     // is a plain copy. When it already holds the unscaled picture, only the rows that changed
     // since are written: a blinking caret changes a few rows of the screen.
-    bool Upload(const Frame& picture, bool unscaled) {
+    bool Upload(const Frame& picture, bool unscaled, ChangedRows changed) {
         if (!texture_ || textureW_ != picture.width || textureH_ != picture.height) {
             if (texture_) {
                 SDL_DestroyTexture(texture_);
@@ -784,8 +847,8 @@ private:
         }
         int top = 0, bottom = picture.height;
         if (unscaled && textureHoldsFrame_) {
-            top = std::max(changedTop_, 0);
-            bottom = std::min(changedBottom_, picture.height);
+            top = std::max(changed.top, 0);
+            bottom = std::min(changed.bottom, picture.height);
         }
         textureHoldsFrame_ = false;
         if (top < bottom) {
@@ -807,101 +870,7 @@ private:
             SDL_UnlockTexture(texture_);
         }
         textureHoldsFrame_ = unscaled;
-        changedTop_ = picture.height;
-        changedBottom_ = 0;
         return true;
-    }
-
-    // Widens the rows of the frame the texture lacks by those where next_ differs from frame_.
-    void NoteChangedRows() {
-        if (next_.width != frame_.width || next_.height != frame_.height ||
-            next_.rgb.size() != frame_.rgb.size()) {
-            changedTop_ = 0;
-            changedBottom_ = std::max(next_.height, 0);
-            return;
-        }
-        const size_t rowBytes = static_cast<size_t>(std::max(frame_.width, 0)) * 3;
-        int top = 0, bottom = frame_.height;
-        auto rowSame = [&](int y) {
-            const size_t at = static_cast<size_t>(y) * rowBytes;
-            return std::memcmp(next_.rgb.data() + at, frame_.rgb.data() + at, rowBytes) == 0;
-        };
-        while (top < bottom && rowSame(top)) {
-            ++top;
-        }
-        while (bottom > top && rowSame(bottom - 1)) {
-            --bottom;
-        }
-        if (top < bottom) {
-            changedTop_ = std::min(changedTop_, top);
-            changedBottom_ = std::max(changedBottom_, bottom);
-        }
-    }
-
-    // Nothing is drawn where nobody can see it; the window is drawn again once shown.
-    bool Visible() const {
-        return !shown_ ||
-               (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
-    }
-
-    // Renders and draws the screen when it changed since it was last drawn (a caller that
-    // tracks nothing: when the rendered picture differs), or when the window needs it.
-    void Present(const RenderFn& render, uint64_t generation) {
-        lastPresent_ = MonotonicMicros();
-        if (lost_window::Lost() || !Visible()) {
-            return;  // nothing to show it in, or nobody to see it
-        }
-        const bool moved = generation == kUntracked || generation != drawnGeneration_ || !drawn_;
-        if (moved && render) {
-            render(next_);
-            const bool same = drawn_ && generation == kUntracked && next_.width == frame_.width &&
-                              next_.height == frame_.height && next_.aspectX == frame_.aspectX &&
-                              next_.aspectY == frame_.aspectY && next_.rgb == frame_.rgb;
-            if (!same) {
-                NoteChangedRows();
-                std::swap(frame_, next_);
-                scaledValid_ = false;
-                windowDirty_ = true;
-            }
-        }
-        drawnGeneration_ = generation;
-        RedrawIfNeeded();
-    }
-
-    void RedrawIfNeeded() {
-        if (!windowDirty_ || lost_window::Lost() || !Visible()) {
-            return;
-        }
-        if (frame_.width <= 0 || frame_.height <= 0) {
-            return;
-        }
-        if (!shown_) {
-            FitWindowToFirstFrame();
-        }
-        windowDirty_ = false;
-        drawn_ = true;
-        int outW = 0, outH = 0;
-        SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        const Placement p = PlacePicture(frame_, squarePixels_, outW, outH);
-        const Frame* picture = &frame_;
-        const bool unscaled = p.w == frame_.width && p.h == frame_.height;
-        if (!unscaled) {
-            if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
-                ScaleFrame(frame_, p.w, p.h, scaled_);
-                scaledValid_ = true;
-            }
-            picture = &scaled_;
-        }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (Upload(*picture, unscaled)) {
-            SDL_Rect dst{p.x, p.y, p.w, p.h};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer_);
-        // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
-        lost_window::Settle();
-        UpdatePointer();
     }
 
     SDL_Window* window_ = nullptr;
@@ -909,37 +878,33 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0;
     int textureH_ = 0;
-    // Whether the texture holds frame_ unscaled, apart from the rows [changedTop_,
-    // changedBottom_).
+    // Whether the texture holds the picture drawn last, unscaled.
     bool textureHoldsFrame_ = false;
-    int changedTop_ = 0;
-    int changedBottom_ = 0;
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;
     bool squarePixels_ = false;
-    uint64_t lastPresent_ = 0;
-    uint64_t lastPump_ = 0;
-    // The picture last rendered, and what the window shows of it.
-    Frame frame_;
-    Frame next_;
+    Scale scale_ = Scale::Sharp;
+    bool startFullscreen_ = false;
+    // Where the window's place is kept between runs (empty: nowhere), and its place before it
+    // went full screen.
+    std::string statePath_;
+    WindowRect windowed_;
+    // Keys the window took for itself, whose release the program must not see either.
+    std::unordered_set<int> taken_;
+    bool altTaken_ = false;
+    // The picture as scaled for the window.
     Frame scaled_;
     bool scaledValid_ = false;
-    bool drawn_ = false;
+    // The window needs drawing again from the picture it has.
     bool windowDirty_ = false;
     uint64_t settleUntil_ = 0;
-    uint64_t drawnGeneration_ = kUntracked;
     // The host pointer over the window, for a desktop that draws its own.
     bool ownPointer_ = false;
     bool pointerKnown_ = false;
     bool pointerHidden_ = false;
     int pointerX_ = 0;
     int pointerY_ = 0;
-    // Whether the program was last told the pointer is over the picture, and the window has the
-    // keyboard focus: a program starts as if both were so (see InputEvent).
-    bool pointerInside_ = true;
-    bool focused_ = true;
-    std::deque<InputEvent> events_;
     // A printable key waits for the text the system makes of it (layout, dead keys).
     bool pending_ = false;
     SDL_Scancode pendingScancode_ = SDL_SCANCODE_UNKNOWN;
@@ -953,7 +918,7 @@ private:
 
 std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, const Settings& settings,
                                                  std::string* error) {
-    auto presenter = std::make_unique<WindowPresenter>(settings);
+    auto presenter = std::make_unique<WindowPresenter>(title, settings);
     if (!presenter->Open(title, error)) {
         return nullptr;
     }

@@ -3,6 +3,8 @@
 // kind is settled, or read again whole, the file must be the same to the byte.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -252,6 +254,53 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
     }
 }
 
+// A PCX file holds 8 bits a sample: 16-bit samples keep their top byte, and the user is told in
+// one line when that merges samples that differed (0x0100 and 0x01FF both become 1), not when
+// the picture was 8-bit samples stored at 16 bits (0x1212 for 0x12).
+TEST_F(FromPng, SixteenBitSamplesCutToEightAreNotedWhenThatLosesSomething) {
+    const auto withSamples = [](PngPicture p, std::initializer_list<unsigned> cycle) {
+        for (size_t i = 0; i < p.samples.size(); ++i) {
+            p.samples[i] = cycle.begin()[i % cycle.size()];
+        }
+        return p;
+    };
+    PngPicture interlaced =
+        withSamples(TrueColour(PNG_COLOR_TYPE_GRAY, 16, 2, 1), {0x0100, 0x01FF});
+    interlaced.interlaced = true;
+    PngPicture lateLoss = TrueColour(PNG_COLOR_TYPE_GRAY, 16, 256, 2);
+    lateLoss.samples.back() = lateLoss.samples.back() ^ 1;  // only the very last sample differs
+    const struct {
+        const char* label;
+        PngPicture picture;
+        bool noted;
+    } cases[] = {
+        {"gray, two samples of one top byte",
+         withSamples(TrueColour(PNG_COLOR_TYPE_GRAY, 16, 2, 1), {0x0100, 0x01FF}), true},
+        {"gray, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_GRAY, 16, 256, 2), false},
+        {"gray, the last sample alone differs", lateLoss, true},
+        {"gray, interlaced", interlaced, true},
+        {"RGB, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_RGB, 16, 256, 3), false},
+        {"RGB, one channel's samples merge",
+         withSamples(TrueColour(PNG_COLOR_TYPE_RGB, 16, 2, 4), {0x0100, 0x2020, 0x3030, 0x01FF}),
+         true},
+        {"gray and alpha, the alpha merges",
+         withSamples(TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2, 5),
+                     {0x4040, 0xFF00, 0x4040, 0xFF01}),
+         true},
+        {"RGBA, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 16, 256, 6), false},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        ExpectSameAsWhole(c.label, EncodePng(c.picture));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.noted ? "pcx: " + Path("in") +
+                                     ": its 16-bit samples are cut to 8 bits, so the PCX file "
+                                     "does not hold the picture exactly\n"
+                               : "")
+            << c.label;
+    }
+}
+
 // --kind: the indices as they are when the kind holds them, renumbered when only the colours
 // fit, and refused when not even those do.
 TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
@@ -334,6 +383,59 @@ TEST_F(FromPng, APngOverTheLimitIsRefusedBeforeItsRowsAreRead) {
     EXPECT_EQ(status, pcxtool::kExitBadFile);
     EXPECT_EQ(err, "pcx: " + Path("in.png") + ": " +
                        pcxtool::TooManyPixels(kWidth, kHeight, options.maxPixels) + "\n");
+}
+
+// The PNG with one more chunk after its header, of `data` and claiming `length` bytes (the CRC
+// is over `data`, so a chunk claiming more than it holds is cut short by the file's end).
+Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data, uint32_t length) {
+    constexpr size_t kAfterHeader = 8 + 25;
+    Bytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                   uint8_t(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                            static_cast<uInt>(data.size()));
+    for (const int shift : {24, 16, 8, 0}) {
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    }
+    Bytes out = png;
+    out.insert(out.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return out;
+}
+
+size_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A chunk may claim 2 GB in a file of a few hundred bytes; the chunks frompng has no use for are
+// skipped unread, so such a file is merely cut short, and a real chunk of that kind, however
+// large, changes nothing.
+TEST(PngReader, ChunksItDoesNotUseAreSkippedWhateverTheyClaim) {
+    PngPicture small = Indexed(16, 16, 4);
+    small.width = 9;
+    small.height = 5;
+    small.samples.resize(9 * 5);
+    const Bytes png = EncodePng(small);
+    pcxkit::Image plain;
+    std::string error;
+    ASSERT_TRUE(pcxtool::ReadPngImage(png, plain, &error)) << error;
+    const Bytes text = {'k', 'e', 'y', 0, 'x', 'x', 'x', 'x'};
+    const Bytes large(size_t{3} << 20, 'x');
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "bKGD", "gAMA"}) {
+        SCOPED_TRACE(type);
+        const size_t before = PeakResidentBytes();
+        pcxkit::Image image;
+        EXPECT_FALSE(pcxtool::ReadPngImage(WithChunk(png, type, text, 0x7FFFFFFF), image, &error));
+        EXPECT_EQ(error, "the PNG is damaged: the PNG data end early");
+        EXPECT_LT(PeakResidentBytes(), before + (size_t{64} << 20));
+        ASSERT_TRUE(pcxtool::ReadPngImage(WithChunk(png, type, large, uint32_t(large.size())),
+                                          image, &error))
+            << error;
+        EXPECT_EQ(image.pixels, plain.pixels);
+        EXPECT_EQ(image.palette.rgb, plain.palette.rgb);
+    }
 }
 
 TEST_F(FromPng, TheDcxPagesAreTheSinglePicturesFiles) {

@@ -29,6 +29,9 @@ namespace {
 // picture read whole, so memory stays bounded whatever the picture.
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 
+constexpr char kSamplesCut[] =
+    "its 16-bit samples are cut to 8 bits, so the PCX file does not hold the picture exactly";
+
 // Where the bytes of one PCX file go: true while they arrive. errno tells why not.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
@@ -65,11 +68,12 @@ Made EncodeHeld(const pcxkit::Image& fitted, const pcxkit::PcxKind& kind, bool c
 
 // The whole picture read, reduced, fitted and encoded.
 Made MakeFromHeld(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
-                  const ByteSink& sink) {
+                  const ByteSink& sink, bool& samplesCut) {
     pcxkit::Image image;
     std::string error;
-    const bool read = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
-                                          : ReadPngImage(bytes, image, &error, options.maxPixels);
+    const bool read = LooksLikePnm(bytes)
+                          ? ReadPnmImage(bytes, image, &error, options.maxPixels)
+                          : ReadPngImage(bytes, image, &error, options.maxPixels, &samplesCut);
     if (!read) {
         ReportError(InputName(in), error);
         return Made::Failed;
@@ -115,7 +119,7 @@ Guess GuessKind(const pcxkit::Palette& palette, const Options& options) {
 // An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
 // turned out wrong, or the PNG is one that only gives its rows all at once.
 Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
-                      const ByteSink& sink) {
+                      const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
     std::string error;
     if (!reader.Open(bytes, options.maxPixels, &error, true)) {
@@ -210,6 +214,7 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     if ((!settled && !Put(sink, held)) || !Put(sink, trailer)) {
         return Made::WriteFailed;
     }
+    samplesCut = reader.SamplesCut();
     return Made::Done;
 }
 
@@ -222,13 +227,15 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
         return Made::Failed;
     }
     const std::span<const uint8_t> all(bytes.data(), bytes.size());
-    Made made = LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink);
+    bool samplesCut = false;
+    Made made =
+        LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
     if (made == Made::ReadWhole) {
-        made = MakeFromHeld(all, in, options, sink);
+        made = MakeFromHeld(all, in, options, sink, samplesCut);
     }
-    if (made == Made::Done && bytes.Shrank()) {
-        ReportError(InputName(in), kInputShrank);
-        return Made::Failed;
+    if (made == Made::Done && samplesCut) {
+        // Written all the same: 8 bits a sample is the most a PCX file holds.
+        ReportNote(InputName(in), kSamplesCut);
     }
     return made;
 }
@@ -249,6 +256,9 @@ int Unwritten(const std::string& out, Output& output, int error) {
 }  // namespace
 
 int RunFromPng(const std::string& in, const std::string& out, const Options& options) {
+    if (RefuseInputAsOutput(in, {out}, options)) {
+        return kExitBadFile;
+    }
     // The output is checked before the picture is read.
     Output output;
     if (!OpenOutput(out, output)) {
@@ -291,6 +301,11 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
     if (inputs.size() > pcxkit::kDcxMaxPages) {
         ReportError(OutputName(out),
                     "a DCX file holds at most 1023 pages, not " + std::to_string(inputs.size()));
+        return kExitBadFile;
+    }
+    Options all = options;
+    all.inputs = IdentifyFiles(inputs);
+    if (RefuseInputAsOutput(inputs.front(), {out}, all)) {
         return kExitBadFile;
     }
     Output output;

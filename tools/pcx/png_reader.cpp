@@ -4,10 +4,12 @@
 
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace pcxtool {
 
@@ -76,9 +78,42 @@ bool ReadSomeRows(png_structp png, uint8_t* const* rows, int count) {
     return true;
 }
 
+// 16-bit samples become their top 8 bits. That loses nothing when no two samples of the
+// picture share their top byte but differ in the low one (an 8-bit picture stored at 16 bits has
+// 0x1212 for 0x12): the low byte first seen with each top byte is kept, and any other marks
+// the picture as not held exactly. libpng's own reduction would hide that, so it is done here,
+// as the last step of each row (after libpng's expansions, which keep 16 bits).
+struct SampleCut {
+    std::array<int16_t, 256> lowOf;  // -1: not seen yet
+    bool lost = false;
+
+    SampleCut() { lowOf.fill(-1); }
+};
+
+void CutSamples(png_structp png, png_row_infop row, png_bytep data) {
+    if (row->bit_depth != 16) {
+        return;
+    }
+    auto* cut = static_cast<SampleCut*>(png_get_user_transform_ptr(png));
+    const size_t samples = size_t{row->width} * row->channels;
+    bool lost = cut->lost;
+    for (size_t i = 0; i < samples; ++i) {
+        const uint8_t top = data[2 * i];
+        const uint8_t low = data[2 * i + 1];
+        int16_t& first = cut->lowOf[top];
+        if (first != low) {
+            lost = lost || first >= 0;
+            first = first < 0 ? low : first;
+        }
+        data[i] = top;
+    }
+    cut->lost = lost;
+    // libpng sets the row's depth and size from the depth given with the transform.
+}
+
 // Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
-bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFormat& format,
-                  int& grayDepth) {
+bool PrepareImage(png_structp png, png_infop info, bool packed, SampleCut& cut,
+                  pcxkit::PixelFormat& format, int& grayDepth) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -96,7 +131,8 @@ bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFor
     }
     grayDepth = 0;
     if (depth == 16) {
-        png_set_strip_16(png);
+        png_set_read_user_transform_fn(png, CutSamples);
+        png_set_user_transform_info(png, &cut, 8, 0);
     }
     if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
         format = pcxkit::PixelFormat::Indexed;
@@ -127,6 +163,48 @@ bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFor
     return true;
 }
 
+// A chunk's length may claim up to 2 GB, and libpng takes the memory a chunk it keeps claims
+// before it finds that the file ends long before: a PNG of 130 bytes whose tEXt, zTXt, iTXt or
+// sPLT chunk claims 2 GB took 2 GB. So every chunk the conversion has no use for is skipped
+// unread (text, profiles, suggested palettes, times, ...: all but the header, palette,
+// transparency, data and resolution), and what libpng may take for one chunk, and how many it
+// keeps, are capped well above what the chunks that are read can need.
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+constexpr png_uint_32 kMaxKeptChunks = 64;
+
+void LimitWhatIsKept(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kRead[] = "pHYs";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kRead, 1);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxKeptChunks);
+}
+
+std::string TooLarge(uint64_t width, uint64_t height) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a PCX picture is at most 32767 x 32767";
+}
+
+struct Size {
+    uint32_t width;
+    uint32_t height;
+};
+
+// The size in the header chunk, read before libpng does: libpng refuses a picture past the
+// limits set above in words of its own, and the user is told the limit instead.
+std::optional<Size> HeaderSize(std::span<const uint8_t> bytes) {
+    constexpr size_t kIhdrAt = kSignatureBytes + 4;
+    if (bytes.size() < kIhdrAt + 12 || std::memcmp(bytes.data() + kIhdrAt, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    const auto be32 = [&](size_t at) {
+        return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+               uint32_t{bytes[at + 2]} << 8 | uint32_t{bytes[at + 3]};
+    };
+    return Size{be32(kIhdrAt + 4), be32(kIhdrAt + 8)};
+}
+
 bool FailWith(std::string* error, const std::string& why) {
     if (error) {
         *error = why;
@@ -136,9 +214,10 @@ bool FailWith(std::string* error, const std::string& why) {
 
 }  // namespace
 
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
+                          const char* command) {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+           " pixels, more than the " + std::to_string(maxPixels) + " that " + command + " " +
            (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
            "; --max-pixels N raises the limit";
 }
@@ -148,6 +227,7 @@ struct PngReader::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool checkIndices = false;
+    SampleCut cut;
 };
 
 PngReader::PngReader() = default;
@@ -185,14 +265,18 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         return FailWith(error, "there is not enough memory to read a PNG");
     }
     png_set_read_fn(png, &source, ReadFromMemory);
+    LimitWhatIsKept(png);
+    if (const auto size = HeaderSize(bytes);
+        size && (size->width > kMaxSide || size->height > kMaxSide)) {
+        return FailWith(error, TooLarge(size->width, size->height));
+    }
     if (!ReadHeader(png, info)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (width > kMaxSide || height > kMaxSide) {
-        return FailWith(error, "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels; a PCX picture is at most 32767 x 32767");
+        return FailWith(error, TooLarge(width, height));
     }
     const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1);
@@ -209,7 +293,7 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
     pcxkit::Image& image = shape_;
     image = pcxkit::Image{};
     int grayDepth = 0;
-    if (!PrepareImage(png, info, packed, image.format, grayDepth)) {
+    if (!PrepareImage(png, info, packed, state_->cut, image.format, grayDepth)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     image.width = static_cast<int>(width);
@@ -254,6 +338,8 @@ bool PngReader::Interlaced() const {
 
 bool PngReader::ChecksIndices() const { return state_->checkIndices; }
 
+bool PngReader::SamplesCut() const { return state_->cut.lost; }
+
 bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
     if (!ReadSomeRows(state_->png, rows, count)) {
         return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
@@ -274,7 +360,7 @@ std::string BadIndex(size_t row, int colour, int entries) {
 }
 
 bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels) {
+                  uint64_t maxPixels, bool* samplesCut) {
     PngReader reader;
     if (!reader.Open(bytes, maxPixels, error)) {
         return false;
@@ -301,6 +387,9 @@ bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::str
                 return FailWith(error, BadIndex(i / width, image.pixels[i], image.palette.entries));
             }
         }
+    }
+    if (samplesCut) {
+        *samplesCut = reader.SamplesCut();
     }
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "codec/planes.h"
+
 namespace pcxtool {
 namespace {
 
@@ -115,7 +117,7 @@ void RowEncoder::Encode(Slot& slot) {
     for (int i = 0; i < batch.count; ++i) {
         const uint8_t* row = batch.rows + size_t(i) * batch.stride;
         if (form_.packedBits != 0) {
-            pcxkit::rle::PackedBitsToPixels(row, form_.packedBits, slot.spread);
+            pcxkit::planes::ChunkyToPixels(row, form_.packedBits, slot.spread);
             row = slot.spread.data();
         }
         if (form_.indexed) {

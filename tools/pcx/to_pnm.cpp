@@ -80,6 +80,14 @@ public:
         return true;
     }
 
+    std::vector<const char*> Extensions() const override {
+        std::vector<const char*> all;
+        for (const PnmName& n : kPnmNames) {
+            all.push_back(n.name);
+        }
+        return all;
+    }
+
     const char* Extension() const override {
         for (const PnmName& n : kPnmNames) {
             if (n.kind == kind_) {

@@ -4,7 +4,7 @@
 
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/pcx_reader.h"
-#include "toolkit/transfer/video_memory.h"
+#include "toolkit/pcx/video_memory.h"
 
 namespace pcxkit {
 

@@ -1,4 +1,4 @@
-#include "toolkit/transfer/video_memory.h"
+#include "toolkit/pcx/video_memory.h"
 
 #include "platform/pc/pc.h"
 #include "toolkit/video/vga_regs.h"

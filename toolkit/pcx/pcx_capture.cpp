@@ -2,7 +2,7 @@
 // plane by plane on the 16-colour planar modes or whole in mode 13h, and encoded.
 #include "platform/pc/pc.h"
 #include "toolkit/pcx/pcx_writer.h"
-#include "toolkit/transfer/video_memory.h"
+#include "toolkit/pcx/video_memory.h"
 #include "toolkit/video/vga_regs.h"
 
 namespace pcxkit {

@@ -1,5 +1,5 @@
-// What the draw and capture slots share: the 64 KB video window at segment A000h, the VESA line
-// address (bank and offset of a byte of a screen row), the walk over a picture's line list, and
+// What the draw and capture slots share, the reader's and writer's own and the VESA descendants'
+// overrides: the 64 KB video window at segment A000h, the walk over a picture's line list, and
 // how much of a placement reaches the screen, so the VGA and VESA draws cut it alike.
 #pragma once
 
@@ -16,22 +16,6 @@
 namespace pcxkit {
 
 constexpr uint16_t kVideoSegment = pc::vga::kGraphicsSegment;
-constexpr uint32_t kBankBytes = 0x10000;  // banks are counted in 64 KB steps
-constexpr uint32_t kWindowUnit = 1024;    // WinSize is in KB
-
-// Where a byte of a banked screen lies: the bank to show in the window and the offset there.
-struct TBankAddress {
-    uint16_t Bank = 0;
-    uint16_t Offset = 0;
-};
-
-// Row y, byte column x: y * BytesPerScanLine as a 32-bit product of the two 16-bit values, x
-// added with carry; the high word is the bank, the low word the offset.
-inline TBankAddress LineAddress(uint16_t y, uint16_t x, uint16_t bytesPerScanLine) {
-    const uint32_t linear = uint32_t{y} * bytesPerScanLine + x;
-    return {static_cast<uint16_t>(linear / kBankBytes), static_cast<uint16_t>(linear % kBankBytes)};
-}
-
 // The low 16 bits of a video memory address, as the segment's offsets wrap.
 inline uint16_t Low16(int64_t address) { return static_cast<uint16_t>(address & 0xFFFF); }
 
