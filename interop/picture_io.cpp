@@ -227,6 +227,26 @@ std::string InfoJsonOfFile(const std::string& path) {
     return pcxtool::InfoJson(pcxtool::InputName(path), input, error);
 }
 
+int RunConversion(const std::string& command, const std::string& in, const std::string& out,
+                  bool allPages, std::vector<std::string>* lines) {
+    const pcxtool::ReportSink sink = [&](const std::string& file, const std::string& text) {
+        lines->push_back(file + ": " + text);
+    };
+    pcxtool::SetThreadReportSink(&sink);
+    pcxtool::Options options;
+    options.allPages = allPages;
+    int status = pcxtool::kExitUsage;
+    if (command == "topng") {
+        status = pcxtool::RunToPng(in, out, options);
+    } else if (command == "frompng") {
+        status = pcxtool::RunFromPng(in, out, options);
+    } else {
+        lines->push_back(command + ": no such conversion");
+    }
+    pcxtool::SetThreadReportSink(nullptr);
+    return status;
+}
+
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {
     return pcxtool::ReadInput(path, bytes, error);
 }

@@ -83,6 +83,12 @@ std::string InfoJson(const std::string& name, std::span<const uint8_t> file);
 // The same for a file read as the tool reads it, named as the tool names it.
 std::string InfoJsonOfFile(const std::string& path);
 
+// Runs the tool's `topng` (pages: every page to numbered outputs) or `frompng` on one file, its
+// reports collected into *lines ("FILE: what happened") instead of going to standard error.
+// Returns the tool's exit status.
+int RunConversion(const std::string& command, const std::string& in, const std::string& out,
+                  bool allPages, std::vector<std::string>* lines);
+
 // Reads a whole file as the tool does (with its size limit). False with *error a phrase.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 // Writes a file as the tool does: under a temporary name put in place only when complete, so an
