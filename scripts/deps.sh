@@ -26,7 +26,7 @@ test=(
 # The benchmarks and the peers bench/peers times pcx against (GNU time measures their memory).
 bench=(
   libbenchmark-dev
-  netpbm imagemagick python3-pil time
+  netpbm imagemagick graphicsmagick python3-pil time
   xvfb xauth xdotool
 )
 # The libFuzzer targets.
@@ -35,7 +35,7 @@ fuzz=(
 )
 # The browser edition: emscripten builds it, headless Chromium checks it.
 web=(
-  emscripten chromium chromium-driver python3-selenium python3-pil
+  emscripten chromium chromium-driver python3-selenium python3-pil brotli
 )
 # The checks CI runs beside the tests: the layout, the layers, the installed manual page.
 check=(

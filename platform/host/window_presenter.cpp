@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
+#include "platform/host/window_state.h"
 
 namespace host {
 namespace {
@@ -220,10 +223,14 @@ static int MouseButton(Uint8 sdlButton) {
 
 class WindowPresenter final : public PresenterCore {
 public:
-    explicit WindowPresenter(const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square) {}
+    WindowPresenter(const std::string& title, const Settings& settings)
+        : squarePixels_(settings.aspect == Aspect::Square),
+          scale_(settings.scale),
+          startFullscreen_(settings.fullscreen),
+          statePath_(WindowStatePath(title, [](const char* name) { return SDL_getenv(name); })) {}
 
     ~WindowPresenter() override {
+        KeepPlace();
         if (videoStarted_ && pointerHidden_) {
             SDL_ShowCursor(SDL_ENABLE);
         }
@@ -306,6 +313,11 @@ public:
         UpdatePointer();
     }
 
+    void ProgramEnded(const RenderFn& render) override {
+        Present(render, kUntracked);
+        KeepPlace();
+    }
+
     bool QuitRequested() const override { return quit_; }
 
 protected:
@@ -355,7 +367,7 @@ protected:
         windowDirty_ = false;
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const Placement p = PlacePicture(frame, squarePixels_, scale_, outW, outH);
         const Frame* picture = &frame;
         const bool unscaled = p.w == frame.width && p.h == frame.height;
         if (!changed.Empty()) {
@@ -584,6 +596,17 @@ private:
     void OnKeyDown(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        // Alt+Enter and F11 are the window's own: the program never hears of them, nor of the
+        // Alt that was held for them (its release alone would work a Windows menu bar).
+        const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+        if ((enter && (mods & ModAlt)) || k.keysym.sym == SDLK_F11) {
+            if (!k.repeat) {
+                ToggleFullscreen();
+            }
+            taken_.insert(k.keysym.scancode);
+            altTaken_ = altTaken_ || (mods & ModAlt) != 0;
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
             if (!k.repeat) {
                 PushKey(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
@@ -622,7 +645,14 @@ private:
     void OnKeyUp(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        if (taken_.erase(k.keysym.scancode) != 0) {
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
+            if (altTaken_) {
+                altTaken_ = false;
+                return;
+            }
             PushKey(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
             return;
         }
@@ -650,7 +680,7 @@ private:
     Placement CurrentPlacement() const {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        return PlacePicture(Picture(), squarePixels_, outW, outH);
+        return PlacePicture(Picture(), squarePixels_, scale_, outW, outH);
     }
 
     // The host's pointer is hidden over the picture of a desktop that draws its own.
@@ -703,6 +733,21 @@ private:
     // The first picture decides the window's size: the largest whole multiple of its display
     // size that fits comfortably on the desktop, so pixels stay sharp.
     void FitWindowToFirstFrame(const Frame& frame) {
+        if (const std::optional<WindowRect> kept = RememberedPlace()) {
+            SDL_SetWindowSize(window_, kept->w, kept->h);
+            SDL_SetWindowPosition(window_, kept->x, kept->y);
+        } else {
+            FitToDesktop(frame);
+        }
+        SDL_ShowWindow(window_);
+        shown_ = true;
+        Unsettled();
+        if (startFullscreen_) {
+            ToggleFullscreen();
+        }
+    }
+
+    void FitToDesktop(const Frame& frame) {
         int dw = 1, dh = 1;
         DisplaySize(frame, squarePixels_, dw, dh);
         dw = std::max(dw, 1);
@@ -716,9 +761,70 @@ private:
         }
         SDL_SetWindowSize(window_, dw * scale, dh * scale);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_ShowWindow(window_);
-        shown_ = true;
+    }
+
+    bool Fullscreen() const {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    // Full screen on the desktop's own mode, and back to the window as it was.
+    void ToggleFullscreen() {
+        if (!window_ || lost_window::Lost()) {
+            return;
+        }
+        if (Fullscreen()) {
+            SDL_SetWindowFullscreen(window_, 0);
+            if (windowed_.w > 0) {
+                SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            }
+        } else {
+            windowed_ = WindowPlace();
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        windowDirty_ = true;
         Unsettled();
+    }
+
+    WindowRect WindowPlace() const {
+        WindowRect r;
+        SDL_GetWindowPosition(window_, &r.x, &r.y);
+        SDL_GetWindowSize(window_, &r.w, &r.h);
+        return r;
+    }
+
+    // The place kept from an earlier run, when the desktop still holds it whole.
+    std::optional<WindowRect> RememberedPlace() const {
+        if (statePath_.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<WindowRect> kept = LoadWindowState(statePath_);
+        if (!kept) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayUsableBounds(i, &b) != 0 && SDL_GetDisplayBounds(i, &b) != 0) {
+                continue;
+            }
+            if (kept->x >= b.x && kept->y >= b.y && kept->x + kept->w <= b.x + b.w &&
+                kept->y + kept->h <= b.y + b.h) {
+                return kept;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The window's place as it was last a window (not full screen), for the next run. Nothing
+    // is kept of a window never shown or already gone.
+    void KeepPlace() {
+        if (!window_ || !shown_ || lost_window::Lost() || statePath_.empty()) {
+            return;
+        }
+        const WindowRect r = Fullscreen() ? windowed_ : WindowPlace();
+        if (r.w > 0 && r.h > 0) {
+            SaveWindowState(statePath_, r);
+        }
     }
 
     // The texture keeps four bytes a pixel, the layout of the window's own pixels, so drawing it
@@ -778,6 +884,15 @@ private:
     bool shown_ = false;
     bool quit_ = false;
     bool squarePixels_ = false;
+    Scale scale_ = Scale::Sharp;
+    bool startFullscreen_ = false;
+    // Where the window's place is kept between runs (empty: nowhere), and its place before it
+    // went full screen.
+    std::string statePath_;
+    WindowRect windowed_;
+    // Keys the window took for itself, whose release the program must not see either.
+    std::unordered_set<int> taken_;
+    bool altTaken_ = false;
     // The picture as scaled for the window.
     Frame scaled_;
     bool scaledValid_ = false;
@@ -803,7 +918,7 @@ private:
 
 std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, const Settings& settings,
                                                  std::string* error) {
-    auto presenter = std::make_unique<WindowPresenter>(settings);
+    auto presenter = std::make_unique<WindowPresenter>(title, settings);
     if (!presenter->Open(title, error)) {
         return nullptr;
     }

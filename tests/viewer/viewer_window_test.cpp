@@ -226,25 +226,39 @@ TEST_F(ViewerWindowTest, OpeningAndFailingAnyNumberOfTimesLeavesNoGdiObject) {
 
     std::vector<std::string> keys;
     for (int round = 0; round < 3; ++round) {
-        keys = Join({keys, Open(good), Open(good), Open(notPcx), Open(good), Open(tooLarge),
-                     Open(good), Open(noBitmap), Open(dir / "missing.pcx")});
+        keys = Join({keys,
+                     Open(good),
+                     Open(good),
+                     Open(notPcx),
+                     Open(good),
+                     Open(tooLarge),
+                     Open(good),
+                     Open(noBitmap),
+                     Open(dir / "missing.pcx"),
+                     {"enter", "esc"}});
     }
     auto seen = Run(keys);
     ASSERT_EQ(seen.size(), 1u + 3 * 8);
     const int base = seen[0].liveGdi;
-    const char* expectedError[8] = {"",
-                                    "",
-                                    lookit::kNotPcx,
-                                    "",
-                                    lookit::kDibCreationError,
-                                    "",
-                                    lookit::kDibCreationError,
-                                    lookit::kUnableToOpen};
+    // A missing name is answered by the file dialog's own box, and the cancelled dialog leaves
+    // things as they were.
+    struct Expected {
+        const char* error;
+        bool picture;
+    };
+    const Expected expected[8] = {{"", true},
+                                  {"", true},
+                                  {lookit::kNotPcx, false},
+                                  {"", true},
+                                  {lookit::kDibCreationError, false},
+                                  {"", true},
+                                  {lookit::kDibCreationError, false},
+                                  {"", false}};
     for (size_t i = 1; i < seen.size(); ++i) {
         const size_t step = (i - 1) % 8;
         SCOPED_TRACE(testing::Message() << "command " << i);
-        EXPECT_EQ(seen[i].error, expectedError[step]);
-        EXPECT_EQ(seen[i].picture, expectedError[step][0] == '\0');
+        EXPECT_EQ(seen[i].error, expected[step].error);
+        EXPECT_EQ(seen[i].picture, expected[step].picture);
         // A shown picture holds its bitmap and its palette; a failed one holds nothing.
         EXPECT_EQ(seen[i].liveGdi, base + (seen[i].picture ? 2 : 0));
     }

@@ -214,9 +214,10 @@ bool FailWith(std::string* error, const std::string& why) {
 
 }  // namespace
 
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
+                          const char* command) {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+           " pixels, more than the " + std::to_string(maxPixels) + " that " + command + " " +
            (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
            "; --max-pixels N raises the limit";
 }

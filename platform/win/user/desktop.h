@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/win/gdi/canvas.h"
@@ -28,6 +29,11 @@ bool WaitForInputAndTranslate();
 void TranslateInput(const host::InputEvent& ev);
 // Whether the Alt key just released was pressed by itself (its WM_SYSKEYUP opens the menu bar).
 bool AltReleasedAlone();
+// Whether the host window has the keyboard focus: without it no caption shows active.
+bool HostHasFocus();
+// A file dropped on the host window, handed to the window that accepts it as WM_DROPFILES.
+void DeliverDrop(const std::string& hostPath);
+void ResetDrops();
 // Whether the run is being ended (window closed, no script and nothing happening).
 bool RunEnding();
 void NoteProgress();  // something changed: idle waits without a script count from 0 again

@@ -267,6 +267,27 @@ void TranslateInput(const host::InputEvent& ev) {
         d.ending = true;
         return;
     }
+    // The host's pointer and focus, and a dropped file, reach the desktop whatever tracker runs.
+    switch (ev.type) {
+        case T::PointerLeft:
+        case T::PointerEntered:
+            d.pointerOutside = ev.type == T::PointerLeft;
+            return;
+        case T::FocusLost:
+        case T::FocusGained:
+            d.hostFocus = ev.type == T::FocusGained;
+            for (HWND top : TopLevelWindows()) {
+                if (Window* w = FindWindow(top)) {
+                    w->frameDirty = true;
+                }
+            }
+            return;
+        case T::FileDropped:
+            DeliverDrop(ev.path);
+            return;
+        default:
+            break;
+    }
     if (d.hook && !d.hook->Finished()) {
         d.hook->OnInput(ev);
         return;
