@@ -19,6 +19,33 @@ function(pcxkit_layer target kind dir)
     target_link_libraries(${target} ${_scope} ${ARGN})
   endif()
   pcxkit_install_library(${target} ${dir})
+  if(NOT kind STREQUAL "INTERFACE")
+    pcxkit_link_alone(${target})
+  endif()
+endfunction()
+
+# Links an empty program with every object of a layer library, the objects given after it (the
+# toolkit folders below a toolkit folder) and the libraries the layer itself links with, so that
+# a layer using a symbol that only a layer above it defines fails the build. Include checks
+# (scripts/check_layers.sh) cannot see such a use: the declaration can sit in the layer's own
+# header.
+function(pcxkit_link_alone target)
+  if(EMSCRIPTEN)
+    return()  # the native build checks the same sources
+  endif()
+  set(_main ${CMAKE_BINARY_DIR}/link_alone/main.cpp)
+  if(NOT EXISTS ${_main})
+    file(WRITE ${_main} "int main() { return 0; }\n")
+  endif()
+  add_executable(link_alone_${target} ${_main} ${ARGN})
+  get_target_property(_kind ${target} TYPE)
+  if(_kind STREQUAL "OBJECT_LIBRARY")
+    target_link_libraries(link_alone_${target} PRIVATE ${target})  # brings all its objects
+  else()
+    target_link_libraries(link_alone_${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  endif()
+  set_target_properties(link_alone_${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_alone)
 endfunction()
 
 # Marks a library for installation with the headers of the folders it is built from: the target

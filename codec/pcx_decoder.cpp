@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "codec/planes.h"
+
 namespace pcxkit {
 namespace {
 
@@ -155,12 +157,28 @@ int HighestIndex(std::span<const uint8_t> file, const PcxPicture& p) {
     return highest;
 }
 
+// The colour indices below 16 the rows the data reach use, bit i for index i.
+uint16_t UsedColours(std::span<const uint8_t> file, const PcxPicture& p) {
+    PcxRowReader rows(file, p);
+    uint16_t used = 0;
+    const uint64_t reached = (p.covered + p.RowBytes() - 1) / p.RowBytes();
+    const int height = static_cast<int>(std::min<uint64_t>(reached, uint64_t(p.height)));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rows.Next();
+        for (int x = 0; x < p.width; ++x) {
+            used = static_cast<uint16_t>(used | (1u << (row[x] & 15)));
+        }
+    }
+    return used;
+}
+
 void ChoosePalette(std::span<const uint8_t> file, PcxPicture& p) {
     if (p.kind->format != PixelFormat::Indexed) {
         return;
     }
     if (p.kind->colours <= 16) {
-        p.palette = HeaderPalette(p.header, *p.kind);
+        const bool needsUsed = PaletteNeedsUsedColours(p.header, *p.kind);
+        p.palette = HeaderPalette(p.header, *p.kind, needsUsed ? UsedColours(file, p) : 0);
         return;
     }
     if (p.trailerAt != kNoTrailer) {
@@ -208,41 +226,44 @@ uint64_t PcxPicture::KnownPixels() const {
     return std::min(rows, uint64_t(height)) * uint64_t(width) + partial;
 }
 
-bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error, PcxExtent extent) {
-    p = PcxPicture{};
+bool ReadPcx(std::span<const uint8_t> file, PcxPicture& picture, std::string* error,
+             PcxExtent extent) {
+    picture = PcxPicture{};
     if (!CheckSignature(file, error)) {
         return false;
     }
-    std::memcpy(p.header.Bytes(), file.data(), kPcxHeaderSize);
-    if (!CheckEncoding(p.header, p, error) || !CheckKind(p.header, p, error) ||
-        !CheckGeometry(p.header, p, error)) {
+    std::memcpy(picture.header.Bytes(), file.data(), kPcxHeaderSize);
+    if (!CheckEncoding(picture.header, picture, error) ||
+        !CheckKind(picture.header, picture, error) ||
+        !CheckGeometry(picture.header, picture, error)) {
         return false;
     }
-    p.dataLimit = file.size();
-    const bool trailed = p.kind->colours == kMaxPaletteEntries;
+    picture.dataLimit = file.size();
+    const bool trailed = picture.kind->colours == kMaxPaletteEntries;
     if (extent == PcxExtent::Assumed && (!trailed || EndTrailer(file) != kNoTrailer) &&
-        CanBeComplete(p, (trailed ? EndTrailer(file) : file.size()) - p.dataBegin)) {
+        CanBeComplete(picture, (trailed ? EndTrailer(file) : file.size()) - picture.dataBegin)) {
         // Complete data end before the trailer at the file's end, or where FindTrailer would
         // find one right after them: ConfirmPcx tells the two apart once it knows their end.
-        p.assumed = true;
-        p.trailerAt = trailed ? EndTrailer(file) : kNoTrailer;
-        p.dataLimit = trailed ? p.trailerAt : file.size();
-        p.dataEnd = p.dataLimit;
-        p.covered = p.positions;
+        picture.assumed = true;
+        picture.trailerAt = trailed ? EndTrailer(file) : kNoTrailer;
+        picture.dataLimit = trailed ? picture.trailerAt : file.size();
+        picture.dataEnd = picture.dataLimit;
+        picture.covered = picture.positions;
     } else {
-        MeasureData(file, p);
+        MeasureData(file, picture);
         if (trailed) {
-            p.trailerAt = FindTrailer(file, p);
-            if (p.trailerAt != kNoTrailer) {
-                p.dataLimit = p.trailerAt;
-                if (p.dataEnd > p.dataLimit) {
-                    MeasureData(file, p);  // the data ran into the trailer: they end before it
+            picture.trailerAt = FindTrailer(file, picture);
+            if (picture.trailerAt != kNoTrailer) {
+                picture.dataLimit = picture.trailerAt;
+                if (picture.dataEnd > picture.dataLimit) {
+                    MeasureData(file,
+                                picture);  // the data ran into the trailer: they end before it
                 }
             }
         }
     }
-    ChoosePalette(file, p);
-    FindResolution(file, p);
+    ChoosePalette(file, picture);
+    FindResolution(file, picture);
     return true;
 }
 
@@ -250,41 +271,42 @@ bool ReadPcx(std::span<const uint8_t> file, PcxPicture& p, std::string* error, P
 // them, so their end is the one the measuring pass finds, and FindTrailer's choice follows from
 // it: the trailer right after the data when one starts there, else the one at the file's end,
 // which is the one assumed. Anything else is decided by measuring after all.
-bool ConfirmPcx(std::span<const uint8_t> file, PcxPicture& p, rle::StreamExtent decoded) {
-    if (!p.assumed) {
+bool ConfirmPcx(std::span<const uint8_t> file, PcxPicture& picture, rle::StreamExtent decoded) {
+    if (!picture.assumed) {
         return true;
     }
-    const std::size_t end = p.dataBegin + decoded.bytes;
+    const std::size_t end = picture.dataBegin + decoded.bytes;
     const bool trailerMoves =
-        p.trailerAt != kNoTrailer && end != p.trailerAt && MarkerAt(file, end);
-    if (decoded.positions == p.positions && !trailerMoves) {
-        p.assumed = false;
-        p.dataEnd = end;
+        picture.trailerAt != kNoTrailer && end != picture.trailerAt && MarkerAt(file, end);
+    if (decoded.positions == picture.positions && !trailerMoves) {
+        picture.assumed = false;
+        picture.dataEnd = end;
         return true;
     }
-    ReadPcx(file, p, nullptr);  // the header was checked already: this only measures
+    ReadPcx(file, picture, nullptr);  // the header was checked already: this only measures
     return false;
 }
 
-std::string MissingText(const PcxPicture& p) {
-    const uint64_t known = p.KnownPixels();
-    const uint64_t rowBytes = p.RowBytes();
-    const uint64_t row = std::min<uint64_t>(p.covered / rowBytes, uint64_t(p.height - 1));
-    const uint64_t wholeRows = known / uint64_t(p.width);
-    const uint64_t partial = known % uint64_t(p.width);
+std::string MissingText(const PcxPicture& picture) {
+    const uint64_t known = picture.KnownPixels();
+    const uint64_t rowBytes = picture.RowBytes();
+    const uint64_t row =
+        std::min<uint64_t>(picture.covered / rowBytes, uint64_t(picture.height - 1));
+    const uint64_t wholeRows = known / uint64_t(picture.width);
+    const uint64_t partial = known % uint64_t(picture.width);
     std::string there = Plural(wholeRows, "whole row", "whole rows");
     if (partial != 0) {
-        there += " and " + std::to_string(partial) + " of the " + std::to_string(p.width) +
+        there += " and " + std::to_string(partial) + " of the " + std::to_string(picture.width) +
                  " pixels of row " + std::to_string(wholeRows + 1);
     }
     return "the picture data end in row " + std::to_string(row + 1) + " of " +
-           std::to_string(p.height) + ": " + there +
+           std::to_string(picture.height) + ": " + there +
            (partial == 0 && wholeRows == 1 ? " is" : " are") + " there, " +
-           Plural(p.Pixels() - known, "pixel is", "pixels are") + " missing";
+           Plural(picture.Pixels() - known, "pixel is", "pixels are") + " missing";
 }
 
-std::span<const uint8_t> PcxData(std::span<const uint8_t> file, const PcxPicture& p) {
-    return file.subspan(p.dataBegin, p.dataLimit - p.dataBegin);
+std::span<const uint8_t> PcxData(std::span<const uint8_t> file, const PcxPicture& picture) {
+    return file.subspan(picture.dataBegin, picture.dataLimit - picture.dataBegin);
 }
 
 PcxRowReader::PcxRowReader(std::span<const uint8_t> file, const PcxPicture& picture)
@@ -338,20 +360,20 @@ const uint8_t* PcxRowReader::LinePixels(const PcxPicture& picture, const uint8_t
     const PcxKind& k = *picture.kind;
     const int width = picture.width;
     const std::size_t bpl = std::size_t(picture.bytesPerLine);
-    switch (k.layout) {
-        case PcxLayout::PackedBits: {
+    switch (k.arrangement) {
+        case PcxArrangement::Chunky: {
             if (k.bits == 8) {
                 return line;  // the line is the row
             }
-            rle::PackedBitsToPixels(line, k.bits, std::span<uint8_t>(pixels, std::size_t(width)));
+            planes::ChunkyToPixels(line, k.bits, std::span<uint8_t>(pixels, std::size_t(width)));
             return pixels;
         }
-        case PcxLayout::BitPlanes:
-            rle::PlanarToPacked(std::span<const uint8_t>(line, picture.RowBytes()),
-                                picture.bytesPerLine,
-                                std::span<uint8_t>(pixels, std::size_t(width)));
+        case PcxArrangement::BitPlanes:
+            planes::PlanarToPacked(std::span<const uint8_t>(line, picture.RowBytes()),
+                                   picture.bytesPerLine,
+                                   std::span<uint8_t>(pixels, std::size_t(width)));
             return pixels;
-        case PcxLayout::Channels: {
+        case PcxArrangement::Channels: {
             const int channels = k.planes;
             for (int c = 0; c < channels; ++c) {
                 const uint8_t* plane = line + std::size_t(c) * bpl;

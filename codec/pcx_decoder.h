@@ -13,7 +13,7 @@
 #include "codec/pcx_header.h"
 #include "codec/pcx_kinds.h"
 #include "codec/pcx_palette.h"
-#include "codec/rle.h"
+#include "codec/rle_stream.h"
 
 namespace pcxkit {
 

@@ -20,16 +20,16 @@ constexpr int BytesPerPixel(PixelFormat f) {
 }
 
 // How the bytes of a decoded scan line make pixels.
-enum class PcxLayout {
-    PackedBits,  // one plane, each byte holding 8 / bits pixels, the leftmost in the top bits
-    BitPlanes,   // one bit of the colour index in each plane, plane 0 the least significant
-    Channels,    // one byte of red, green, blue (and alpha) in each plane
+enum class PcxArrangement {
+    Chunky,     // one plane, each byte holding 8 / bits pixels, the leftmost in the top bits
+    BitPlanes,  // one bit of the colour index in each plane, plane 0 the least significant
+    Channels,   // one byte of red, green, blue (and alpha) in each plane
 };
 
 struct PcxKind {
     int bits;    // BitsPerPixel
     int planes;  // NPlanes
-    PcxLayout layout;
+    PcxArrangement arrangement;
     PixelFormat format;
     int colours;  // palette entries an indexed kind can use; 0 for true colour
     const char* name;
@@ -37,15 +37,16 @@ struct PcxKind {
 
 // Every kind the codec reads, in the order they are described to users.
 inline constexpr PcxKind kPcxKinds[] = {
-    {1, 1, PcxLayout::PackedBits, PixelFormat::Indexed, 2, "monochrome, one bit per pixel"},
-    {2, 1, PcxLayout::PackedBits, PixelFormat::Indexed, 4, "4 colours (CGA), two bits per pixel"},
-    {4, 1, PcxLayout::PackedBits, PixelFormat::Indexed, 16, "16 colours, four bits per pixel"},
-    {1, 2, PcxLayout::BitPlanes, PixelFormat::Indexed, 4, "4 colours in two bit planes"},
-    {1, 3, PcxLayout::BitPlanes, PixelFormat::Indexed, 8, "8 colours in three bit planes"},
-    {1, 4, PcxLayout::BitPlanes, PixelFormat::Indexed, 16, "16 colours in four bit planes"},
-    {8, 1, PcxLayout::PackedBits, PixelFormat::Indexed, 256, "256 colours, one byte per pixel"},
-    {8, 3, PcxLayout::Channels, PixelFormat::Rgb, 0, "24-bit colour in three planes"},
-    {8, 4, PcxLayout::Channels, PixelFormat::Rgba, 0, "32-bit colour with alpha in four planes"},
+    {1, 1, PcxArrangement::Chunky, PixelFormat::Indexed, 2, "monochrome, one bit per pixel"},
+    {2, 1, PcxArrangement::Chunky, PixelFormat::Indexed, 4, "4 colours (CGA), two bits per pixel"},
+    {4, 1, PcxArrangement::Chunky, PixelFormat::Indexed, 16, "16 colours, four bits per pixel"},
+    {1, 2, PcxArrangement::BitPlanes, PixelFormat::Indexed, 4, "4 colours in two bit planes"},
+    {1, 3, PcxArrangement::BitPlanes, PixelFormat::Indexed, 8, "8 colours in three bit planes"},
+    {1, 4, PcxArrangement::BitPlanes, PixelFormat::Indexed, 16, "16 colours in four bit planes"},
+    {8, 1, PcxArrangement::Chunky, PixelFormat::Indexed, 256, "256 colours, one byte per pixel"},
+    {8, 3, PcxArrangement::Channels, PixelFormat::Rgb, 0, "24-bit colour in three planes"},
+    {8, 4, PcxArrangement::Channels, PixelFormat::Rgba, 0,
+     "32-bit colour with alpha in four planes"},
 };
 
 // The kind with these bits per pixel and planes, or nullptr.

@@ -40,16 +40,20 @@ constexpr uint8_t kPcxVersionWithoutPalette = 3;
 // PaletteInfo of a picture meant to be gray.
 constexpr uint16_t kPcxPaletteInfoGray = 2;
 
-// The palette of a kind that has at most 16 colours, from its header alone.
-Palette HeaderPalette(const TPcxHeader& header, const PcxKind& kind);
+// The palette of a kind that has at most 16 colours, from its header and, where the header alone
+// does not tell (PaletteNeedsUsedColours), from the colour indices its pixels use: `used` has
+// bit i set for index i.
+Palette HeaderPalette(const TPcxHeader& header, const PcxKind& kind, uint16_t used);
+// Whether HeaderPalette looks at `used`: for a two-bit header that may be in CGA form.
+bool PaletteNeedsUsedColours(const TPcxHeader& header, const PcxKind& kind);
 // The palette of an 8-bit picture without a trailer: `highestIndex` is the highest colour index
 // its pixels use.
 Palette PaletteWithoutTrailer(const TPcxHeader& header, int highestIndex);
 // The palette of a trailer's 768 bytes.
 Palette TrailerPalette(std::span<const uint8_t, kPcxPaletteSize> trailer);
 
-// Whether a two-bit picture's header holds the CGA's background and foreground bytes rather
-// than four colours of its own.
-bool HeaderIsCga(const TPcxHeader& header);
+// Whether a two-bit picture's header is in CGA form, the adapter's background and colour select
+// bytes and nothing after them, rather than four colours of its own that the picture uses.
+bool HeaderIsCga(const TPcxHeader& header, uint16_t used);
 
 }  // namespace pcxkit

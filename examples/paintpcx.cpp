@@ -10,7 +10,7 @@
 #include "toolkit/pcx/geometry.h"
 #include "toolkit/pcx/pcx_writer.h"
 #include "toolkit/pcx/status.h"
-#include "toolkit/transfer/video_memory.h"
+#include "toolkit/pcx/video_memory.h"
 #include "toolkit/video/vga_regs.h"
 #include "toolkit/video/vga_screen.h"
 

@@ -1,12 +1,14 @@
 // Writes the fuzzers' seed pictures: small valid files of every kind the toolkit reads, and the
 // edge cases its decoder must survive. Usage: make_corpus DIRECTORY
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,29 @@ void WritePng(const std::filesystem::path& dir, const std::string& name, int wid
     std::fclose(f);
 }
 
+// A copy of the PNG `from` with a chunk after its header that claims 2 GB and holds a few bytes:
+// the file ends long before the chunk would.
+void WriteChunkBomb(const std::filesystem::path& dir, const std::string& name,
+                    const std::string& from, const char* type) {
+    std::ifstream in(dir / from, std::ios::binary);
+    Bytes png{std::istreambuf_iterator<char>(in), {}};
+    constexpr size_t kAfterHeader = 8 + 25;
+    if (png.size() < kAfterHeader) {
+        return;
+    }
+    Bytes chunk = {0x7F, 0xFF, 0xFF, 0xFF};
+    chunk.insert(chunk.end(), type, type + 4);
+    const Bytes data = {'k', 'e', 'y', 0, 0, 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (const int shift : {24, 16, 8, 0}) {
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    }
+    png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,5 +173,9 @@ int main(int argc, char** argv) {
     WritePng(dir, "gray-16bit.png", 9, 3, PNG_COLOR_TYPE_GRAY, 16, 0, 256);
     WritePng(dir, "rgb.png", 8, 4, PNG_COLOR_TYPE_RGB, 8, 0, 4);
     WritePng(dir, "rgba.png", 8, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, 0, 256);
+    // Chunks whose length claims far more than the file holds, of each kind the reader skips.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf"}) {
+        WriteChunkBomb(dir, std::string("bomb-") + type + ".png", "indexed-4bit.png", type);
+    }
     return 0;
 }

@@ -11,6 +11,8 @@ build=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
   libpng-dev libdeflate-dev libsdl2-dev
+  # The Python module and the gdk-pixbuf loader are built when these are present.
+  python3-dev pybind11-dev python3-pybind11 python3-numpy libgdk-pixbuf-2.0-dev
 )
 # Running the tests: the peers of the interoperation tests, the virtual X server the window tests
 # drive, and clang for the sanitizer builds.
@@ -18,11 +20,13 @@ test=(
   netpbm imagemagick graphicsmagick python3-pil
   xvfb xauth xdotool x11-apps
   clang libclang-rt-14-dev
+  python3-gi gir1.2-gdkpixbuf-2.0 libgdk-pixbuf2.0-bin shared-mime-info
+  python3-dask python3-distributed
 )
 # The benchmarks and the peers bench/peers times pcx against (GNU time measures their memory).
 bench=(
   libbenchmark-dev
-  netpbm imagemagick python3-pil time
+  netpbm imagemagick graphicsmagick python3-pil time
   xvfb xauth xdotool
 )
 # The libFuzzer targets.
@@ -31,7 +35,7 @@ fuzz=(
 )
 # The browser edition: emscripten builds it, headless Chromium checks it.
 web=(
-  emscripten chromium chromium-driver python3-selenium python3-pil
+  emscripten chromium chromium-driver python3-selenium python3-pil brotli
 )
 # The checks CI runs beside the tests: the layout, the layers, the installed manual page.
 check=(
@@ -39,7 +43,7 @@ check=(
 )
 # The Debian package (cpack finds the libraries a program links with through these).
 package=(
-  dpkg-dev file
+  dpkg-dev file lintian
 )
 sets=(build test bench fuzz web check package)
 

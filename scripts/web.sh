@@ -67,9 +67,34 @@ done
 # VGACOPY waits only at its prompt, before its picture; VGASHOW shows that screen as VGACOPY
 # wrote it.
 cp "$site/shots/vgashow.png" "$site/shots/vgacopy.png"
-echo "The site is in $site/ ($(du -sh "$site" | cut -f1))."
+
+# The service worker keeps every file of the site for offline visits; its version is the
+# site's content, so a new build replaces what a browser kept.
+"$python" - "$site" <<'PY'
+import hashlib, json, os, sys
+site = sys.argv[1]
+names = sorted(os.path.relpath(os.path.join(d, n), site).replace(os.sep, "/")
+               for d, _, ns in os.walk(site) for n in ns if n != "sw.js")
+digest = hashlib.sha256()
+for name in names:
+    digest.update(name.encode() + b"\0" + open(os.path.join(site, name), "rb").read())
+path = os.path.join(site, "sw.js")
+text = open(path).read().replace("@VERSION@", digest.hexdigest()[:16])
+text = text.replace("@FILES@", ", ".join(json.dumps(n) for n in ["./"] + names))
+open(path, "w").write(text)
+PY
+
+# Each text and program file is compressed once, here, for servers that send it so (make web's
+# does; see the README for others).
+for f in "$site"/*.html "$site"/*.js "$site"/*.css "$site"/*.wasm "$site"/samples/*.PCX; do
+  gzip -9 -n -k -f "$f"
+  if command -v brotli >/dev/null 2>&1; then
+    brotli -q 11 -k -f "$f"
+  fi
+done
+echo "The site is in $site/ ($(du -sh --exclude='*.gz' --exclude='*.br' "$site" | cut -f1), compressed files beside)."
 
 if [[ $action == serve ]]; then
   echo "Serving it at http://127.0.0.1:$port/ (loopback only); Ctrl+C ends."
-  exec "$python" -m http.server --bind 127.0.0.1 "$port" --directory "$site"
+  exec "$python" web/serve.py "$site" "$port"
 fi

@@ -34,7 +34,7 @@ if uses_freetype; then
 fi
 
 port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$python" -m http.server --bind 127.0.0.1 "$port" --directory build/web >/dev/null 2>&1 &
+"$python" web/serve.py build/web "$port" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
@@ -44,4 +44,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-"$python" tests/web/web_test.py "http://127.0.0.1:$port/" "$native/bin" "$lookit_bin" "$native/demo"
+"$python" tests/web/web_test.py "http://127.0.0.1:$port/" "$native/bin" "$lookit_bin" "$native/demo" build/web

@@ -4,7 +4,13 @@
 // rewinding machinery, which drops the value: the program would end without its exit status
 // reaching Module.onExit. Once main has unwound, its eventual return is taken here and the
 // program exits with it, as a main that never waited does.
+//
+// The converter's engine is linked with this script too but without Asyncify, and never waits:
+// there is nothing to do for it.
 (function () {
+  if (typeof Asyncify === "undefined" || typeof callMain !== "function") {
+    return;
+  }
   var startMain = callMain;
   callMain = function (args) {
     var ret = startMain(args);

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "common/file_replace.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/path.h"
 
@@ -33,7 +34,6 @@ constexpr uint32_t kBufferSize = 64 * 1024;
 int16_t gIoResult = kOk;
 // What tests let writes still store before they fail as on a full disk; negative: no limit.
 int64_t gWriteAllowance = -1;
-constexpr size_t kCopyBlock = 64 * 1024;
 
 // Every open File of the program, so that a write through one drops what the others on the
 // same host file have read ahead. Never destroyed: a File in static storage may close after it.
@@ -83,41 +83,23 @@ uint32_t WriteAll(int fd, const uint8_t* from, uint32_t count, int64_t at) {
     return total;
 }
 
-// Copies the whole of `from` over the start of the open file `to` and cuts `to` to that length:
-// the file keeps its identity, so every other name it has shows the new content.
-// The space is claimed first, so that a disk too full for the new content fails before the old
-// content is touched.
+// Copies the finished file into the old one in place, through the run time's own writes so that
+// a test's limit holds; a limit too small for the whole content fails before anything is
+// written, as the claim of its space does on a full disk.
 bool CopyInPlace(int from, int to) {
     struct stat st {};
-    if (fstat(from, &st) != 0) {
+    if (::fstat(from, &st) != 0) {
         return false;
     }
     if (gWriteAllowance >= 0 && gWriteAllowance < st.st_size) {
+        errno = ENOSPC;
         return false;
     }
-    if (st.st_size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT)) {
-        return false;
-    }
-    std::vector<uint8_t> block(kCopyBlock);
-    int64_t at = 0;
-    while (true) {
-        const ssize_t n = ::pread(from, block.data(), block.size(), static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (WriteAll(to, block.data(), static_cast<uint32_t>(n), at) != static_cast<uint32_t>(n)) {
-            return false;
-        }
-        at += n;
-    }
-    return ::ftruncate(to, static_cast<off_t>(at)) == 0 && ::fsync(to) == 0;
+    return pcxkit::files::CopyInPlace(
+        from, to, [](int fd, const uint8_t* data, size_t size, uint64_t at) {
+            return WriteAll(fd, data, static_cast<uint32_t>(size), static_cast<int64_t>(at)) ==
+                   size;
+        });
 }
 
 }  // namespace
@@ -431,17 +413,19 @@ void ReplaceFile(std::string_view from, std::string_view to) {
     const std::string target = HostPath(to);
     struct stat old {};
     if (lstat(target.c_str(), &old) == 0) {
-        ::chmod(source.c_str(), old.st_mode & 0777);
-        if (old.st_nlink > 1) {
-            // A rename would give this one name a new file and leave the other names on the
-            // old one: the new content is copied into the file itself instead.
-            const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        // A rename would give this one name a new file and leave the other names on the old
+        // one; and a new file that cannot be given the old one's owner, mode, access list and
+        // attributes would lose them. In either case the new content is copied into the file.
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            SetResult(kAccessDenied);
+            return;
+        }
+        if (old.st_nlink > 1 || !pcxkit::files::CarryAttributes(target.c_str(), old, in)) {
             const int out = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-            const bool copied = in >= 0 && out >= 0 && CopyInPlace(in, out);
+            const bool copied = out >= 0 && CopyInPlace(in, out);
             const bool closed = (out < 0 || ::close(out) == 0) && copied;
-            if (in >= 0) {
-                ::close(in);
-            }
+            ::close(in);
             if (!closed) {
                 SetResult(kWriteError);
                 return;
@@ -449,6 +433,7 @@ void ReplaceFile(std::string_view from, std::string_view to) {
             ::unlink(source.c_str());
             return;
         }
+        ::close(in);
     }
     if (::rename(source.c_str(), target.c_str()) != 0) {
         SetResult(errno == ENOSPC || errno == EDQUOT ? kWriteError : kAccessDenied);

@@ -18,13 +18,15 @@
 #include "platform/host/window_presenter.h"
 
 // The canvas shows the picture (width x height pixels) at cssWidth x cssHeight device pixels; the
-// screen it came from is frameWidth x frameHeight, which the page maps the mouse into.
+// screen it came from is frameWidth x frameHeight, which the page maps the mouse into. Only rows
+// top to bottom (exclusive) of the picture differ from the one the canvas has.
 // clang-format off
 EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height, int cssWidth,
-                                 int cssHeight, int frameWidth, int frameHeight), {
+                                 int cssHeight, int frameWidth, int frameHeight, int top,
+                                 int bottom), {
     if (Module.pcxkitPresent) {
         Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                             cssWidth, cssHeight, frameWidth, frameHeight);
+                             cssWidth, cssHeight, frameWidth, frameHeight, top, bottom);
     }
 });
 // clang-format on
@@ -188,8 +190,11 @@ protected:
     // window the size of the page's room: whole multiples stay crisp, the monitor's shape is kept,
     // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
     // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
-    // (the axes may differ: 320 x 200 shown at 1600 x 1200); anything else is resampled here.
-    void Draw(const Frame& frame, ChangedRows /*changed*/, bool cursorLit) override {
+    // (the axes may differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas
+    // filters at no cost to the program: a pointer moving over a shrunk desktop then redraws the
+    // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
+    // pixels are not square) are resampled here.
+    void Draw(const Frame& frame, ChangedRows changed, bool cursorLit) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
@@ -199,7 +204,20 @@ protected:
         }
         const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
+        const bool shrunk = p.w < frame.width || p.h < frame.height;
         const Frame* picture = &frame;
+        // The cursor's rows, where it is and where it was drawn last, are drawn again: it blinks
+        // and moves without a pixel of the screen changing.
+        for (const TextCursor* c : {&drawnCursor_, &frame.cursor}) {
+            if (c->shown) {
+                const int top = std::clamp(c->y, 0, frame.height);
+                const int bottom = std::clamp(c->y + c->h, 0, frame.height);
+                changed = changed.Empty() ? ChangedRows{top, bottom}
+                                          : ChangedRows{std::min(changed.top, top),
+                                                        std::max(changed.bottom, bottom)};
+            }
+        }
+        drawnCursor_ = frame.cursor;
         if (cursorLit) {
             // The page shows pictures only: the cursor goes into a copy of this one.
             withCursor_ = frame;
@@ -214,12 +232,14 @@ protected:
             }
             picture = &withCursor_;
         }
-        if (!whole && p.w > 0 && p.h > 0) {
+        if (!whole && !shrunk && p.w > 0 && p.h > 0) {
             ScaleFrame(*picture, p.w, p.h, scaled_);
             picture = &scaled_;
+            changed = {0, scaled_.height};
         }
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
-                           std::max(p.h, 1), frame.width, frame.height);
+                           std::max(p.h, 1), frame.width, frame.height, changed.top,
+                           changed.bottom);
     }
 
     void Pump() override {
@@ -280,8 +300,9 @@ protected:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    // The picture with the cursor lit, and as resampled for the canvas.
+    // The picture with the cursor lit, and as resampled for the canvas; the cursor last drawn.
     Frame withCursor_;
+    TextCursor drawnCursor_;
     Frame scaled_;
     int roomVersion_ = -1;
 };

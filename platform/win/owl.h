@@ -294,14 +294,12 @@ public:
     std::string PathName;   // the directory being listed, as a DOS path ("C:\\PICTURES")
     std::string Extension;  // the pattern's extension with its dot, e.g. ".pcx"
     std::string FileSpec;   // the pattern, e.g. "*.pcx"
+    // File Open: OK takes only a file that is there (File Save As takes a new name too).
+    bool MustExist = false;
 
     BOOL CanClose() override;
     void SetupWindow() override;
     void WMCommand(TMessage& msg) override;
-
-    // Where the next file dialog starts (the DOS path of the directory the last one ended in);
-    // the process's working directory, drive C:'s root, is never changed.
-    static std::string& LastDirectory();
 
 protected:
     void UpdateListBoxes();

@@ -109,8 +109,12 @@ struct ResourceScript {
 // Installing again replaces the previous table.
 void InstallResources(const ResourceScript& script);
 
-// Look-ups by name or number, the program's table first, then the layer's own (standard dialog
-// templates, stock icons). Nothing found: nullptr.
+// Adds a library's table (the framework's standard dialogs), searched after the program's;
+// adding one again changes nothing. The table must outlive every look-up.
+void AddLibraryResources(const ResourceScript& script);
+
+// Look-ups by name or number, the program's table first, then the libraries' (dialog templates
+// only). Nothing found: nullptr.
 const MenuResource* FindMenuResource(LPCSTR name);
 const DialogResource* FindDialogResource(LPCSTR name);
 const IconResource* FindIconResource(LPCSTR name);

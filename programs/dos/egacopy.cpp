@@ -21,10 +21,9 @@ int main() {
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
-        int16_t shownMaxX = 0, shownMaxY = 0;
-        bool shown = false;
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR16.PCX", screen.get(), &shownMaxX,
-                                                       &shownMaxY, &shown)) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TPcxReader>("COLOR16.PCX", screen.get());
+        if (!shown.Opened) {
             graph::OutTextXY(10, 15, "PCX file: COLOR16.PCX not found.");
             programs::WaitKey();
             return;
@@ -35,10 +34,11 @@ int main() {
         graph::OutTextXY(10, 280, "Writing PCX file: TEST16.PCX");
         graph::OutTextXY(10, 300, "please wait ...");
         // A picture that was not shown whole is not saved: the file keeps what it had.
-        const bool written = shown && programs::SavePicture<pcxkit::TPcxWriter>(
-                                          "TEST16.PCX", screen.get(), shownMaxX, shownMaxY);
+        const bool written = shown.Whole && programs::SavePicture<pcxkit::TPcxWriter>(
+                                                "TEST16.PCX", screen.get(), shown.MaxX, shown.MaxY);
         screen.reset();
         graph::CloseGraph();
+        programs::ReportDamage("COLOR16.PCX", shown);
         if (!written) {
             programs::ReportNotWritten("TEST16.PCX", "COLOR16.PCX", shown);
         }

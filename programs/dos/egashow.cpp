@@ -17,12 +17,21 @@ int main() {
             return;
         }
         screen->ModeChanged();
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST16.PCX", screen.get())) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TPcxReader>("TEST16.PCX", screen.get());
+        if (!shown.Opened) {
             return;
         }
         // The prompt is drawn in whatever colour the library is set to: no colour is chosen here.
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
         graph::OutTextXY(10, 260, "Press any key ...");
         programs::WaitKey();
+        // Graphics is otherwise closed by the setup unit's exit procedure; a damaged picture is
+        // reported in text mode, so it is closed here first.
+        if (shown.Damaged()) {
+            screen.reset();
+            graph::CloseGraph();
+            programs::ReportDamage("TEST16.PCX", shown);
+        }
     });
 }

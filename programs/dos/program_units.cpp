@@ -36,10 +36,56 @@ void WaitKey() {
 
 std::string IntToStr(int32_t value) { return std::to_string(value); }
 
-void ReportNotWritten(std::string_view output, std::string_view input, bool shown) {
+void ReportDamage(std::string_view input, const TShownPicture& shown) {
+    if (!shown.Damaged()) {
+        return;
+    }
+    std::string line = std::string(input) + " is damaged: ";
+    if (shown.DataRows == 0) {
+        line += "it holds no picture data.";
+    } else {
+        line += "its picture data end in row " + IntToStr(shown.DataRows) + " of " +
+                IntToStr(shown.Rows) + ".";
+    }
+    dos::WriteLn(line);
+}
+
+namespace {
+
+// Why a picture was not shown whole, so nothing was saved.
+std::string WhyNotShown(std::string_view input, const TShownPicture& shown) {
+    const std::string name(input);
+    switch (shown.Status) {
+        case pcxkit::pcxNoRoom:
+            switch (shown.Shortfall) {
+                case pcxkit::TLoadShortfall::LinesTooLong:
+                    return name + " has rows too long to load";
+                case pcxkit::TLoadShortfall::NoRoom:
+                    return "there is no room for " + name + " in memory or on the disk";
+                case pcxkit::TLoadShortfall::SwapFile:
+                    return "the swap file for " + name + " could not be written to the disk";
+                case pcxkit::TLoadShortfall::None:
+                    break;
+            }
+            return "there is not enough memory";
+        case pcxkit::pcxSwapRead:
+            return "the swap file for " + name + " could not be read back";
+        case pcxkit::pcxBadKind:
+        case pcxkit::pcxBadScreen:
+        case pcxkit::pcxBadSource:
+        case pcxkit::pcxOffScreen:
+            return name + " cannot be shown on this screen";
+        default:
+            return name + " could not be loaded whole";
+    }
+}
+
+}  // namespace
+
+void ReportNotWritten(std::string_view output, std::string_view input, const TShownPicture& shown) {
     std::string why;
-    if (!shown) {
-        why = std::string(input) + " could not be loaded whole";
+    if (!shown.Whole) {
+        why = WhyNotShown(input, shown);
     } else {
         switch (pcxkit::PcxStatus) {
             case pcxkit::pcxSetupFailed:

@@ -9,6 +9,7 @@
 
 #include "toolkit/object/object.h"
 #include "toolkit/pcx/geometry.h"
+#include "toolkit/pcx/pcx_reader.h"
 #include "toolkit/pcx/status.h"
 #include "toolkit/video/vesa_screen.h"
 
@@ -30,40 +31,54 @@ void WaitKey();
 // The decimal digits of a number, as the programs put numbers into their texts.
 std::string IntToStr(int32_t value);
 
+// What ShowPicture did, and what the reader found: Opened when the reader could be created,
+// Whole when the whole picture was loaded and drawn; the picture's last column and row; the
+// status of the step that failed and, for a load, why (TPcxReader::Shortfall); and, when the
+// file's picture data end before its last row, how many rows got any of them (else -1) of the
+// rows decoded.
+struct TShownPicture {
+    bool Opened = false;
+    bool Whole = false;
+    int16_t MaxX = 0;
+    int16_t MaxY = 0;
+    int16_t Status = pcxkit::pcxOk;
+    pcxkit::TLoadShortfall Shortfall = pcxkit::TLoadShortfall::None;
+    int32_t DataRows = -1;
+    int32_t Rows = 0;
+
+    bool Damaged() const { return Opened && DataRows >= 0; }
+};
+
 // Opens the picture on the screen, loads it, and shows the whole of it from the top-left corner.
-// False only when the reader cannot be created; a picture that does not load is not drawn.
-// The shown picture's last column and row go to *shownMaxX and *shownMaxY when given, and
-// *shown (when given) tells whether the whole picture was loaded and drawn.
+// A picture that does not load is not drawn; one whose data end early is drawn as loaded.
 template <typename Reader, typename Screen>
-bool ShowPicture(std::string_view name, Screen* screen, int16_t* shownMaxX = nullptr,
-                 int16_t* shownMaxY = nullptr, bool* shown = nullptr) {
-    if (shown) {
-        *shown = false;
-    }
+TShownPicture ShowPicture(std::string_view name, Screen* screen) {
+    TShownPicture shown;
     auto reader = pcxkit::Make<Reader>(name, screen);
     if (!reader) {
-        return false;
+        shown.Status = pcxkit::PcxStatus;
+        return shown;
     }
+    shown.Opened = true;
     reader->Load(false);
+    shown.Status = pcxkit::PcxStatus;
+    shown.Shortfall = reader->Shortfall();
+    shown.DataRows = reader->DataRows();
+    shown.Rows = reader->DecodedRows();
     if (pcxkit::PcxStatus != pcxkit::pcxOk) {
-        return true;
+        return shown;
     }
-    const int16_t maxX = reader->PicMaxX();
-    const int16_t maxY = reader->PicMaxY();
-    if (shownMaxX) {
-        *shownMaxX = maxX;
-    }
-    if (shownMaxY) {
-        *shownMaxY = maxY;
-    }
+    shown.MaxX = reader->PicMaxX();
+    shown.MaxY = reader->PicMaxY();
     reader->ApplyPalette();
-    if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, maxX, maxY)) {
+    if (auto placement = pcxkit::Make<pcxkit::TPlacement>(0, 0, 0, 0, shown.MaxX, shown.MaxY)) {
         reader->Display(std::move(placement));
-        if (shown) {
-            *shown = pcxkit::PcxStatus == pcxkit::pcxOk;
-        }
+        shown.Status = pcxkit::PcxStatus;
+        shown.Whole = pcxkit::PcxStatus == pcxkit::pcxOk;
+    } else {
+        shown.Status = pcxkit::pcxNoRoom;
     }
-    return true;
+    return shown;
 }
 
 // Writes the screen rectangle (0, 0)-(maxX, maxY) into the file; true when it is in place. On
@@ -85,9 +100,13 @@ bool SavePicture(std::string_view name, Screen* screen, int16_t maxX, int16_t ma
     return pcxkit::PcxStatus == pcxkit::pcxOk;
 }
 
-// The copy programs' last word, in text mode, when their output was not written: one console
-// line naming the file and why ("TEST256.PCX was not written: the disk is full."). `shown` is
-// whether the input picture was shown whole; when it was not, nothing was saved.
-void ReportNotWritten(std::string_view output, std::string_view input, bool shown);
+// The last words of the copy and show programs, in text mode. ReportDamage writes one console
+// line when the input's picture data end before its last row ("COLOR256.PCX is damaged: its
+// picture data end in row 30 of 48."), nothing otherwise. ReportNotWritten writes the line that
+// says the output was not written and why: the disk, the swap file or the input ("TEST256.PCX
+// was not written: the disk is full or cannot be written."). On a picture not shown whole
+// nothing was saved.
+void ReportDamage(std::string_view input, const TShownPicture& shown);
+void ReportNotWritten(std::string_view output, std::string_view input, const TShownPicture& shown);
 
 }  // namespace programs

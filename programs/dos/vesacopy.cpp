@@ -23,10 +23,9 @@ int main() {
         }
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
 
-        int16_t shownMaxX = 0, shownMaxY = 0;
-        bool shown = false;
-        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
-                                                           &shownMaxY, &shown)) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TVesaPcxReader>("COLOR256.PCX", screen.get());
+        if (!shown.Opened) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
@@ -38,10 +37,12 @@ int main() {
         graph::OutTextXY(10, 280, "Writing PCX file: TESTVESA.PCX");
         graph::OutTextXY(10, 300, "please wait ...");
         // A picture that was not shown whole is not saved: the file keeps what it had.
-        const bool written = shown && programs::SavePicture<pcxkit::TVesaPcxWriter>(
-                                          "TESTVESA.PCX", screen.get(), shownMaxX, shownMaxY);
+        const bool written =
+            shown.Whole && programs::SavePicture<pcxkit::TVesaPcxWriter>(
+                               "TESTVESA.PCX", screen.get(), shown.MaxX, shown.MaxY);
         screen.reset();
         graph::CloseGraph();
+        programs::ReportDamage("COLOR256.PCX", shown);
         if (!written) {
             programs::ReportNotWritten("TESTVESA.PCX", "COLOR256.PCX", shown);
         }

@@ -19,7 +19,9 @@ int main() {
         if (!programs::EnterLargestVesaMode(*screen)) {
             return;
         }
-        if (!programs::ShowPicture<pcxkit::TVesaPcxReader>("TESTVESA.PCX", screen.get())) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TVesaPcxReader>("TESTVESA.PCX", screen.get());
+        if (!shown.Opened) {
             return;
         }
         screen->SetDacColor(255, 255, 255, 255);
@@ -27,6 +29,12 @@ int main() {
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 6);
         graph::OutTextXY(10, 260, "Press any key ...");
         programs::WaitKey();
-        // Graphics is closed by the setup unit's exit procedure.
+        // Graphics is otherwise closed by the setup unit's exit procedure; a damaged picture is
+        // reported in text mode, so it is closed here first.
+        if (shown.Damaged()) {
+            screen.reset();
+            graph::CloseGraph();
+            programs::ReportDamage("TESTVESA.PCX", shown);
+        }
     });
 }

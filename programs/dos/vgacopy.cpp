@@ -28,19 +28,20 @@ int main() {
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
 
-        int16_t shownMaxX = 0, shownMaxY = 0;
-        bool shown = false;
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("COLOR256.PCX", screen.get(), &shownMaxX,
-                                                       &shownMaxY, &shown)) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TPcxReader>("COLOR256.PCX", screen.get());
+        if (!shown.Opened) {
             graph::OutTextXY(10, 15, "PCX file: COLOR256.PCX not found.");
             programs::WaitKey();
             return;
         }
         // A picture that was not shown whole is not saved: the file keeps what it had.
-        const bool written = shown && programs::SavePicture<pcxkit::TPcxWriter>(
-                                          "TEST256.PCX", screen.get(), shownMaxX, shownMaxY);
+        const bool written =
+            shown.Whole && programs::SavePicture<pcxkit::TPcxWriter>("TEST256.PCX", screen.get(),
+                                                                     shown.MaxX, shown.MaxY);
         screen.reset();
         graph::CloseGraph();
+        programs::ReportDamage("COLOR256.PCX", shown);
         if (!written) {
             programs::ReportNotWritten("TEST256.PCX", "COLOR256.PCX", shown);
         }

@@ -19,9 +19,18 @@ int main() {
         graph::SetGraphMode(0);
         screen->ModeChanged();
         graph::SetTextStyle(graph::SmallFont, graph::HorizDir, 4);
-        if (!programs::ShowPicture<pcxkit::TPcxReader>("TEST256.PCX", screen.get())) {
+        const programs::TShownPicture shown =
+            programs::ShowPicture<pcxkit::TPcxReader>("TEST256.PCX", screen.get());
+        if (!shown.Opened) {
             return;
         }
         programs::WaitKey();
+        // Graphics is otherwise closed by the setup unit's exit procedure; a damaged picture is
+        // reported in text mode, so it is closed here first.
+        if (shown.Damaged()) {
+            screen.reset();
+            graph::CloseGraph();
+            programs::ReportDamage("TEST256.PCX", shown);
+        }
     });
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "codec/rle.h"
 #include "platform/win/bwcc.h"
@@ -16,8 +17,6 @@ namespace {
 // The file's layout is the format core's; the viewer reads it with the Windows file calls.
 constexpr uint8_t kPcxSignature = pcxkit::kPcxManufacturer;
 constexpr int32_t kImageOffset = pcxkit::kPcxFileHeaderSize;  // the encoded picture follows
-constexpr uint8_t kRunFlags = pcxkit::rle::kCountFlag;
-constexpr uint8_t kRunLengthMask = pcxkit::rle::kCountMask;
 constexpr int32_t kTrailerSize = pcxkit::kPcxTrailerSize;
 constexpr uint8_t kTrailerMarker = pcxkit::kPcxPaletteMarker;
 constexpr int kTrailerColors = 256;
@@ -166,44 +165,40 @@ bool TDibDecoder::FillReadBuf() {
     return BufLen > 0;
 }
 
-bool TDibDecoder::NextByte(uint8_t& byte) {
-    if (BufPos >= BufLen) {
-        if (AtEnd || !FillReadBuf()) {
-            return false;
-        }
+// ReadBuf as the codec's byte source: the window is ReadBuf from BufPos to the end of the data
+// the last fill brought; a refill reads the next 1024 bytes of the file, and none once it has
+// given out.
+struct TDibDecoder::FileSource {
+    TDibDecoder& decoder;
+    uint8_t* const base;
+    const uint8_t* cur;
+    const uint8_t* end;
+
+    explicit FileSource(TDibDecoder& d)
+        : decoder(d),
+          base(d.ReadBuf.data()),
+          cur(base + d.BufPos),
+          end(base + std::max<int32_t>(d.BufLen, d.BufPos)) {}
+    ~FileSource() { decoder.BufPos = static_cast<uint16_t>(cur - base); }
+
+    bool Refill() {
+        const bool more = !decoder.AtEnd && decoder.FillReadBuf();
+        cur = base;
+        end = base + decoder.BufLen;
+        return more;
     }
-    byte = ReadBuf[BufPos++];
-    return true;
-}
+};
 
 void TDibDecoder::UnpackLine(std::vector<uint8_t>& line) {
-    const int32_t count = LineBytes();
-    if (line.size() < static_cast<size_t>(count)) {
-        line.resize(static_cast<size_t>(count));
+    const auto count = static_cast<size_t>(LineBytes());
+    if (line.size() < count) {
+        line.resize(count);
     }
-    int32_t pos = 0;
-    while (pos < count) {
-        uint8_t b = 0;
-        if (!NextByte(b)) {
-            break;
-        }
-        if ((b & kRunFlags) == kRunFlags) {
-            int32_t run = b & kRunLengthMask;
-            uint8_t value = 0;
-            if (!NextByte(value)) {
-                break;
-            }
-            // A run never carries into the next line: what passes the end is dropped.
-            run = std::min(run, count - pos);
-            std::fill_n(line.begin() + pos, run, value);
-            pos += run;
-        } else {
-            line[static_cast<size_t>(pos++)] = b;
-        }
-    }
-    // A file that ends early leaves the rest of its picture blank rather than showing what an
+    // The codec's decoder with the format's rules: a run never carries into the next line, and
+    // a file that ends early leaves the rest of its picture blank rather than showing what an
     // earlier line left in the buffer.
-    std::fill(line.begin() + pos, line.begin() + count, uint8_t{0});
+    FileSource source(*this);
+    pcxkit::rle::DecodeLine(source, std::span<uint8_t>(line.data(), count), count);
 }
 
 void TDibDecoder::ReadRows(win::HGLOBAL bits, int32_t rowBytes,

@@ -148,9 +148,9 @@ protected:
     std::vector<uint8_t> NewBitmapInfo(int bitCount, int entries, uint16_t& infoSize) const;
 
 private:
+    struct FileSource;
+
     bool FillReadBuf();
-    // The next byte of the file, or false at its end.
-    bool NextByte(uint8_t& byte);
     // Bytes the last fill brought into ReadBuf: a short fill at the end of the file must not
     // be read past, or a file of nothing but count-0 pairs would be decoded for ever.
     int32_t BufLen = 0;

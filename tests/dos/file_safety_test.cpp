@@ -1,10 +1,15 @@
 // Writes that fail, files created new, files put in place whole, and names that find the file
 // spelled exactly so.
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/file_attributes.h"
 
 namespace {
 
@@ -182,6 +187,90 @@ TEST_F(FileSafetyTest, ANameSpelledExactlyFindsThatFileBeforeItsCaseTwins) {
         uint32_t n = 0;
         f.BlockRead(got, 5, &n);
         EXPECT_EQ(std::string(got, n), c.content);
+    }
+}
+
+// What the old file carries besides its content stays with the name: owner and group, mode,
+// access list and user attributes; where the program may not give them to the new file, the
+// new content goes into the old file in place.
+class ReplaceKeepsTest : public FileSafetyTest {
+protected:
+    void SetUp() override {
+        FileSafetyTest::SetUp();
+        std::string why;
+        if (!pcxkit::test::MountAttributeFileSystem(dir_.string(), &why)) {
+            GTEST_SKIP() << why;
+        }
+        mounted_ = true;
+        fs::current_path(dir_);  // the mount covers the folder the test was in
+        fs::permissions(dir_, fs::perms(0777));
+    }
+    void TearDown() override {
+        if (mounted_) {
+            fs::current_path(previous_);
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        }
+        FileSafetyTest::TearDown();
+    }
+    bool mounted_ = false;
+};
+
+TEST_F(ReplaceKeepsTest, OwnerModeAccessListAndAttributesStayWithTheName) {
+    using namespace pcxkit::test;
+    const std::string narrow = SharedWithUser(1234);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string acl;
+        int runAs;     // -1: as the test, root
+        bool inPlace;  // the same inode afterwards
+    };
+    const Case cases[] = {
+        {"another owner, an access list and an attribute", 1234, 100, 0660, narrow, -1, false},
+        {"a file of another user in a shared folder", 4321, 4321, 0666, "", 1234, true},
+        {"a file of another user that a named user may write", 4321, 4321, 0660, narrow, 1234,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("TEST256.PCX");
+        WriteHostFile("TEST256.PCX", "the old picture");
+        ASSERT_EQ(::chown("TEST256.PCX", c.owner, c.group), 0);
+        ASSERT_EQ(::chmod("TEST256.PCX", c.mode), 0);
+        ASSERT_TRUE(SetAttribute("TEST256.PCX", "user.comment", "the lab's"));
+        if (!c.acl.empty()) {
+            ASSERT_TRUE(SetAttribute("TEST256.PCX", kAccessAcl, c.acl));
+        }
+        const std::string kept = Keeps("TEST256.PCX");
+        struct stat before {};
+        ASSERT_EQ(::stat("TEST256.PCX", &before), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (c.runAs >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(100) != 0 ||
+                                 ::setuid(static_cast<uid_t>(c.runAs)) != 0)) {
+                ::_exit(98);
+            }
+            dos::File f;
+            f.Assign("NEW.$$$");
+            f.Rewrite();
+            f.BlockWrite("new content", 11);
+            f.Close();
+            dos::ReplaceFile("NEW.$$$", "TEST256.PCX");
+            ::_exit(dos::IOResult() == 0 ? 0 : 99);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadHostFile("TEST256.PCX"), "new content");
+        EXPECT_FALSE(fs::exists("NEW.$$$"));
+        EXPECT_EQ(Keeps("TEST256.PCX"), kept);
+        struct stat after {};
+        ASSERT_EQ(::stat("TEST256.PCX", &after), 0);
+        if (c.inPlace) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
     }
 }
 

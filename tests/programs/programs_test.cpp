@@ -285,6 +285,98 @@ TEST_F(ProgramsTest, TruncatedAndHostilePicturesEndCleanly) {
     }
 }
 
+// A picture whose data end early is loaded, shown and (by a copy program) saved as the loader
+// makes it, every missing row black; back in text mode the program names the file and the row
+// its data end in.
+TEST_F(ProgramsTest, DamagedPicturesAreShownAndSavedAndTheProgramSaysSo) {
+    using pcxkit::test::PcxBuilder;
+    // 64 x 48 pictures whose bytes never repeat next to each other and lie below the count
+    // bytes, so every encoded row is as long as the line: 64 bytes, or four planes of 8.
+    std::vector<std::vector<uint8_t>> lines256, lines16;
+    for (int y = 0; y < 48; ++y) {
+        std::vector<uint8_t> row(64), planes(32);
+        for (int x = 0; x < 64; ++x) {
+            row[x] = static_cast<uint8_t>((x * 7 + y) % 150);
+        }
+        for (int x = 0; x < 32; ++x) {
+            planes[x] = static_cast<uint8_t>((x * 5 + y) % 150);
+        }
+        lines256.push_back(row);
+        lines16.push_back(planes);
+    }
+    const size_t header = pcxkit::kPcxFileHeaderSize;
+    const auto picture256 = [&](size_t cut) {
+        return PcxBuilder().Size(64, 48).Lines(lines256).CutAfter(header + cut).File();
+    };
+    const auto picture16 = [&](size_t cut) {
+        return PcxBuilder()
+            .BitsPerPixel(1)
+            .NPlanes(4)
+            .Size(64, 48)
+            .Lines(lines16)
+            .CutAfter(header + cut)
+            .File();
+    };
+    struct Case {
+        const char* program;
+        const char* input;
+        const char* output;  // nullptr for a show program
+        std::vector<uint8_t> file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"vgacopy", "COLOR256.PCX", "TEST256.PCX", picture256(30 * 64),
+         "COLOR256.PCX is damaged: its picture data end in row 30 of 48."},
+        {"vesacopy", "COLOR256.PCX", "TESTVESA.PCX", picture256(30 * 64 + 1),
+         "COLOR256.PCX is damaged: its picture data end in row 31 of 48."},
+        {"egacopy", "COLOR16.PCX", "TEST16.PCX", picture16(47 * 32 + 31),
+         "COLOR16.PCX is damaged: its picture data end in row 48 of 48."},
+        {"vgacopy", "COLOR256.PCX", "TEST256.PCX", picture256(0),
+         "COLOR256.PCX is damaged: it holds no picture data."},
+        {"vgashow", "TEST256.PCX", nullptr, picture256(10 * 64),
+         "TEST256.PCX is damaged: its picture data end in row 10 of 48."},
+        {"vesashow", "TESTVESA.PCX", nullptr, picture256(47 * 64),
+         "TESTVESA.PCX is damaged: its picture data end in row 47 of 48."},
+        {"egashow", "TEST16.PCX", nullptr, picture16(5 * 32 + 3),
+         "TEST16.PCX is damaged: its picture data end in row 6 of 48."},
+    };
+    const std::string earlier = "an earlier picture";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + ": " + c.says);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / c.input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.file.data()),
+                   static_cast<std::streamsize>(c.file.size()));
+        if (c.output) {
+            std::ofstream(dir_ / c.output, std::ios::binary) << earlier;
+        }
+        ASSERT_EQ(Run(c.program, {{"PCXKIT_KEYS", "enter"}}), 0) << Text("stderr.txt");
+        const std::string out = Text("stdout.txt");
+        const size_t at = out.find(std::string(c.says) + "\n");
+        EXPECT_NE(at, std::string::npos) << out;
+        EXPECT_EQ(out.find(" is damaged", at + std::strlen(c.says)), std::string::npos)
+            << "one line: " << out;
+        EXPECT_EQ(out.find("was not written"), std::string::npos) << out;
+        EXPECT_EQ(Shot("exit.png").width, 640) << "said in text mode";
+        if (c.output) {
+            // The screen was saved, as these programs do: the loader's rows, black where the
+            // data were missing.
+            const std::vector<uint8_t> saved = FileBytes(c.output);
+            ASSERT_GT(saved.size(), 128u);
+            EXPECT_EQ(saved[0], 10);
+        }
+        EXPECT_FALSE(SwapFileLeft());
+    }
+    // A whole picture draws no such line.
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    CopySample("COLOR256.PCX");
+    ASSERT_EQ(Run("vgacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
+    ASSERT_EQ(Run("vgashow", {{"PCXKIT_KEYS", "enter"}}, "show"), 0);
+    EXPECT_EQ(Text("stdout.txt"), "");
+}
+
 TEST_F(ProgramsTest, ASmallHeapDecodesThroughTheSwapFileToTheSameResult) {
     CopySample("COLOR256.PCX");
     ASSERT_EQ(Run("vesacopy", {{"PCXKIT_KEYS", "enter"}}), 0);
@@ -314,7 +406,8 @@ TEST_F(ProgramsTest, ALoadWithNoRoomAnywhereLeavesTheOutputAsItWasAndSaysSo) {
         }
         EXPECT_NE(
             Text("stdout.txt")
-                .find("TESTVESA.PCX was not written: COLOR256.PCX could not be loaded whole."),
+                .find("TESTVESA.PCX was not written: there is no room for COLOR256.PCX in memory "
+                      "or on the disk."),
             std::string::npos)
             << Text("stdout.txt");
         EXPECT_FALSE(SwapFileLeft());
@@ -368,7 +461,8 @@ TEST_F(ProgramsTest, OnAFullDiskTheEarlierOutputStaysAndTheProgramSaysSo) {
          "COLOR256.PCX",
          "TEST256.PCX",
          {{"PCXKIT_HEAP", "100000"}, {"PCXKIT_DISK_FREE", "100000000"}},
-         "TEST256.PCX was not written: COLOR256.PCX could not be loaded whole."},
+         "TEST256.PCX was not written: the swap file for COLOR256.PCX could not be written to "
+         "the disk."},
     };
     const fs::path shots = dir_.string() + "-shots";
     for (const Case& c : cases) {

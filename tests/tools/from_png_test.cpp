@@ -3,7 +3,10 @@
 // kind is settled, or read again whole, the file must be the same to the byte.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -252,6 +255,53 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
     }
 }
 
+// A PCX file holds 8 bits a sample: 16-bit samples keep their top byte, and the user is told in
+// one line when that merges samples that differed (0x0100 and 0x01FF both become 1), not when
+// the picture was 8-bit samples stored at 16 bits (0x1212 for 0x12).
+TEST_F(FromPng, SixteenBitSamplesCutToEightAreNotedWhenThatLosesSomething) {
+    const auto withSamples = [](PngPicture p, std::initializer_list<unsigned> cycle) {
+        for (size_t i = 0; i < p.samples.size(); ++i) {
+            p.samples[i] = cycle.begin()[i % cycle.size()];
+        }
+        return p;
+    };
+    PngPicture interlaced =
+        withSamples(TrueColour(PNG_COLOR_TYPE_GRAY, 16, 2, 1), {0x0100, 0x01FF});
+    interlaced.interlaced = true;
+    PngPicture lateLoss = TrueColour(PNG_COLOR_TYPE_GRAY, 16, 256, 2);
+    lateLoss.samples.back() = lateLoss.samples.back() ^ 1;  // only the very last sample differs
+    const struct {
+        const char* label;
+        PngPicture picture;
+        bool noted;
+    } cases[] = {
+        {"gray, two samples of one top byte",
+         withSamples(TrueColour(PNG_COLOR_TYPE_GRAY, 16, 2, 1), {0x0100, 0x01FF}), true},
+        {"gray, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_GRAY, 16, 256, 2), false},
+        {"gray, the last sample alone differs", lateLoss, true},
+        {"gray, interlaced", interlaced, true},
+        {"RGB, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_RGB, 16, 256, 3), false},
+        {"RGB, one channel's samples merge",
+         withSamples(TrueColour(PNG_COLOR_TYPE_RGB, 16, 2, 4), {0x0100, 0x2020, 0x3030, 0x01FF}),
+         true},
+        {"gray and alpha, the alpha merges",
+         withSamples(TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2, 5),
+                     {0x4040, 0xFF00, 0x4040, 0xFF01}),
+         true},
+        {"RGBA, 8-bit samples at 16 bits", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 16, 256, 6), false},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        ExpectSameAsWhole(c.label, EncodePng(c.picture));
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.noted ? "pcx: " + Path("in") +
+                                     ": its 16-bit samples are cut to 8 bits, so the PCX file "
+                                     "does not hold the picture exactly\n"
+                               : "")
+            << c.label;
+    }
+}
+
 // --kind: the indices as they are when the kind holds them, renumbered when only the colours
 // fit, and refused when not even those do.
 TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
@@ -262,16 +312,21 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
     const Bytes all = EncodePng(Indexed(256, 256));
     const Bytes four = EncodePng(spread);
     const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
+    const Bytes fewRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6));
+    const Bytes manyRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7));
     const struct {
         const char* label;
         const Bytes& png;
         const char* kind;
     } cases[] = {
-        {"256 as 256", all, "256"},     {"256 as 16", all, "16"},
-        {"four as 16", four, "16"},     {"four as 2x1", four, "2x1"},
-        {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
-        {"16 as 4x1", sixteen, "4x1"},  {"16 as rgb", sixteen, "rgb"},
-        {"256 as rgba", all, "rgba"},
+        {"256 as 256", all, "256"},          {"256 as 16", all, "16"},
+        {"four as 16", four, "16"},          {"four as 2x1", four, "2x1"},
+        {"four as mono", four, "mono"},      {"16 as 256", sixteen, "256"},
+        {"16 as 4x1", sixteen, "4x1"},       {"16 as rgb", sixteen, "rgb"},
+        {"256 as rgba", all, "rgba"},        {"few RGB as rgb", fewRgb, "rgb"},
+        {"few RGB as 256", fewRgb, "256"},   {"few RGB as 16", fewRgb, "16"},
+        {"many RGB as rgb", manyRgb, "rgb"}, {"many RGB as rgba", manyRgb, "rgba"},
+        {"many RGB as 256", manyRgb, "256"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);
@@ -334,6 +389,167 @@ TEST_F(FromPng, APngOverTheLimitIsRefusedBeforeItsRowsAreRead) {
     EXPECT_EQ(status, pcxtool::kExitBadFile);
     EXPECT_EQ(err, "pcx: " + Path("in.png") + ": " +
                        pcxtool::TooManyPixels(kWidth, kHeight, options.maxPixels) + "\n");
+}
+
+// The PNG with one more chunk after its header, of `data` and claiming `length` bytes (the CRC
+// is over `data`, so a chunk claiming more than it holds is cut short by the file's end).
+Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data, uint32_t length) {
+    constexpr size_t kAfterHeader = 8 + 25;
+    Bytes chunk = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                   uint8_t(length)};
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(),
+                            static_cast<uInt>(data.size()));
+    for (const int shift : {24, 16, 8, 0}) {
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    }
+    Bytes out = png;
+    out.insert(out.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return out;
+}
+
+size_t PeakResidentBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The PNG with its IDAT chunks replaced by one holding `data`, with a right CRC unless `badCrc`.
+Bytes WithData(const Bytes& png, const Bytes& data, bool badCrc = false) {
+    Bytes out(png.begin(), png.begin() + 8);
+    bool placed = false;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        const bool idat = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+        if (!idat) {
+            out.insert(out.end(), png.begin() + at, png.begin() + at + 12 + length);
+        } else if (!placed) {
+            placed = true;
+            const auto n = static_cast<uint32_t>(data.size());
+            Bytes chunk = {uint8_t(n >> 24),
+                           uint8_t(n >> 16),
+                           uint8_t(n >> 8),
+                           uint8_t(n),
+                           'I',
+                           'D',
+                           'A',
+                           'T'};
+            chunk.insert(chunk.end(), data.begin(), data.end());
+            uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(data.size() + 4));
+            crc ^= badCrc ? 1 : 0;
+            for (const int shift : {24, 16, 8, 0}) {
+                chunk.push_back(static_cast<uint8_t>(crc >> shift));
+            }
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+// The rows of a PNG of one IDAT chunk or more, filter bytes and all.
+Bytes RawRows(const Bytes& png, size_t rawBytes) {
+    Bytes data;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) {
+            data.insert(data.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        }
+        at += 12 + length;
+    }
+    Bytes raw(rawBytes);
+    uLongf made = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &made, data.data(), data.size()), Z_OK);
+    EXPECT_EQ(made, raw.size());
+    return raw;
+}
+
+Bytes Deflated(const Bytes& raw) {
+    Bytes data(compressBound(raw.size()));
+    uLongf size = data.size();
+    EXPECT_EQ(compress(data.data(), &size, raw.data(), raw.size()), Z_OK);
+    data.resize(size);
+    return data;
+}
+
+// An indexed PNG's rows are inflated whole where that takes little memory, and read by libpng
+// otherwise; a damaged one reads the same either way: the same refusal, with the same words,
+// or the same file where libpng lets it pass.
+TEST_F(FromPng, DamagedDataReadAsLibpngReadsThem) {
+    for (const int depth : {8, 4, 1}) {
+        SCOPED_TRACE(depth);
+        const PngPicture picture = Indexed(1 << depth, 1u << depth, depth);
+        const Bytes png = EncodePng(picture);
+        const size_t stride = (size_t(kWidth) * size_t(depth) + 7) / 8 + 1;
+        const Bytes raw = RawRows(png, stride * kHeight);
+        Bytes badFilter = raw;
+        badFilter[stride * (kHeight / 2)] = 5;
+        Bytes allPaeth = raw;  // every filter undone from the rows as they are
+        for (size_t y = 0; y < kHeight; ++y) {
+            allPaeth[stride * y] = static_cast<uint8_t>(y % 5);
+        }
+        Bytes extra = raw;
+        extra.insert(extra.end(), {1, 2, 3});
+        const Bytes shortRows(raw.begin(), raw.end() - 7);
+        Bytes badAdler = Deflated(raw);
+        badAdler.back() ^= 1;
+        const struct {
+            const char* label;
+            Bytes png;
+        } cases[] = {
+            {"as made", png},
+            {"one IDAT", WithData(png, Deflated(raw))},
+            {"a bad CRC", WithData(png, Deflated(raw), true)},
+            {"a filter PNG does not have", WithData(png, Deflated(badFilter))},
+            {"every filter", WithData(png, Deflated(allPaeth))},
+            {"data past the last row", WithData(png, Deflated(extra))},
+            {"rows cut short", WithData(png, Deflated(shortRows))},
+            {"a bad checksum of the data", WithData(png, badAdler)},
+            {"no data", WithData(png, {})},
+        };
+        for (const auto& c : cases) {
+            testing::internal::CaptureStderr();
+            ExpectSameAsWhole(c.label, c.png);
+            const std::string err = testing::internal::GetCapturedStderr();
+            Bytes want;
+            std::string why;
+            if (!WholePictureFile(c.png, "", true, want, why)) {
+                EXPECT_EQ(err, "pcx: " + Path("in") + ": " + why + "\n") << c.label;
+            }
+        }
+    }
+}
+
+// A chunk may claim 2 GB in a file of a few hundred bytes; the chunks frompng has no use for are
+// skipped unread, so such a file is merely cut short, and a real chunk of that kind, however
+// large, changes nothing.
+TEST(PngReader, ChunksItDoesNotUseAreSkippedWhateverTheyClaim) {
+    PngPicture small = Indexed(16, 16, 4);
+    small.width = 9;
+    small.height = 5;
+    small.samples.resize(9 * 5);
+    const Bytes png = EncodePng(small);
+    pcxkit::Image plain;
+    std::string error;
+    ASSERT_TRUE(pcxtool::ReadPngImage(png, plain, &error)) << error;
+    const Bytes text = {'k', 'e', 'y', 0, 'x', 'x', 'x', 'x'};
+    const Bytes large(size_t{3} << 20, 'x');
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT", "iCCP", "eXIf", "bKGD", "gAMA"}) {
+        SCOPED_TRACE(type);
+        const size_t before = PeakResidentBytes();
+        pcxkit::Image image;
+        EXPECT_FALSE(pcxtool::ReadPngImage(WithChunk(png, type, text, 0x7FFFFFFF), image, &error));
+        EXPECT_EQ(error, "the PNG is damaged: the PNG data end early");
+        EXPECT_LT(PeakResidentBytes(), before + (size_t{64} << 20));
+        ASSERT_TRUE(pcxtool::ReadPngImage(WithChunk(png, type, large, uint32_t(large.size())),
+                                          image, &error))
+            << error;
+        EXPECT_EQ(image.pixels, plain.pixels);
+        EXPECT_EQ(image.palette.rgb, plain.palette.rgb);
+    }
 }
 
 TEST_F(FromPng, TheDcxPagesAreTheSinglePicturesFiles) {

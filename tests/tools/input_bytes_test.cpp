@@ -1,5 +1,5 @@
-// A file the tool is reading can be truncated by someone else at any moment. A mapped input must
-// then read as zeros and say so, not kill the process with a bus error.
+// A file the tool is reading can be truncated by someone else at any moment. The input is read
+// into memory, so what was read stays as it was read and the process never meets a bus error.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -39,35 +39,22 @@ protected:
     std::string path_;
 };
 
-TEST_F(InputBytesTest, ATruncatedFileReadsAsZerosAndIsNoted) {
+TEST_F(InputBytesTest, AFileCutShortAfterItWasReadKeepsWhatWasRead) {
     WriteFile(8 * kPage, 0x5A);
     pcxtool::InputBytes bytes;
     std::string error;
     ASSERT_TRUE(pcxtool::ReadInput(path_, bytes, &error)) << error;
     ASSERT_EQ(bytes.size(), 8 * kPage);
-    EXPECT_EQ(bytes[0], 0x5A);
-    EXPECT_FALSE(bytes.Shrank());
-
     ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
-    EXPECT_EQ(bytes[6 * kPage], 0);  // a page the truncation took away
-    EXPECT_TRUE(bytes.Shrank());
-    EXPECT_EQ(bytes[bytes.size() - 1], 0);
-}
-
-TEST_F(InputBytesTest, MovingAMappedInputKeepsItsWatch) {
-    WriteFile(4 * kPage, 0x11);
-    pcxtool::InputBytes first;
-    std::string error;
-    ASSERT_TRUE(pcxtool::ReadInput(path_, first, &error)) << error;
-    pcxtool::InputBytes moved = std::move(first);
-    EXPECT_TRUE(first.empty());
-    ASSERT_EQ(::truncate(path_.c_str(), 0), 0);
-    EXPECT_EQ(moved[3 * kPage], 0);
-    EXPECT_TRUE(moved.Shrank());
+    EXPECT_EQ(bytes[6 * kPage], 0x5A);  // a page the truncation took from the file
+    EXPECT_EQ(bytes[bytes.size() - 1], 0x5A);
+    pcxtool::InputBytes moved = std::move(bytes);
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_EQ(moved.size(), 8 * kPage);
+    EXPECT_EQ(moved[7 * kPage], 0x5A);
 }
 
 TEST_F(InputBytesTest, ManyInputsAtOnceAreAllRead) {
-    // More inputs than there are watched mappings: the rest are read into buffers.
     WriteFile(3 * kPage, 0x77);
     std::vector<pcxtool::InputBytes> inputs(20);
     for (auto& input : inputs) {
@@ -77,11 +64,10 @@ TEST_F(InputBytesTest, ManyInputsAtOnceAreAllRead) {
     for (const auto& input : inputs) {
         ASSERT_EQ(input.size(), 3 * kPage);
         EXPECT_EQ(input[input.size() - 1], 0x77);
-        EXPECT_FALSE(input.Shrank());
     }
 }
 
-TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
+TEST_F(InputBytesTest, APictureCutShortWhileConvertedIsConvertedAsItWasRead) {
     // A 256-colour picture of 1 x 6 pixels padded to three pages, its palette trailer at the
     // end; the file is cut to one page once the picture is in memory.
     std::vector<uint8_t> data(6, 0x07);
@@ -101,17 +87,17 @@ TEST_F(InputBytesTest, APictureCutShortWhileConvertedLeavesNoOutput) {
     std::string error;
     ASSERT_TRUE(pcxtool::LoadPcxInput(path_, input, &error)) << error;
     ASSERT_EQ(::truncate(path_.c_str(), static_cast<off_t>(kPage)), 0);
-    EXPECT_EQ(input.bytes[2 * kPage], 0);
-    const std::string out = path_ + ".ppm";
+    EXPECT_EQ(input.bytes[input.bytes.size() - 1], 0);  // the palette's last entry, still there
+    const std::string out = path_ + ".pgm";
     const pcxtool::Options options;
     EXPECT_EQ(pcxtool::ConvertLoaded(
                   path_, input, options, [&] { return pcxtool::MakePnmSink(options); },
                   [&](size_t, size_t, const char*) { return out; }),
-              pcxtool::kExitBadFile);
-    EXPECT_FALSE(fs::exists(out));
-    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
-        EXPECT_EQ(entry.path().string().rfind(out, 0), std::string::npos) << entry.path();
-    }
+              pcxtool::kExitOk);
+    std::ifstream made(out, std::ios::binary);
+    const std::string pgm(std::istreambuf_iterator<char>(made), {});
+    EXPECT_EQ(pgm, "P5\n1 6\n255\n" + std::string(6, '\0'));
+    fs::remove(out);
 }
 
 }  // namespace

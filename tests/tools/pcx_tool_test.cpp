@@ -522,8 +522,9 @@ const BadFile kBadFiles[] = {
      "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
     {"zero_lines", [](PcxBuilder& b) { b.BytesPerLine(0); },
      "its BytesPerLine of 0 is outside 1 to 32767"},
-    {"huge_picture", [](PcxBuilder& b) { b.XMax(32766).YMax(32766).BytesPerLine(32767); },
-     "the picture data end in row 1 of 32767"},
+    // Just under the pixel limit topnm and topng have by default.
+    {"huge_picture", [](PcxBuilder& b) { b.XMax(8000).YMax(8000).BytesPerLine(8001); },
+     "the picture data end in row 1 of 8001"},
 };
 
 class PcxToolBadFile : public PcxTool, public testing::WithParamInterface<BadFile> {};
@@ -579,9 +580,12 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
         {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
-        {{"--max-pixels", "5", "topnm", "a", "b"},
+        {{"--max-pixels", "5", "info", "a"},
          2,
-         "pcx: --max-pixels is an option of frompng only; see 'pcx --help'\n"},
+         "pcx: info takes no option --max-pixels; see 'pcx --help'\n"},
+        {{"topng", "--max-pixels", "x", "a", "b"},
+         2,
+         "pcx: --max-pixels needs a number of pixels from 1 up, not 'x'; see 'pcx --help'\n"},
         {{"frompng", "--max-pixels", "0", "a", "b"},
          2,
          "pcx: --max-pixels needs a number of pixels from 1 up, not '0'; see 'pcx --help'\n"},
@@ -725,6 +729,42 @@ TEST_F(PcxTool, SalvageWritesWhatIsThereAndSaysSo) {
     }
     want.resize(want.size() + 16, 0);
     EXPECT_EQ(Read(Path("out.pam")), want);
+}
+
+// A PAM's tuple type says what its samples mean: one frompng does not know is refused by name,
+// never read as gray or colour; without one, the depth tells.
+TEST_F(PcxTool, FrompngReadsAPamOnlyOfATupleTypeItKnows) {
+    struct Case {
+        const char* tuple;  // the TUPLTYPE line, or empty for none
+        int depth;
+        const char* error;  // after "pcx: FILE: ", empty when the picture is read
+    };
+    const Case cases[] = {
+        {"TUPLTYPE CMYK\n", 4,
+         "its tuple type CMYK is none frompng reads (BLACKANDWHITE, GRAYSCALE or RGB, each also "
+         "with _ALPHA)"},
+        {"TUPLTYPE RGB\n", 4, "its tuple type RGB has 3 samples a pixel, not the 4 its DEPTH says"},
+        {"TUPLTYPE RGB_ALPHA\n", 4, ""},
+        {"TUPLTYPE GRAYSCALE\n", 1, ""},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tuple) + " depth " + std::to_string(c.depth));
+        const std::string pam = "P7\nWIDTH 1\nHEIGHT 1\nDEPTH " + std::to_string(c.depth) +
+                                "\nMAXVAL 255\n" + c.tuple + "ENDHDR\n" +
+                                std::string(static_cast<size_t>(c.depth), '\0');
+        const std::string file = Write("in.pam", Bytes(pam.begin(), pam.end()));
+        const std::string out = Write("out.pcx", Bytes{'o', 'l', 'd'});
+        const Outcome r = Pcx({"frompng", file, out});
+        if (*c.error) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "pcx: " + file + ": " + c.error + "\n");
+            EXPECT_EQ(Read(out), (Bytes{'o', 'l', 'd'}));
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_GT(Read(out).size(), 128u);
+        }
+    }
 }
 
 TEST_F(PcxTool, ABatchConvertsEveryGoodFileAndNamesEachBadOne) {

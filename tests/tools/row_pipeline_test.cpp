@@ -36,10 +36,13 @@ Bytes Picture(const PipelineCase& c) {
     constexpr int kWidth = 331, kHeight = 601;
     const int colours = c.planes >= 3 ? 256 : 1 << (c.bits * c.planes);
     Bytes palette(768);
+    // Two grays a step apart would read as black and white; a mono picture's are apart.
+    const int grayStep = colours == 2 ? 0x80 : 1;
     for (int i = 0; i < 256; ++i) {
-        palette[i * 3] = static_cast<uint8_t>(c.gray ? i : i * 3);
-        palette[i * 3 + 1] = static_cast<uint8_t>(c.gray ? i : 255 - i);
-        palette[i * 3 + 2] = static_cast<uint8_t>(c.gray ? i : i * 7);
+        const int gray = i * grayStep;
+        palette[i * 3] = static_cast<uint8_t>(c.gray ? gray : i * 3);
+        palette[i * 3 + 1] = static_cast<uint8_t>(c.gray ? gray : 255 - i);
+        palette[i * 3 + 2] = static_cast<uint8_t>(c.gray ? gray : i * 7);
     }
     std::vector<Bytes> rows(kHeight, Bytes(kWidth));
     std::vector<Bytes> lines;

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "platform/host/presenter.h"
+#include "platform/win/dos_names.h"
+#include "platform/win/gdi/font.h"
+#include "platform/win/owl.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
 #include "tests/win/test_app.h"
@@ -214,7 +217,7 @@ std::string ContentsIn(const std::filesystem::path& dir, const std::string& dosP
 }
 
 // A directory with pictures in a subdirectory whose names are in capitals, as DOS left them.
-class FileDialogTest : public ::testing::TestWithParam<const char*> {
+class DosTree : public ::testing::Test {
 protected:
     void SetUp() override {
         root = std::filesystem::temp_directory_path() /
@@ -224,10 +227,17 @@ protected:
         std::ofstream(root / "top.pcx") << "x";
         std::ofstream(root / "Sub" / "PIC.PCX") << "x";
         std::ofstream(root / "Sub" / "notes.txt") << "x";
+        // Names DOS could not have written: never listed.
+        std::ofstream(root / "A long name.pcx") << "x";
+        std::ofstream(root / "toolongname.pcx") << "x";
+        std::ofstream(root / "top.pcxx") << "x";
+        std::filesystem::create_directories(root / "Long folder");
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     std::filesystem::path root;
 };
+
+class FileDialogTest : public DosTree, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(FileDialogTest, ChoosesAFileInASubdirectory) {
     testapp::Record r =
@@ -243,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The directory typed, then the name typed without its extension.
         "\"sub\" enter \"pic\" enter",
-        // The directory chosen in its list ([..] first, then [sub]), the file chosen in its.
-        "tab tab down down enter tab down enter",
+        // The directory chosen in its list ([sub], then the drive), the file chosen in its.
+        "tab tab down enter tab down enter",
         // The whole relative path typed, with the extension in capitals.
         "\"sub/PIC.PCX\" enter",
         // A letter left out, put in with the caret moved back; a stray first letter deleted.
@@ -270,6 +280,78 @@ TEST_F(FileDialogTest, PathTooLongForTheCallersBufferIsRefused) {
         RunApp("alt+f o \"" + name + "\" enter enter esc alt+f x", "", root.string());
     EXPECT_EQ(r.fileResult, win::IDCANCEL);
     EXPECT_EQ(r.filePath, "*.pcx");
+}
+
+TEST_F(FileDialogTest, ListsDosNamesAndEndsTheDirectoriesWithTheDrive) {
+    // OK on the pattern at the root, in Sub, and after the drive entry was chosen there.
+    testapp::Record r =
+        RunApp("alt+f o enter \"sub\" enter enter tab tab down down enter \"top\" enter alt+f x",
+               "", root.string());
+    ASSERT_EQ(r.dirLists.size(), 5u);
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(r.dirLists[0], (Names{"[sub]", "[-c-]"}));
+    EXPECT_EQ(r.fileLists[0], (Names{"top.pcx"}));
+    EXPECT_EQ(r.dialogPaths[2], "C:\\Sub");
+    EXPECT_EQ(r.dirLists[2], (Names{"[..]", "[-c-]"}));
+    EXPECT_EQ(r.fileLists[2], (Names{"pic.pcx"}));
+    EXPECT_EQ(r.dialogPaths[4], "C:\\");
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\top.pcx");
+    EXPECT_TRUE(r.boxes.empty());
+}
+
+TEST_F(FileDialogTest, LongNameTypedStillFindsItsFile) {
+    testapp::Record r = RunApp("alt+f o \"toolongname.pcx\" enter alt+f x", "", root.string());
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\toolongname.pcx");
+}
+
+struct NotFoundCase {
+    const char* typed;
+    const char* box;  // what the box over the dialog says
+};
+
+class FileDialogNotFoundTest : public DosTree,
+                               public ::testing::WithParamInterface<NotFoundCase> {};
+
+TEST_P(FileDialogNotFoundTest, BoxNamesWhatIsMissingAndTheDialogStaysWhereItWas) {
+    // The box is answered, and a name typed next is still looked for at the root.
+    testapp::Record r = RunApp(
+        std::string("alt+f o \"") + GetParam().typed + "\" enter enter \"top\" enter alt+f x", "",
+        root.string());
+    EXPECT_EQ(r.boxes, std::vector<std::string>{GetParam().box});
+    ASSERT_EQ(r.dialogPaths.size(), 2u);
+    EXPECT_EQ(r.dialogPaths[1], "C:\\");
+    EXPECT_EQ(r.fileResult, win::IDOK);
+    EXPECT_EQ(r.filePath, "C:\\top.pcx");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MistypedNames, FileDialogNotFoundTest,
+    ::testing::Values(NotFoundCase{"nosuchdir\\", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"nosuchdir\\pic.pcx", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"nosuchdir\\*.pcx", "Path not found:\nc:\\nosuchdir"},
+                      NotFoundCase{"top.pcx\\x", "Path not found:\nc:\\top.pcx"},
+                      NotFoundCase{"nosuch", "File not found:\nc:\\nosuch.pcx"},
+                      NotFoundCase{"sub\\gone.pcx", "File not found:\nc:\\sub\\gone.pcx"},
+                      NotFoundCase{"a:", "Drive a: is not there."},
+                      NotFoundCase{"D:\\PICS\\*.PCX", "Drive d: is not there."}));
+
+TEST_F(FileDialogTest, StartsInTheNearestDirectoryThatIsStillThere) {
+    // The directory the last dialog ended in has gone since: the next one starts above it.
+    std::filesystem::create_directories(root / "Gone" / "Deeper");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    win::SetCurrentDosDirectory("C:\\Gone\\Deeper");
+    std::filesystem::remove_all(root / "Gone");
+    char path[win::MAXPATH] = "*.pcx";
+    win::TFileDialog gone(nullptr, win::SD_FILEOPEN, path);
+    win::SetCurrentDosDirectory("C:\\Sub\\Nothing");
+    win::TFileDialog below(nullptr, win::SD_FILEOPEN, path);
+    win::SetCurrentDosDirectory("C:\\");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(gone.PathName, "C:\\");
+    EXPECT_EQ(below.PathName, "C:\\Sub");
 }
 
 // A start directory deeper than the 79 characters allow a DOS path, holding names that differ
@@ -322,6 +404,146 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"\"pics\" enter \"two\" enter", "C:\\pics\\two.pcx"},
         TwinCase{"tab tab down down enter tab down enter", "C:\\pics\\two.pcx"},
         TwinCase{"\"c:\\\\Pics\\\\..\\\\pics\\\\two.pcx\" enter", "C:\\pics\\two.pcx"}));
+
+// Places on the test program's main window, as its frame, caption and menu bar lay it out.
+struct MainPlaces {
+    int frame = win::GetSystemMetrics(win::SM_CXFRAME);
+    int caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    int CaptionY() const { return testapp::kMainY + frame + caption / 2; }
+    int SysBoxX() const { return testapp::kMainX + frame + caption / 2; }
+    int BarY() const {
+        return testapp::kMainY + frame + caption + win::GetSystemMetrics(win::SM_CYMENU) / 2;
+    }
+    // A point on the bar's item: File is the first, View the second.
+    int BarItemX(int item) const {
+        const int file = win::detail::TextWidth("File") + 16;
+        return testapp::kMainX + frame + (item == 0 ? file / 2 : file + 10);
+    }
+};
+
+// Runs the test program over steps of mouse events and keys on its 640 x 480 desktop.
+testapp::Record RunSteps(const std::vector<host::ScriptStep>& script) {
+    std::vector<testwin::Step> steps;
+    for (const host::ScriptStep& s : script) {
+        steps.push_back({0, s});
+    }
+    steps.push_back({0, testwin::Press(host::Key::Char, 'f', host::ModAlt)});
+    steps.push_back({0, testwin::Press(host::Key::Char, 'x')});
+    testapp::UseHeadlessDesktop(640, 480);
+    std::vector<testwin::Seen> seen;
+    int frames = 0;
+    return testapp::RunAppWith(
+        std::make_unique<testwin::SteppedPresenter>(steps, true, &seen, &frames), true);
+}
+
+host::ScriptStep Click(int x, int y) {
+    using T = host::InputEvent::Type;
+    return {testwin::Mouse(T::MouseMove, x, y), testwin::Mouse(T::MouseDown, x, y, 1),
+            testwin::Mouse(T::MouseUp, x, y, 1)};
+}
+
+TEST(Menus, DroppedMenuFollowsThePointerAlongTheBarAndItsTitleClickedAgainClosesIt) {
+    using T = host::InputEvent::Type;
+    using testwin::Mouse;
+    const MainPlaces at;
+    const int file = at.BarItemX(0), view = at.BarItemX(1), y = at.BarY();
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "button held" : "button up");
+        std::vector<host::ScriptStep> script;
+        script.push_back({Mouse(T::MouseMove, file, y), Mouse(T::MouseDown, file, y, 1)});
+        if (!held) {
+            script.push_back({Mouse(T::MouseUp, file, y, 1)});
+        }
+        script.push_back({Mouse(T::MouseMove, view, y)});
+        script.push_back({Mouse(T::MouseMove, file, y)});
+        if (held) {
+            script.push_back({Mouse(T::MouseUp, file, y, 1)});
+        }
+        script.push_back({Mouse(T::MouseDown, file, y, 1), Mouse(T::MouseUp, file, y, 1)});
+        // Closed: the keys that follow reach the window's own menu from the start.
+        testapp::Record r = RunSteps(script);
+        EXPECT_EQ(r.popups, (std::vector<int>{0, 1, 0, 0}));
+        EXPECT_TRUE(r.sysCommands.empty());
+        EXPECT_TRUE(r.mainDestroyed);
+    }
+}
+
+struct ArrowCase {
+    const char* keys;
+    std::vector<int> popups;
+    std::vector<win::WPARAM> sysCommands;
+};
+
+class MenuArrows : public ::testing::TestWithParam<ArrowCase> {};
+
+TEST_P(MenuArrows, TheControlMenuLiesBetweenTheLastTitleAndTheFirst) {
+    testapp::Record r = RunApp(std::string(GetParam().keys) + " alt+f x");
+    EXPECT_EQ(r.popups, GetParam().popups);
+    EXPECT_EQ(r.sysCommands, GetParam().sysCommands);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftAndRight, MenuArrows,
+                         ::testing::Values(ArrowCase{"alt+f left c", {0}, {win::SC_CLOSE}},
+                                           ArrowCase{"alt+v right c", {1}, {win::SC_CLOSE}},
+                                           ArrowCase{"alt+space right esc esc", {0, 0}, {}},
+                                           ArrowCase{"alt+space left esc esc", {1, 0}, {}},
+                                           ArrowCase{"alt+f right esc esc", {0, 1, 0}, {}}));
+
+struct DoubleClickCase {
+    const char* what;
+    int gap;  // empty waits between the two clicks, a tenth of a second each
+    bool twice;
+};
+
+class CaptionDoubleClick : public ::testing::TestWithParam<DoubleClickCase> {};
+
+TEST_P(CaptionDoubleClick, MaximisesAndRestores) {
+    const MainPlaces at;
+    const int x = testapp::kMainX + 200;
+    // Maximised, the caption lies along the top of the screen.
+    const int maximisedY = at.caption / 2;
+    std::vector<host::ScriptStep> script{Click(x, at.CaptionY())};
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, at.CaptionY()));
+    script.push_back(Click(x, maximisedY));
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, maximisedY));
+    testapp::Record r = RunSteps(script);
+    if (GetParam().twice) {
+        EXPECT_EQ(r.sysCommands, (std::vector<win::WPARAM>{win::SC_MAXIMIZE, win::SC_RESTORE}));
+        EXPECT_EQ(r.mainRect.left, testapp::kMainX);
+        EXPECT_EQ(r.mainRect.top, testapp::kMainY);
+    } else {
+        EXPECT_TRUE(r.sysCommands.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, CaptionDoubleClick,
+                         ::testing::Values(DoubleClickCase{"at once", 0, true},
+                                           DoubleClickCase{"soon", 3, true},
+                                           DoubleClickCase{"too slow", 6, false}),
+                         [](const auto& info) { return std::to_string(info.param.gap); });
+
+class SystemBoxDoubleClick : public ::testing::TestWithParam<DoubleClickCase> {};
+
+TEST_P(SystemBoxDoubleClick, ClosesTheWindow) {
+    const MainPlaces at;
+    const int x = at.SysBoxX(), y = at.CaptionY();
+    std::vector<host::ScriptStep> script{Click(x, y)};
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, y));
+    testapp::Record r = RunSteps(script);
+    EXPECT_EQ(r.sysCommands, GetParam().twice ? std::vector<win::WPARAM>{win::SC_CLOSE}
+                                              : std::vector<win::WPARAM>{});
+    // Too slow, the second click only closes the menu, and the Exit that follows ends the run.
+    EXPECT_TRUE(r.mainDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, SystemBoxDoubleClick,
+                         ::testing::Values(DoubleClickCase{"at once", 0, true},
+                                           DoubleClickCase{"soon", 3, true},
+                                           DoubleClickCase{"too slow", 6, false}),
+                         [](const auto& info) { return std::to_string(info.param.gap); });
 
 TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
     std::string dir = ShotsDir("scroll");

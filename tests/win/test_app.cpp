@@ -16,6 +16,38 @@ using namespace win;
 
 Record* g_record = nullptr;
 
+// The framework's boxes, shown as usual and their texts kept.
+int RecordingBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    if (g_record) {
+        g_record->boxes.emplace_back(text ? text : "");
+    }
+    return BWCCMessageBox(owner, text, caption, type);
+}
+
+std::vector<std::string> ListItems(HWND list) {
+    std::vector<std::string> items;
+    const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[MAXPATH * 2] = {};
+        ListBoxGetText(list, i, text, sizeof text);
+        items.emplace_back(text);
+    }
+    return items;
+}
+
+// The file dialog, its lists and directory kept at each OK.
+class TRecordingFileDialog : public TFileDialog {
+public:
+    TRecordingFileDialog(TWindowsObject* parent, LPSTR path)
+        : TFileDialog(parent, SD_FILEOPEN, path) {}
+    BOOL CanClose() override {
+        g_record->dialogPaths.push_back(PathName);
+        g_record->dirLists.push_back(ListItems(GetItemHandle(ID_DLIST)));
+        g_record->fileLists.push_back(ListItems(GetItemHandle(ID_FLIST)));
+        return TFileDialog::CanClose();
+    }
+};
+
 // A 32 x 16 face for the bitmap button 10 of the dialog: bitmap 1010.
 BitmapResource ButtonFace() {
     BitmapResource b;
@@ -92,6 +124,14 @@ public:
         for (UINT id : {kCmDialog, kCmGrayed, kCmOpen, kCmPicture, kCmStretch, kCmMessage}) {
             RespondToCommand(id, [this, id](TMessage&) { Command(id); });
         }
+        RespondTo(WM_SYSCOMMAND, [this](TMessage& m) {
+            g_record->sysCommands.push_back(m.WParam & 0xFFF0);
+            DefWndProc(m);
+        });
+        RespondTo(WM_INITMENUPOPUP, [this](TMessage& m) {
+            g_record->popups.push_back(LOWORD(m.LParam));
+            DefWndProc(m);
+        });
         RespondTo(WM_DESTROY, [this](TMessage& m) {
             g_record->mainDestroyed = true;
             GetWindowRect(HWindow, &g_record->mainRect);
@@ -115,7 +155,7 @@ public:
             case kCmOpen: {
                 char path[MAXPATH] = "*.pcx";
                 g_record->fileResult =
-                    GetModule()->ExecDialog(new TFileDialog(this, SD_FILEOPEN, path));
+                    GetModule()->ExecDialog(new TRecordingFileDialog(this, path));
                 g_record->filePath = path;
                 break;
             }
@@ -138,10 +178,14 @@ public:
                     InvalidateRect(Child->HWindow, nullptr, TRUE);
                 }
                 break;
-            case kCmMessage:
+            case kCmMessage: {
+                // Busy as a program is when it has something to report.
+                HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
                 g_record->messageResult = BWCCMessageBox(HWindow, "Something to say.", "Note",
                                                          MB_OK | MB_ICONEXCLAMATION);
+                SetCursor(previous);
                 break;
+            }
             default:
                 break;
         }
@@ -228,6 +272,7 @@ Record RunAppWith(std::unique_ptr<host::Presenter> presenter, bool haveScript,
         std::filesystem::current_path(startDir);
     }
     win::BWCCStartup();
+    win::SetFrameworkMessageBox(RecordingBox);
     Record record;
     g_record = &record;
     {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "codec/planes.h"
 #include "codec/rle.h"
 #include "toolkit/pcx/disk_line_list.h"
 #include "toolkit/pcx/pcx_reader.h"
@@ -36,23 +37,33 @@ std::span<const uint8_t> Bytes(const TScanLine& line) {
 }  // namespace
 
 // ReadBuf as the codec's byte source: the window is ReadBuf from BufPos to the end of the data
-// read into it; a refill reads the next block of the file.
+// read into it; a refill reads the next block of the file. It counts the bytes the decoder
+// took, so a line can tell whether any of its data were in the file.
 struct TPcxReader::FileSource {
     TPcxReader& reader;
     uint8_t* const base;
     const uint8_t* cur;
     const uint8_t* end;
+    const uint8_t* start;     // where the decoder began in the current window
+    std::size_t earlier = 0;  // bytes taken from windows before it
 
     explicit FileSource(TPcxReader& r)
-        : reader(r), base(r.ReadBuf.data()), cur(base + r.BufPos), end(base + r.BufEnd_) {}
+        : reader(r),
+          base(r.ReadBuf.data()),
+          cur(base + r.BufPos),
+          end(base + r.BufEnd_),
+          start(cur) {}
     ~FileSource() { reader.BufPos = static_cast<int16_t>(cur - base); }
 
     bool Refill() {
+        earlier += static_cast<std::size_t>(cur - start);
         const bool more = reader.RefillReadBuf();
         cur = base;
+        start = base;
         end = base + reader.BufEnd_;
         return more;
     }
+    std::size_t Taken() const { return earlier + static_cast<std::size_t>(cur - start); }
 };
 
 uint16_t TPcxReader::FileBytesPerLine() const { return Header->BytesPerLine.Unsigned(); }
@@ -79,6 +90,11 @@ int32_t TPcxReader::PictureSize() const {
     return Clamp32(rows * kLineObjectAllowance * Header->NPlanes + rows * ListLineLength());
 }
 
+int32_t TPcxReader::DecodedRows() const {
+    // Rows 0 to YMax, whatever YMin says.
+    return Header ? std::max<int32_t>(int32_t{Header->YMax} + 1, 0) : 0;
+}
+
 bool TPcxReader::LinesFit() const {
     return ListLineLength() <= kMaxLineBytes && EncodedLineLength() <= kMaxLineBytes;
 }
@@ -94,10 +110,13 @@ void TPcxReader::Load(bool useDisk) {
     UseDisk = useDisk ? 1 : 0;
     PcxStatus = pcxNoRoom;
     Lines.reset();
+    RewindDecoder();
     // A line that a 16-bit scan line cannot hold has no room anywhere.
     if (!LinesFit()) {
+        Shortfall_ = TLoadShortfall::LinesTooLong;
         return;
     }
+    Shortfall_ = TLoadShortfall::NoRoom;
     if (!UseDisk && !MemoryHasRoom()) {
         UseDisk = 1;
     }
@@ -110,6 +129,7 @@ void TPcxReader::Load(bool useDisk) {
         PcxStatus = pcxNoRoom;
         return;
     }
+    Shortfall_ = TLoadShortfall::None;
     RewindDecoder();
     RunLoaderSlot();
     // The estimate allows for the line objects but the heap can still run short; the swap file
@@ -123,6 +143,8 @@ void TPcxReader::Load(bool useDisk) {
     if (LoadFailed_) {
         AbandonLoad();
         PcxStatus = pcxNoRoom;
+        Shortfall_ = SwapFailed_ ? TLoadShortfall::SwapFile : TLoadShortfall::NoRoom;
+        DataRows_ = -1;
     }
     ReadBuf.Reset();
 }
@@ -140,6 +162,18 @@ void TPcxReader::RewindDecoder() {
     BufEnd_ = 0;
     OutOfData_ = false;
     LoadFailed_ = false;
+    SwapFailed_ = false;
+    RowsDecoded_ = 0;
+    DataRows_ = -1;
+    DataTaken_ = 0;
+    // A 256-colour file's data end where the trailer the reader took its palette from begins.
+    DataBytes_ = -1;
+    if (Kind == kKind256 && Has256Palette && PicFile.IsOpen()) {
+        DataBytes_ =
+            std::max<int64_t>(int64_t{PicFile.FileSize()} - static_cast<int64_t>(kPcxTrailerSize) -
+                                  static_cast<int64_t>(kPcxFileHeaderSize),
+                              0);
+    }
 }
 
 void TPcxReader::AbandonLoad() { Lines.reset(); }
@@ -168,6 +202,7 @@ bool TPcxReader::StartList(int32_t lineLength) {
     // No list (the swap file could not be created, or no heap for the list object): Load
     // reports pcxNoRoom with Lines empty.
     LoadFailed_ = !Lines;
+    SwapFailed_ = LoadFailed_ && UseDisk;
     return !LoadFailed_;
 }
 
@@ -249,6 +284,7 @@ void TPcxReader::LoadRows(RowForm form) {
         // A swap file that could not take the row: the picture has no room on disk either.
         if (Lines->Failed()) {
             LoadFailed_ = true;
+            SwapFailed_ = true;
             return;
         }
     }
@@ -258,11 +294,27 @@ void TPcxReader::DecodeLine(TScanLine& Line) {
     if (!ReadBuf) {
         return;  // only Load has a read buffer
     }
+    const bool hadData = !OutOfData_;
+    std::size_t taken = 0;
     {
         FileSource source(*this);
         rle::DecodeLine(source, Bytes(Line),
                         static_cast<std::size_t>(std::max<int32_t>(EncodedLineLength(), 0)));
+        taken = source.Taken();
     }
+    // The data ran out in this row, or it took bytes of the palette trailer (which are decoded
+    // as the rest of the picture, as ever): the row counts as one with data if it got any byte
+    // of them.
+    const int64_t before = DataTaken_;
+    DataTaken_ += static_cast<int64_t>(taken);
+    if (DataRows_ < 0) {
+        if (hadData && OutOfData_) {
+            DataRows_ = RowsDecoded_ + (taken > 0 ? 1 : 0);
+        } else if (DataBytes_ >= 0 && DataTaken_ > DataBytes_) {
+            DataRows_ = RowsDecoded_ + (before < DataBytes_ ? 1 : 0);
+        }
+    }
+    ++RowsDecoded_;
     if (Kind == kKindPlanar16 && EdgeMask != 0) {
         const int32_t bpl = FileBytesPerLine();
         for (int32_t p = 1; p <= kScreenPlanes; ++p) {
@@ -275,11 +327,11 @@ void TPcxReader::DecodeLine(TScanLine& Line) {
 }
 
 void TPcxReader::PlanarToPacked(const TScanLine& Src, TScanLine& Dst) const {
-    rle::PlanarToPacked(Bytes(Src), FileBytesPerLine(), Bytes(Dst));
+    planes::PlanarToPacked(Bytes(Src), FileBytesPerLine(), Bytes(Dst));
 }
 
 void TPcxReader::PackedToPlanar(const TScanLine& Src, TScanLine& Dst) const {
-    rle::PackedToPlanar(Bytes(Src), Bytes(Dst));
+    planes::PackedToPlanar(Bytes(Src), Bytes(Dst));
 }
 
 }  // namespace pcxkit

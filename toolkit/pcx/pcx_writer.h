@@ -25,12 +25,11 @@ public:
     // Binds the name and screen and creates the temporary file beside it; false (with everything
     // given back) when the screen is unusable, the name holds something a finished file must not
     // replace (a directory, a read-only file), or no temporary file can be created there.
-    bool Init(std::string_view Name, TVgaScreen* Screen);
+    bool Init(std::string_view Name, TVgaScreen* screen);
 
-    // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked
-    // are defined in toolkit/transfer/vga_capture.cpp: reading video memory is the transfer
-    // subsystem's work, so it defines these slots for every writer and the VESA writer's
-    // overrides beside them.
+    // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked,
+    // the VGA screen's, are in pcx_capture.cpp; the VESA writer of toolkit/transfer overrides
+    // them.
     ~TPcxWriter() override;          // 0 `Done`: a file that Save did not finish is deleted
     virtual void FillHeader();       // 5
     virtual void WriteImage();       // 6
@@ -44,7 +43,7 @@ public:
     // --- Operations (not slots).
     // Takes the region and writes the whole file, then puts it in place of the named one; once
     // per writer. PcxStatus is pcxOk when the file is in place, else the stage that failed.
-    void Save(Owner<TBox> Region);
+    void Save(Owner<TBox> region);
     void WriteHeader();
     void WritePalette();
     // Run-length encodes all Size bytes of Line into the file as one segment.

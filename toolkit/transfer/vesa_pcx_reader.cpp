@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/pc/pc.h"
+#include "toolkit/pcx/video_memory.h"
 #include "toolkit/transfer/bank_windows.h"
-#include "toolkit/transfer/video_memory.h"
 
 namespace pcxkit {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/pc/pc.h"
+#include "toolkit/pcx/video_memory.h"
 #include "toolkit/transfer/bank_windows.h"
 #include "toolkit/transfer/vesa_pcx_reader.h"
-#include "toolkit/transfer/video_memory.h"
 #include "toolkit/video/vga_regs.h"
 
 namespace pcxkit {

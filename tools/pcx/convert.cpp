@@ -1,8 +1,10 @@
 #include "tools/pcx/convert.h"
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
+#include "tools/pcx/png_reader.h"
 #include "tools/pcx/row_pipeline.h"
 
 namespace pcxtool {
@@ -14,13 +16,8 @@ std::string PageName(const std::string& in, const PcxInput& input, size_t page) 
 }
 
 // Puts a finished output in place and says what became of the page.
-int PutInPlace(const std::string& name, const PcxInput& input, const pcxkit::PcxPicture& p,
-               Output& output, const std::string& outPath, bool damaged) {
-    if (input.bytes.Shrank()) {
-        output.Abort();
-        ReportError(name, kInputShrank);
-        return kExitBadFile;
-    }
+int PutInPlace(const std::string& name, const pcxkit::PcxPicture& p, Output& output,
+               const std::string& outPath, bool damaged) {
     std::string error;
     if (!output.Commit(&error)) {
         ReportError(OutputName(outPath), error);
@@ -72,7 +69,7 @@ bool ConvertAssumed(const std::string& name, const PcxInput& input, size_t page,
         output.Abort();
         return false;
     }
-    *status = PutInPlace(name, input, p, output, outPath, false);
+    *status = PutInPlace(name, p, output, outPath, false);
     return true;
 }
 
@@ -82,6 +79,12 @@ int ConvertMeasured(const std::string& name, const PcxInput& input, size_t page,
     const bool damaged = !p.Complete();
     if (damaged && !options.salvage) {
         ReportError(name, pcxkit::MissingText(p) + "; --salvage converts what is there");
+        return kExitBadFile;
+    }
+    if (damaged && p.KnownPixels() < (p.Pixels() + kSalvageFraction - 1) / kSalvageFraction) {
+        ReportError(name, pcxkit::MissingText(p) + "; that is less than one pixel in " +
+                              std::to_string(kSalvageFraction) +
+                              " of the picture, too little for --salvage to convert");
         return kExitBadFile;
     }
     std::string error;
@@ -101,7 +104,7 @@ int ConvertMeasured(const std::string& name, const PcxInput& input, size_t page,
     if (!WriteRows(input.Page(page), p, damaged, sink) || !sink.Finish()) {
         return WriteFailed(outPath, output, sink.Error());
     }
-    return PutInPlace(name, input, p, output, outPath, damaged);
+    return PutInPlace(name, p, output, outPath, damaged);
 }
 
 int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
@@ -109,7 +112,13 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
     pcxkit::PcxPicture p;
     std::string error;
     if (!pcxkit::ReadPcx(input.Page(page), p, &error, pcxkit::PcxExtent::Assumed)) {
-        ReportError(name, input.bytes.Shrank() ? kInputShrank : error);
+        ReportError(name, error);
+        return kExitBadFile;
+    }
+    if (p.Pixels() > options.maxPixels) {
+        ReportError(name,
+                    TooManyPixels(static_cast<uint64_t>(p.width), static_cast<uint64_t>(p.height),
+                                  options.maxPixels, options.command));
         return kExitBadFile;
     }
     PrepareRows(p);
@@ -121,6 +130,30 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
 }
 
 }  // namespace
+
+bool RefuseInputAsOutput(const std::string& in, const std::vector<std::string>& outputs,
+                         const Options& options) {
+    std::vector<NamedFile> inputs = options.inputs;
+    FileId own;
+    if (IdentifyFile(in, &own)) {
+        inputs.push_back({InputName(in), own});
+    }
+    for (const std::string& out : outputs) {
+        FileId id;
+        if (out == "-" || !IdentifyFile(out, &id)) {
+            continue;  // standard output, or a file not made yet
+        }
+        for (const NamedFile& input : inputs) {
+            if (input.id == id) {
+                ReportError(OutputName(out), "it is the input " + input.name +
+                                                 " itself; nothing is written, so as not to "
+                                                 "destroy it");
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 bool OpenOutput(const std::string& out, Output& output) {
     std::string error;
@@ -164,6 +197,29 @@ int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& o
             ReportError(dir.empty() ? "." : dir, error);
             return kExitBadFile;
         }
+    }
+    // A DCX file that lists one page many times would have it converted as many times over.
+    std::map<size_t, size_t> pageAt;
+    for (size_t page : pages) {
+        const auto [first, fresh] = pageAt.emplace(input.pages[page].offset, page);
+        if (!fresh) {
+            ReportError(InputName(in), "its pages " + std::to_string(first->second + 1) + " and " +
+                                           std::to_string(page + 1) +
+                                           " start at the same place; a DCX file lists each "
+                                           "page once");
+            return kExitBadFile;
+        }
+    }
+    // Every name any page could be written under, before the first page is written.
+    std::vector<std::string> outputs;
+    const std::vector<const char*> extensions = makeSink()->Extensions();
+    for (size_t page : pages) {
+        for (const char* extension : extensions) {
+            outputs.push_back(outName(page, input.pages.size(), extension));
+        }
+    }
+    if (RefuseInputAsOutput(in, outputs, options)) {
+        return kExitBadFile;
     }
     int status = kExitOk;
     for (size_t page : pages) {

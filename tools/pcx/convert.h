@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "codec/pcx_decoder.h"
 #include "tools/pcx/commands.h"
@@ -31,6 +32,12 @@ int ConvertInput(const std::string& in, const Options& options, const SinkMaker&
 // The same for an input already in memory.
 int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& options,
                   const SinkMaker& makeSink, const OutputNamer& outName);
+
+// Whether one of the outputs is the command's input `in` or one of options.inputs (the same file,
+// whatever names lead to it): then says so in one line naming both and returns true, and the
+// caller writes nothing of its conversion.
+bool RefuseInputAsOutput(const std::string& in, const std::vector<std::string>& outputs,
+                         const Options& options);
 
 // Opens the output; on failure reports it and returns false.
 bool OpenOutput(const std::string& out, Output& output);

@@ -1,6 +1,9 @@
 #include "tools/pcx/files.h"
 
+#include "common/file_replace.h"
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <thread>
 
 namespace pcxtool {
 namespace {
@@ -39,14 +46,80 @@ static bool TooLarge(std::string* error) {
     return Fail(error, "the input is larger than 1 GB, more than pcx reads");
 }
 
+// What the inputs held in memory at once may take together, however many are read side by
+// side: one input at the limit, and the last read that finds it is too large.
+constexpr size_t kBudgetBytes = kMaxInputBytes + kReadChunk;
+
+// The bytes of memory the inputs are read into, shared by every thread. An input of known size
+// waits, holding nothing, until its whole size is free. One of unknown size (a pipe, a device)
+// takes its room a read at a time, so it may wait while holding some: only one such input is
+// read at a time, and it waits only for inputs that are being converted and will give their
+// room back, so no two readers ever wait for each other.
+struct Budget {
+    std::mutex mutex;
+    std::condition_variable freed;
+    size_t free = kBudgetBytes;
+    std::mutex unknownSize;  // held while an input of unknown size is read
+
+    void Take(size_t n) {
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return free >= n; });
+        free -= n;
+    }
+    bool TryTake(size_t n) {
+        std::lock_guard lock(mutex);
+        if (free < n) {
+            return false;
+        }
+        free -= n;
+        return true;
+    }
+    void Give(size_t n) {
+        if (n == 0) {
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            free += n;
+        }
+        freed.notify_all();
+    }
+};
+
+Budget& InputBudget() {
+    static Budget* budget = new Budget;  // never destroyed: inputs may outlive static objects
+    return *budget;
+}
+
 // Reads straight into the growing buffer, so each byte is copied once; `expected` (the size a
 // regular file says it has, 0 when unknown) lets the first read take the whole file and keeps a
 // small file's buffer small. A file that grows or shrinks while it is read is still read to its
 // real end.
 static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* error) {
     bytes.Clear();
+    Budget& budget = InputBudget();
+    std::unique_lock<std::mutex> unknown(budget.unknownSize, std::defer_lock);
+    if (expected == 0) {
+        unknown.lock();
+    }
+    // Room in the budget for the input to hold `total` bytes.
+    const auto hold = [&](size_t total) {
+        if (bytes.Budgeted() >= total) {
+            return true;
+        }
+        const size_t more = total - bytes.Budgeted();
+        if (unknown.owns_lock() || bytes.Budgeted() == 0) {
+            budget.Take(more);
+        } else if (!budget.TryTake(more)) {
+            // A file of known size that grew while it was read, with the room taken: waiting
+            // here could wait for a reader that waits for this one.
+            return false;
+        }
+        bytes.AddBudgeted(more);
+        return true;
+    };
     // One byte more than expected, so the read that finds the end needs no larger buffer.
-    if (!bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk)) {
+    if (!hold(expected + 1) || !bytes.Reserve(expected > 0 ? expected + 1 : kReadChunk)) {
         return NoMemory(error);
     }
     while (true) {
@@ -59,7 +132,13 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
                 return NoMemory(error);
             }
         }
-        ssize_t got = ::read(fd, bytes.Room(), bytes.Capacity() - bytes.size());
+        const size_t room = std::min(bytes.Capacity() - bytes.size(), kReadChunk);
+        const size_t want =
+            expected > 0 && bytes.size() < expected + 1 ? expected + 1 - bytes.size() : room;
+        if (!hold(bytes.size() + want)) {
+            return NoMemory(error);
+        }
+        ssize_t got = ::read(fd, bytes.Room(), std::min(want, bytes.Capacity() - bytes.size()));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -74,115 +153,8 @@ static bool ReadFd(int fd, size_t expected, InputBytes& bytes, std::string* erro
             return TooLarge(error);
         }
     }
+    bytes.KeepBudgetedToSize();
     return true;
-}
-
-// A mapped input turns into SIGBUS at the first touch of a page that a truncation of the file
-// took away. Each mapping has a slot here; the handler puts zero pages in place of a watched
-// mapping, notes that its file shrank and lets the access run again. A bus error anywhere else
-// gets the action that was there before.
-//
-// Batches map inputs on several threads at once. A slot is claimed by one compare-exchange of
-// its owner flag, and its range is written under a sequence count that is odd while the range
-// changes: the handler, which may run on any thread at any moment, reads a range only when the
-// count was even and unchanged around the read, so it never pairs one mapping's start with
-// another's length. The faulting thread's own mapping stays in its slot while it faults, so the
-// range it finds stays valid while the handler replaces its pages.
-constexpr int kGuardSlots = 64;
-
-struct MapGuard {
-    std::atomic<bool> owned{false};
-    std::atomic<uint64_t> sequence{0};
-    std::atomic<uintptr_t> begin{0};
-    std::atomic<size_t> length{0};
-    std::atomic<bool> shrank{false};
-};
-
-MapGuard guards[kGuardSlots];
-struct sigaction previousBusAction {};
-
-static_assert(std::atomic<uintptr_t>::is_always_lock_free &&
-                  std::atomic<bool>::is_always_lock_free &&
-                  std::atomic<uint64_t>::is_always_lock_free &&
-                  std::atomic<size_t>::is_always_lock_free,
-              "the bus error handler may only touch lock-free atomics");
-
-// The slot's range as one consistent pair; waits out a writer on another thread.
-void ReadRange(const MapGuard& guard, uintptr_t* begin, size_t* length) {
-    while (true) {
-        const uint64_t before = guard.sequence.load(std::memory_order_acquire);
-        if (before % 2 == 0) {
-            *begin = guard.begin.load(std::memory_order_acquire);
-            *length = guard.length.load(std::memory_order_acquire);
-            if (guard.sequence.load(std::memory_order_acquire) == before) {
-                return;
-            }
-        }
-    }
-}
-
-void WriteRange(MapGuard& guard, uintptr_t begin, size_t length) {
-    guard.sequence.fetch_add(1, std::memory_order_acq_rel);
-    guard.begin.store(begin, std::memory_order_release);
-    guard.length.store(length, std::memory_order_release);
-    guard.sequence.fetch_add(1, std::memory_order_acq_rel);
-}
-
-void OnBusError(int signal, siginfo_t* info, void*) {
-    const auto at = reinterpret_cast<uintptr_t>(info->si_addr);
-    if (info->si_code > 0) {  // raised by a fault, not sent by kill()
-        for (MapGuard& guard : guards) {
-            uintptr_t begin = 0;
-            size_t length = 0;
-            ReadRange(guard, &begin, &length);
-            if (begin == 0 || at < begin || at - begin >= length) {
-                continue;
-            }
-            void* zeros = ::mmap(reinterpret_cast<void*>(begin), length, PROT_READ,
-                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-            if (zeros == MAP_FAILED) {
-                break;
-            }
-            guard.shrank.store(true);
-            return;
-        }
-    }
-    ::sigaction(signal, &previousBusAction, nullptr);
-    // A fault happens again on return and meets the previous action; a sent signal is sent again.
-    if (info->si_code <= 0) {
-        ::raise(signal);
-    }
-}
-
-bool InstallBusHandler() {
-    struct sigaction action {};
-    action.sa_sigaction = OnBusError;
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    return ::sigaction(SIGBUS, &action, &previousBusAction) == 0;
-}
-
-int TakeGuard(const void* begin, size_t length) {
-    // Installed once, by whichever thread maps first; the others wait for it.
-    static const bool installed = InstallBusHandler();
-    if (!installed) {
-        return -1;
-    }
-    for (int i = 0; i < kGuardSlots; ++i) {
-        bool expected = false;
-        if (!guards[i].owned.compare_exchange_strong(expected, true, std::memory_order_acq_rel)) {
-            continue;
-        }
-        guards[i].shrank.store(false);
-        WriteRange(guards[i], reinterpret_cast<uintptr_t>(begin), length);
-        return i;
-    }
-    return -1;
-}
-
-void ReleaseGuard(int slot) {
-    WriteRange(guards[slot], 0, 0);
-    guards[slot].owned.store(false, std::memory_order_release);
 }
 
 // The mode a newly created file gets: what the umask leaves of read and write for everyone.
@@ -210,56 +182,17 @@ InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
     if (this == &other) {
         return *this;
     }
-    Unmap();
     FreeBuffer();
     buffer_ = std::exchange(other.buffer_, nullptr);
     capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    guard_ = std::exchange(other.guard_, -1);
     size_ = std::exchange(other.size_, 0);
+    budgeted_ = std::exchange(other.budgeted_, 0);
     return *this;
 }
 
-bool InputBytes::Shrank() const { return guard_ >= 0 && guards[guard_].shrank.load(); }
-
 void InputBytes::Clear() {
-    Unmap();
     size_ = 0;
-}
-
-// A mapping costs no copy of the file and no fresh pages to copy it into: for a picture of many
-// megabytes that is most of what reading it costs. It is not populated here: the threads that
-// convert a large picture fault in the parts they read side by side, which takes a fraction of
-// the time one thread takes to map all of it first.
-bool InputBytes::Map(int fd, size_t size) {
-    if (size == 0) {
-        return false;
-    }
-    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (at == MAP_FAILED) {
-        return false;
-    }
-    const int slot = TakeGuard(at, size);
-    if (slot < 0) {
-        ::munmap(at, size);
-        return false;
-    }
-    Clear();
-    mapped_ = static_cast<const uint8_t*>(at);
-    guard_ = slot;
-    size_ = size;
-    return true;
-}
-
-void InputBytes::Unmap() {
-    if (!mapped_) {
-        return;
-    }
-    ReleaseGuard(guard_);
-    ::munmap(const_cast<uint8_t*>(mapped_), size_);
-    mapped_ = nullptr;
-    guard_ = -1;
-    size_ = 0;
+    KeepBudgetedToSize();
 }
 
 // The buffer is an anonymous mapping that grows in place or moves without a copy: growing never
@@ -280,7 +213,20 @@ bool InputBytes::Reserve(size_t capacity) {
     return true;
 }
 
+size_t InputBytes::Budgeted() const { return budgeted_; }
+
+void InputBytes::AddBudgeted(size_t n) { budgeted_ += n; }
+
+void InputBytes::KeepBudgetedToSize() {
+    if (budgeted_ > size_) {
+        InputBudget().Give(budgeted_ - size_);
+        budgeted_ = size_;
+    }
+}
+
 void InputBytes::FreeBuffer() {
+    InputBudget().Give(budgeted_);
+    budgeted_ = 0;
     if (buffer_ != nullptr) {
         ::munmap(buffer_, capacity_);
     }
@@ -294,9 +240,6 @@ bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string
         return false;
     }
     bytes.assign(read.begin(), read.end());
-    if (read.Shrank()) {
-        return Fail(error, kInputShrank);
-    }
     return true;
 }
 
@@ -319,10 +262,6 @@ bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error) {
             return TooLarge(error);
         }
         expected = static_cast<size_t>(st.st_size);
-        if (bytes.Map(fd, expected)) {
-            ::close(fd);
-            return true;
-        }
     }
     bool ok = ReadFd(fd, expected, bytes, error);
     ::close(fd);
@@ -339,6 +278,7 @@ constexpr const char* kDescriptorPaths[] = {"/dev/fd/", "/proc/", "/dev/stdout",
 constexpr int kMaxLinks = 40;
 
 bool streamMissing[kStandardStreams] = {};
+#ifdef PCX_TOOL_TEST_HOOKS
 std::atomic<int64_t> outputAllowance{-1};
 int outputFault = 0;
 std::mutex allowanceMutex;
@@ -374,6 +314,21 @@ void ReturnAllowance(size_t unused) {
         outputAllowance.store(outputAllowance.load() + static_cast<int64_t>(unused));
     }
 }
+
+// Whether the limit leaves room for `size` bytes at once, as claiming their space would.
+bool AllowanceHolds(int64_t size) {
+    const int64_t left = outputAllowance.load();
+    if (left >= 0 && left < size) {
+        errno = outputFault;
+        return false;
+    }
+    return true;
+}
+#else
+bool TakeAllowance(size_t*) { return true; }
+void ReturnAllowance(size_t) {}
+bool AllowanceHolds(int64_t) { return true; }
+#endif
 
 // Every byte of every output goes through here, writeOnce(at, size) being one system call, so a
 // failed write is always seen and tests can make one fail.
@@ -460,50 +415,128 @@ bool FollowLinks(std::string path, std::string* end) {
     return false;
 }
 
-// Copies the finished file over the start of the target and cuts the target to its length,
-// keeping the target's identity (its inode, links, owner and mode). The space is claimed first,
-// so a disk too full for the new content fails before the old content is touched.
+// The finished file copied into the target in place (see pcxkit::files::CopyInPlace), through
+// the writes every output takes.
 bool CopyInto(int from, int to) {
     struct stat st {};
-    if (::fstat(from, &st) != 0) {
+    if (::fstat(from, &st) != 0 || !AllowanceHolds(st.st_size)) {
         return false;
     }
-    if (outputAllowance.load() >= 0 && outputAllowance.load() < st.st_size) {
-        errno = outputFault;
+    return pcxkit::files::CopyInPlace(from, to, WriteAllAt);
+}
+
+// The temporary files the tool has made and not yet put in place or dropped, so that a signal
+// that stops the tool can take them away. The signals are taken by a thread of their own rather
+// than a handler, so the clean-up may lock and allocate: it holds `mutex` from then on, which
+// keeps every other thread from making or renaming a temporary while the tool ends.
+struct Registry {
+    std::mutex mutex;
+    std::set<std::string> temporaries;
+    // Held shared while a result is copied into an old file, and by the clean-up to wait for
+    // such copies to end: an output is never left half old and half new.
+    std::shared_mutex copying;
+};
+Registry registry;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int MakeTemporary(std::string& name) {
+    std::lock_guard lock(registry.mutex);
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        registry.temporaries.insert(name);
+    }
+    return fd;
+}
+
+bool PutInPlace(const std::string& temp, const std::string& target) {
+    std::lock_guard lock(registry.mutex);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
         return false;
     }
-    if (st.st_size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT)) {
-        return false;
+    registry.temporaries.erase(temp);
+    return true;
+}
+
+void DropTemporary(const std::string& temp) {
+    std::lock_guard lock(registry.mutex);
+    ::unlink(temp.c_str());
+    registry.temporaries.erase(temp);
+}
+
+[[noreturn]] void StopBy(int signal) {
+    registry.copying.lock();
+    registry.mutex.lock();
+    for (const std::string& temp : registry.temporaries) {
+        ::unlink(temp.c_str());
     }
-    if (::lseek(from, 0, SEEK_SET) != 0 || ::lseek(to, 0, SEEK_SET) != 0) {
-        return false;
-    }
-    std::vector<uint8_t> block(kReadChunk);
-    while (true) {
-        const ssize_t n = ::read(from, block.data(), block.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (!WriteAllTo(to, block.data(), static_cast<size_t>(n))) {
-            return false;
-        }
-    }
-    return ::ftruncate(to, st.st_size) == 0 && ::fsync(to) == 0;
+    std::fflush(stderr);
+    // With the default action the signal ends the whole process, and whoever started the tool
+    // sees it ended by that signal.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signal, &byDefault, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);  // only should the signal somehow not end the process
 }
 
 }  // namespace
 
+void RemoveTemporariesOnSignals() {
+    sigset_t caught;
+    sigemptyset(&caught);
+    for (int signal : kStopSignals) {
+        struct sigaction now {};
+        // A signal the tool was started with ignored (nohup) stays ignored.
+        if (::sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+            sigaddset(&caught, signal);
+        }
+    }
+    // Blocked in this thread, the signals are blocked in every thread it starts later: they
+    // wait for the one that takes them.
+    if (::pthread_sigmask(SIG_BLOCK, &caught, nullptr) != 0) {
+        return;
+    }
+    std::thread([caught] {
+        int signal = 0;
+        while (::sigwait(&caught, &signal) != 0) {
+        }
+        StopBy(signal);
+    }).detach();
+}
+
+bool IdentifyFile(const std::string& path, FileId* id) {
+    struct stat st {};
+    if ((path == kStdName ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st)) != 0) {
+        return false;
+    }
+    id->device = static_cast<uint64_t>(st.st_dev);
+    id->inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+std::vector<NamedFile> IdentifyFiles(const std::vector<std::string>& paths) {
+    std::vector<NamedFile> files;
+    for (const std::string& path : paths) {
+        NamedFile file{InputName(path), {}};
+        if (IdentifyFile(path, &file.id)) {
+            files.push_back(std::move(file));
+        }
+    }
+    return files;
+}
+
+#ifdef PCX_TOOL_TEST_HOOKS
 void FailOutputWritesAfter(int64_t bytes, int error) {
     outputAllowance.store(bytes < 0 ? -1 : bytes);
     outputFault = error;
 }
+#endif
 
 bool CheckOutputFolder(const std::string& dir, std::string* error) {
     struct stat st {};
@@ -611,7 +644,7 @@ bool Output::OpenDescriptor(const std::string& path, std::string* error) {
 
 bool Output::OpenTemporary(const std::string& target, const struct stat* old, std::string* error) {
     std::string name = DirectoryOf(target) + "/" + kTempName;
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = MakeTemporary(name);
     if (fd < 0) {
         return Fail(error,
                     "it cannot be written: no file can be made beside it: " + SystemReason());
@@ -621,10 +654,11 @@ bool Output::OpenTemporary(const std::string& target, const struct stat* old, st
     target_ = target;
     if (old == nullptr) {
         ::fchmod(fd, CreationMode());
-    } else if (kind_ == Kind::Replace) {
-        // The owner first: a change of owner clears the set-user and set-group bits.
-        const bool owner = ::fchown(fd, old->st_uid, old->st_gid) == 0;
-        ::fchmod(fd, old->st_mode & (owner ? 07777 : 0777));
+    } else if (kind_ == Kind::Replace &&
+               !pcxkit::files::CarryAttributes(target.c_str(), *old, fd)) {
+        // A new file without the old one's owner or access list would widen or narrow who may
+        // read the picture: the result goes into the old file instead, which keeps them.
+        kind_ = Kind::CopyInto;
     }
     if (!OpenStream(fd, error)) {
         Abort();
@@ -791,7 +825,12 @@ bool Output::Commit(std::string* error) {
     if (kind_ == Kind::CopyInto) {
         const int from = ::open(temp_.c_str(), O_RDONLY | O_CLOEXEC);
         const int to = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        bool copied = from >= 0 && to >= 0 && CopyInto(from, to);
+        bool copied = false;
+        if (from >= 0 && to >= 0) {
+            // A signal that would stop the tool half-way waits for the copy to end.
+            std::shared_lock whole(registry.copying);
+            copied = CopyInto(from, to);
+        }
         reason = copied ? "" : SystemReason();
         if (to >= 0 && ::close(to) != 0 && copied) {
             copied = false;
@@ -803,7 +842,7 @@ bool Output::Commit(std::string* error) {
         Abort();
         return copied || Fail(error, "writing failed: " + reason);
     }
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (!PutInPlace(temp_, target_)) {
         reason = SystemReason();
         Abort();
         return Fail(error, "the finished file cannot be put in place: " + reason);
@@ -817,7 +856,7 @@ void Output::Abort() {
     CloseFile();
     failedErrno_ = 0;
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        DropTemporary(temp_);
         temp_.clear();
     }
     kind_ = Kind::None;

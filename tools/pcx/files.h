@@ -17,16 +17,14 @@ namespace pcxtool {
 // Inputs are read whole; larger ones are refused rather than exhausting memory.
 constexpr size_t kMaxInputBytes = size_t{1} << 30;
 
-// Why an input is refused when its file was truncated while the tool read it.
-constexpr const char* kInputShrank = "it became shorter while it was being read";
-
 // The name used in messages: "-" reads as "standard input".
 std::string InputName(const std::string& path);
 std::string OutputName(const std::string& path);
 
-// A whole input in memory: a regular file is mapped, anything else (standard input, a pipe) is
-// read into a buffer. The buffer is not cleared before the read fills it: for a large picture,
-// clearing would cost as much as the read itself.
+// A whole input in memory. It is read, never mapped: a mapped file that someone else cuts short
+// while the tool works on it turns every touch of the lost pages into a bus error, and reading
+// the largest input the tool takes costs a fraction of converting it. The buffer is not cleared
+// before the read fills it: for a large picture, clearing would cost as much as the read itself.
 class InputBytes {
 public:
     InputBytes() = default;
@@ -34,21 +32,14 @@ public:
     InputBytes& operator=(const InputBytes&) = delete;
     InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
     InputBytes& operator=(InputBytes&& other) noexcept;
-    ~InputBytes() {
-        Unmap();
-        FreeBuffer();
-    }
+    ~InputBytes() { FreeBuffer(); }
 
-    const uint8_t* data() const { return mapped_ ? mapped_ : buffer_; }
+    const uint8_t* data() const { return buffer_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const uint8_t& operator[](size_t i) const { return data()[i]; }
-    const uint8_t* begin() const { return data(); }
-    const uint8_t* end() const { return data() + size_; }
-
-    // Whether the mapped file became shorter after it was mapped. The bytes then read as zeros
-    // instead of killing the process, and whatever was made from them must be thrown away.
-    bool Shrank() const;
+    const uint8_t& operator[](size_t i) const { return buffer_[i]; }
+    const uint8_t* begin() const { return buffer_; }
+    const uint8_t* end() const { return buffer_ + size_; }
 
     // Room for at least `capacity` bytes, keeping the first size() of them; false when there is
     // no memory for it (nothing changed then).
@@ -58,33 +49,38 @@ public:
     void Grow(size_t added) { size_ += added; }
     void Clear();
 
-    // Maps `size` bytes of the open regular file; false (and nothing changed) when it cannot.
-    bool Map(int fd, size_t size);
+    // The bytes of the inputs' shared memory budget this input holds (see ReadInput), given
+    // back when its buffer is freed.
+    size_t Budgeted() const;
+    void AddBudgeted(size_t n);
+    // Gives back what the input holds of the budget beyond its size.
+    void KeepBudgetedToSize();
 
 private:
-    void Unmap();
     void FreeBuffer();
 
     uint8_t* buffer_ = nullptr;  // an anonymous mapping of capacity_ bytes
     size_t capacity_ = 0;
-    const uint8_t* mapped_ = nullptr;
-    int guard_ = -1;  // the slot that watches the mapping for the file shrinking
     size_t size_ = 0;
+    size_t budgeted_ = 0;
 };
 
-// Reads the whole file (or standard input). False with *error a phrase on failure.
+// Reads the whole file (or standard input). False with *error a phrase on failure. The inputs
+// held at once, on every thread together, take no more than one input at the limit: a read
+// waits for room.
 bool ReadInput(const std::string& path, InputBytes& bytes, std::string* error);
 bool ReadInput(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);
 
 // Where a command's result goes. A regular file (also one reached through symbolic links: the
 // target is replaced, the links stay) is written under a short temporary name in its directory
-// and put in place by Commit only once complete, with the old file's permission bits and, where
-// the system permits, its owner; a file with several hard links gets the finished content copied
-// into it instead, so that every name keeps showing it. Anything else that can be opened for
-// writing (a device, a FIFO, a terminal, standard output) is written straight through and never
-// replaced. Open refuses, before any work is done, what a shell redirection would refuse: a
-// directory, a missing directory, a file that may not be written; a file whose permission bits
-// allow no writing at all counts as one that may not be written even for a user who could
+// and put in place by Commit only once complete, with the old file's owner, group, permission
+// bits, access control list and user attributes; a file with several hard links, or one whose
+// owner or attributes the new file cannot be given, gets the finished content copied into it
+// instead, so that every name keeps showing it and nothing it carries is lost. Anything else that
+// can be opened for writing (a device, a FIFO, a terminal, standard output) is written straight
+// through and never replaced. Open refuses, before any work is done, what a shell redirection would
+// refuse: a directory, a missing directory, a file that may not be written; a file whose permission
+// bits allow no writing at all counts as one that may not be written even for a user who could
 // override them.
 class Output {
 public:
@@ -153,8 +149,33 @@ void GuardStandardStreams();
 // *error a phrase, when a write failed or the tool was started without a standard output.
 bool FinishStandardOutput(std::string* error);
 
+// Which file a path names, after following links: a device and inode number.
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+// The file `path` names ("-": what standard input is); false when there is none.
+bool IdentifyFile(const std::string& path, FileId* id);
+
+// An input as the messages name it, and the file it is.
+struct NamedFile {
+    std::string name;
+    FileId id;
+};
+// The files of the paths that name one; those that name none are left out.
+std::vector<NamedFile> IdentifyFiles(const std::vector<std::string>& paths);
+
+// From now on SIGINT, SIGTERM and SIGHUP (those not ignored) make the tool remove every
+// temporary file it has made and then end by that same signal, as if it had not caught it. A
+// copy into an output in place is finished first, so each output is either the old file or the
+// new one. Called once, before any other thread is started.
+void RemoveTemporariesOnSignals();
+
+#ifdef PCX_TOOL_TEST_HOOKS
 // Tests: from now on outputs take at most this many more bytes and then fail with `error` (as a
 // full disk does); a negative figure lifts the limit.
 void FailOutputWritesAfter(int64_t bytes, int error);
+#endif
 
 }  // namespace pcxtool

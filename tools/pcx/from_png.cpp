@@ -29,6 +29,9 @@ namespace {
 // picture read whole, so memory stays bounded whatever the picture.
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 
+constexpr char kSamplesCut[] =
+    "its 16-bit samples are cut to 8 bits, so the PCX file does not hold the picture exactly";
+
 // Where the bytes of one PCX file go: true while they arrive. errno tells why not.
 using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
 
@@ -65,11 +68,12 @@ Made EncodeHeld(const pcxkit::Image& fitted, const pcxkit::PcxKind& kind, bool c
 
 // The whole picture read, reduced, fitted and encoded.
 Made MakeFromHeld(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
-                  const ByteSink& sink) {
+                  const ByteSink& sink, bool& samplesCut) {
     pcxkit::Image image;
     std::string error;
-    const bool read = LooksLikePnm(bytes) ? ReadPnmImage(bytes, image, &error, options.maxPixels)
-                                          : ReadPngImage(bytes, image, &error, options.maxPixels);
+    const bool read = LooksLikePnm(bytes)
+                          ? ReadPnmImage(bytes, image, &error, options.maxPixels)
+                          : ReadPngImage(bytes, image, &error, options.maxPixels, &samplesCut);
     if (!read) {
         ReportError(InputName(in), error);
         return Made::Failed;
@@ -115,7 +119,7 @@ Guess GuessKind(const pcxkit::Palette& palette, const Options& options) {
 // An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
 // turned out wrong, or the PNG is one that only gives its rows all at once.
 Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
-                      const ByteSink& sink) {
+                      const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
     std::string error;
     if (!reader.Open(bytes, options.maxPixels, &error, true)) {
@@ -210,7 +214,122 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     if ((!settled && !Put(sink, held)) || !Put(sink, trailer)) {
         return Made::WriteFailed;
     }
+    samplesCut = reader.SamplesCut();
     return Made::Done;
+}
+
+// An opaque RGB PNG of more than 256 colours, which becomes a 24-bit PCX file as it is: its rows
+// are encoded on other cores as they are read, and the file written as it grows.
+Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
+                         const Options& options, const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    // A PNG is at most 32767 pixels wide (Open refuses more), and so a line of this kind holds
+    // every row.
+    const pcxkit::PcxKind& kind = *pcxkit::KindByName("rgb");
+    const pcxkit::PcxEncoder encoder(kind, shape.width, shape.height, shape.palette,
+                                     !options.uncompressed, shape.dpiX, shape.dpiY);
+    std::vector<uint8_t> header, trailer;
+    encoder.AppendHeader(header);
+    encoder.AppendTrailer(trailer);
+    if (!Put(sink, header)) {
+        return Made::WriteFailed;
+    }
+    RowForm form;
+    form.width = shape.width;
+    form.rowBytes = shape.RowBytes();
+    bool writeFailed = false;
+    RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
+        writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
+        return !writeFailed;
+    });
+    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
+    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        const int count = std::min(rows.BatchRows(), shape.height - y);
+        for (int i = 0; i < count; ++i) {
+            pointers[size_t(i)] = batch.Row(i);
+        }
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            rows.Finish();
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        rows.Submit(batch, y, count);
+    }
+    if (!rows.Finish() || writeFailed || !Put(sink, trailer)) {
+        return Made::WriteFailed;
+    }
+    samplesCut = reader.SamplesCut();
+    return Made::Done;
+}
+
+// An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
+// read: the picture is held once, as indices, never in true colour. ReadWhole when it turns
+// out to have more colours (a photograph does within its first rows), when a true-colour kind
+// is asked for, or when the PNG gives its rows only all at once.
+Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                  const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced()) {
+        return Made::ReadWhole;
+    }
+    if (options.kind == "rgb") {
+        // Of few colours or many, the picture is written as it is.
+        return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+    }
+    if (pcxkit::KindByName(options.kind) != nullptr &&
+        pcxkit::KindByName(options.kind)->format != pcxkit::PixelFormat::Indexed) {
+        return Made::ReadWhole;
+    }
+    pcxkit::Image indexed = shape;
+    indexed.format = pcxkit::PixelFormat::Indexed;
+    indexed.pixels.resize(size_t(shape.width) * size_t(shape.height));
+    constexpr int kBatchRows = 16;
+    const size_t rgbRow = shape.RowBytes();
+    std::vector<uint8_t> rgb(rgbRow * kBatchRows);
+    std::vector<uint8_t*> pointers(kBatchRows);
+    for (int i = 0; i < kBatchRows; ++i) {
+        pointers[size_t(i)] = rgb.data() + size_t(i) * rgbRow;
+    }
+    pcxkit::ColourNumbering numbering;
+    for (int y = 0; y < shape.height; y += kBatchRows) {
+        const int count = std::min(kBatchRows, shape.height - y);
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        if (!numbering.Number(rgb.data(), pcxkit::kRgbBytes, size_t(shape.width) * size_t(count),
+                              indexed.pixels.data() + size_t(y) * size_t(shape.width))) {
+            // More than 256 colours: a 24-bit picture, unless another kind was asked for.
+            if (!options.kind.empty()) {
+                return Made::ReadWhole;
+            }
+            indexed = pcxkit::Image{};
+            return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+        }
+    }
+    indexed.palette = numbering.Finish(indexed.pixels);
+    samplesCut = reader.SamplesCut();
+    const pcxkit::PcxKind* kind = options.kind.empty() ? &pcxkit::SmallestExactKind(indexed)
+                                                       : pcxkit::KindByName(options.kind);
+    pcxkit::Image fitted;
+    if (!pcxkit::FitToKind(std::move(indexed), *kind, fitted, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    return EncodeHeld(fitted, *kind, !options.uncompressed, sink);
 }
 
 // The PCX file of one input picture, into the sink; reports what goes wrong but a failed write.
@@ -222,13 +341,18 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
         return Made::Failed;
     }
     const std::span<const uint8_t> all(bytes.data(), bytes.size());
-    Made made = LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink);
-    if (made == Made::ReadWhole) {
-        made = MakeFromHeld(all, in, options, sink);
+    bool samplesCut = false;
+    Made made =
+        LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
+    if (made == Made::ReadWhole && !LooksLikePnm(all)) {
+        made = StreamRgbPng(all, in, options, sink, samplesCut);
     }
-    if (made == Made::Done && bytes.Shrank()) {
-        ReportError(InputName(in), kInputShrank);
-        return Made::Failed;
+    if (made == Made::ReadWhole) {
+        made = MakeFromHeld(all, in, options, sink, samplesCut);
+    }
+    if (made == Made::Done && samplesCut) {
+        // Written all the same: 8 bits a sample is the most a PCX file holds.
+        ReportNote(InputName(in), kSamplesCut);
     }
     return made;
 }
@@ -249,6 +373,9 @@ int Unwritten(const std::string& out, Output& output, int error) {
 }  // namespace
 
 int RunFromPng(const std::string& in, const std::string& out, const Options& options) {
+    if (RefuseInputAsOutput(in, {out}, options)) {
+        return kExitBadFile;
+    }
     // The output is checked before the picture is read.
     Output output;
     if (!OpenOutput(out, output)) {
@@ -291,6 +418,11 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
     if (inputs.size() > pcxkit::kDcxMaxPages) {
         ReportError(OutputName(out),
                     "a DCX file holds at most 1023 pages, not " + std::to_string(inputs.size()));
+        return kExitBadFile;
+    }
+    Options all = options;
+    all.inputs = IdentifyFiles(inputs);
+    if (RefuseInputAsOutput(inputs.front(), {out}, all)) {
         return kExitBadFile;
     }
     Output output;

@@ -1,4 +1,5 @@
 // pcx info: what a file says about itself and what is wrong with it, as text or as JSON.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -78,6 +79,23 @@ std::string Json(const std::string& s) {
     return out + "\"";
 }
 
+// printf into the end of a string.
+[[gnu::format(printf, 2, 3)]] void Appendf(std::string& out, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n > 0) {
+        const size_t at = out.size();
+        out.resize(at + size_t(n) + 1);
+        std::vsnprintf(out.data() + at, size_t(n) + 1, format, again);
+        out.resize(at + size_t(n));
+    }
+    va_end(again);
+}
+
 // What is known of one picture: its header when there is one, else only the problem.
 struct PageReport {
     std::string name;
@@ -146,11 +164,12 @@ void PrintText(const PageReport& r, const Options& o) {
     }
 }
 
-void PrintJson(const PageReport& r, const Options& o, const char* indent) {
+void AppendJson(std::string& out, const PageReport& r, const Options& o, const char* indent) {
     const pcxkit::TPcxHeader& h = r.p.header;
-    std::printf("%s{\"name\": %s, \"size\": %zu", indent, Json(r.name).c_str(), r.fileSize);
+    Appendf(out, "%s{\"name\": %s, \"size\": %zu", indent, Json(r.name).c_str(), r.fileSize);
     if (r.haveHeader) {
-        std::printf(
+        Appendf(
+            out,
             ", \"version\": %d, \"encoding\": %d, \"bitsPerPixel\": %d, \"planes\": %d, "
             "\"bytesPerLine\": %u, \"window\": [%d, %d, %d, %d], \"resolutionFields\": [%d, %d], "
             "\"paletteInfo\": %d",
@@ -161,26 +180,54 @@ void PrintJson(const PageReport& r, const Options& o, const char* indent) {
     }
     if (r.opened) {
         const pcxkit::PcxPicture& p = r.p;
-        std::printf(
+        Appendf(
+            out,
             ", \"kind\": %s, \"kindName\": %s, \"width\": %d, \"height\": %d, \"complete\": %s, "
             "\"unusedBytes\": %zu",
             Json(pcxkit::KindName(*p.kind)).c_str(), Json(p.kind->name).c_str(), p.width, p.height,
             p.Complete() ? "true" : "false", p.UnusedBytes());
         if (p.dpiX > 0) {
-            std::printf(", \"dpi\": [%d, %d]", p.dpiX, p.dpiY);
+            Appendf(out, ", \"dpi\": [%d, %d]", p.dpiX, p.dpiY);
         }
-        std::printf(", \"palette\": {\"source\": %s, \"entries\": %d",
-                    Json(SourceName(p.palette.source)).c_str(), p.palette.entries);
+        Appendf(out, ", \"palette\": {\"source\": %s, \"entries\": %d",
+                Json(SourceName(p.palette.source)).c_str(), p.palette.entries);
         if (o.listPalette) {
-            std::printf(", \"colours\": [");
+            Appendf(out, ", \"colours\": [");
             for (int i = 0; i < p.palette.entries; ++i) {
-                std::printf("%s\"%s\"", i ? ", " : "", Colour(p.palette.Entry(i)).c_str());
+                Appendf(out, "%s\"%s\"", i ? ", " : "", Colour(p.palette.Entry(i)).c_str());
             }
-            std::printf("]");
+            Appendf(out, "]");
         }
-        std::printf("}");
+        Appendf(out, "}");
     }
-    std::printf(", \"problem\": %s}", r.problem.empty() ? "null" : Json(r.problem).c_str());
+    Appendf(out, ", \"problem\": %s}", r.problem.empty() ? "null" : Json(r.problem).c_str());
+}
+
+std::vector<PageReport> ExamineAll(const std::string& name, const PcxInput& input,
+                                   const Options& o) {
+    std::vector<PageReport> reports;
+    for (size_t i = 0; i < input.pages.size(); ++i) {
+        if (o.page > 0 && i + 1 != static_cast<size_t>(o.page)) {
+            continue;
+        }
+        reports.push_back(
+            Examine(input.dcx ? name + " page " + std::to_string(i + 1) : name, input.Page(i)));
+    }
+    return reports;
+}
+
+std::string FileJson(const std::string& name, const PcxInput& input,
+                     const std::vector<PageReport>& reports, const std::string& error,
+                     const Options& o) {
+    std::string out;
+    Appendf(out, "{\"file\": %s, \"container\": \"%s\", \"pages\": [", Json(name).c_str(),
+            input.dcx ? "dcx" : "pcx");
+    for (size_t i = 0; i < reports.size(); ++i) {
+        Appendf(out, "%s\n", i ? "," : "");
+        AppendJson(out, reports[i], o, "    ");
+    }
+    Appendf(out, "], \"problem\": %s}", error.empty() ? "null" : Json(error).c_str());
+    return out;
 }
 
 // One file's report; false when the file or a page of it is bad.
@@ -191,29 +238,14 @@ bool Describe(const std::string& path, const Options& o, bool first) {
     std::vector<PageReport> reports;
     const bool loaded = LoadPcxInput(path, input, &error);
     if (loaded) {
-        for (size_t i = 0; i < input.pages.size(); ++i) {
-            if (o.page > 0 && i + 1 != static_cast<size_t>(o.page)) {
-                continue;
-            }
-            reports.push_back(
-                Examine(input.dcx ? name + " page " + std::to_string(i + 1) : name, input.Page(i)));
-        }
-        if (input.bytes.Shrank()) {
-            error = kInputShrank;
-        }
+        reports = ExamineAll(name, input, o);
     }
     bool good = error.empty();
     for (const PageReport& r : reports) {
         good = good && r.problem.empty();
     }
     if (o.json) {
-        std::printf("%s  {\"file\": %s, \"container\": \"%s\", \"pages\": [", first ? "" : ",\n",
-                    Json(name).c_str(), input.dcx ? "dcx" : "pcx");
-        for (size_t i = 0; i < reports.size(); ++i) {
-            std::printf("%s\n", i ? "," : "");
-            PrintJson(reports[i], o, "    ");
-        }
-        std::printf("], \"problem\": %s}", error.empty() ? "null" : Json(error).c_str());
+        std::printf("%s  %s", first ? "" : ",\n", FileJson(name, input, reports, error, o).c_str());
     } else {
         if (!first) {
             std::printf("\n");
@@ -244,6 +276,15 @@ bool Describe(const std::string& path, const Options& o, bool first) {
 }
 
 }  // namespace
+
+std::string InfoJson(const std::string& name, const PcxInput& input, const std::string& error,
+                     const Options& options) {
+    std::vector<PageReport> reports;
+    if (error.empty()) {
+        reports = ExamineAll(name, input, options);
+    }
+    return FileJson(name, input, reports, error, options);
+}
 
 int RunInfo(const std::vector<std::string>& files, const Options& options) {
     bool allGood = true;

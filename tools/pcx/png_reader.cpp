@@ -2,12 +2,18 @@
 // and keeps only plain locals, so a jump never skips a C++ destructor.
 #include "tools/pcx/png_reader.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
+
+#include "codec/planes.h"
 
 namespace pcxtool {
 
@@ -76,9 +82,42 @@ bool ReadSomeRows(png_structp png, uint8_t* const* rows, int count) {
     return true;
 }
 
+// 16-bit samples become their top 8 bits. That loses nothing when no two samples of the
+// picture share their top byte but differ in the low one (an 8-bit picture stored at 16 bits has
+// 0x1212 for 0x12): the low byte first seen with each top byte is kept, and any other marks
+// the picture as not held exactly. libpng's own reduction would hide that, so it is done here,
+// as the last step of each row (after libpng's expansions, which keep 16 bits).
+struct SampleCut {
+    std::array<int16_t, 256> lowOf;  // -1: not seen yet
+    bool lost = false;
+
+    SampleCut() { lowOf.fill(-1); }
+};
+
+void CutSamples(png_structp png, png_row_infop row, png_bytep data) {
+    if (row->bit_depth != 16) {
+        return;
+    }
+    auto* cut = static_cast<SampleCut*>(png_get_user_transform_ptr(png));
+    const size_t samples = size_t{row->width} * row->channels;
+    bool lost = cut->lost;
+    for (size_t i = 0; i < samples; ++i) {
+        const uint8_t top = data[2 * i];
+        const uint8_t low = data[2 * i + 1];
+        int16_t& first = cut->lowOf[top];
+        if (first != low) {
+            lost = lost || first >= 0;
+            first = first < 0 ? low : first;
+        }
+        data[i] = top;
+    }
+    cut->lost = lost;
+    // libpng sets the row's depth and size from the depth given with the transform.
+}
+
 // Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
-bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFormat& format,
-                  int& grayDepth) {
+bool PrepareImage(png_structp png, png_infop info, bool packed, SampleCut& cut,
+                  pcxkit::PixelFormat& format, int& grayDepth) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
@@ -96,7 +135,8 @@ bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFor
     }
     grayDepth = 0;
     if (depth == 16) {
-        png_set_strip_16(png);
+        png_set_read_user_transform_fn(png, CutSamples);
+        png_set_user_transform_info(png, &cut, 8, 0);
     }
     if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
         format = pcxkit::PixelFormat::Indexed;
@@ -127,6 +167,48 @@ bool PrepareImage(png_structp png, png_infop info, bool packed, pcxkit::PixelFor
     return true;
 }
 
+// A chunk's length may claim up to 2 GB, and libpng takes the memory a chunk it keeps claims
+// before it finds that the file ends long before: a PNG of 130 bytes whose tEXt, zTXt, iTXt or
+// sPLT chunk claims 2 GB took 2 GB. So every chunk the conversion has no use for is skipped
+// unread (text, profiles, suggested palettes, times, ...: all but the header, palette,
+// transparency, data and resolution), and what libpng may take for one chunk, and how many it
+// keeps, are capped well above what the chunks that are read can need.
+constexpr png_alloc_size_t kMaxChunkBytes = 1 << 20;
+constexpr png_uint_32 kMaxKeptChunks = 64;
+
+void LimitWhatIsKept(png_structp png) {
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kRead[] = "pHYs";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kRead, 1);
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    png_set_chunk_cache_max(png, kMaxKeptChunks);
+}
+
+std::string TooLarge(uint64_t width, uint64_t height) {
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a PCX picture is at most 32767 x 32767";
+}
+
+struct Size {
+    uint32_t width;
+    uint32_t height;
+};
+
+// The size in the header chunk, read before libpng does: libpng refuses a picture past the
+// limits set above in words of its own, and the user is told the limit instead.
+std::optional<Size> HeaderSize(std::span<const uint8_t> bytes) {
+    constexpr size_t kIhdrAt = kSignatureBytes + 4;
+    if (bytes.size() < kIhdrAt + 12 || std::memcmp(bytes.data() + kIhdrAt, "IHDR", 4) != 0) {
+        return std::nullopt;
+    }
+    const auto be32 = [&](size_t at) {
+        return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+               uint32_t{bytes[at + 2]} << 8 | uint32_t{bytes[at + 3]};
+    };
+    return Size{be32(kIhdrAt + 4), be32(kIhdrAt + 8)};
+}
+
 bool FailWith(std::string* error, const std::string& why) {
     if (error) {
         *error = why;
@@ -136,11 +218,134 @@ bool FailWith(std::string* error, const std::string& why) {
 
 }  // namespace
 
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels) {
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
+                          const char* command) {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels, more than the " + std::to_string(maxPixels) + " that frompng " +
+           " pixels, more than the " + std::to_string(maxPixels) + " that " + command + " " +
            (maxPixels == kDefaultMaxPngPixels ? "reads by default" : "was allowed") +
            "; --max-pixels N raises the limit";
+}
+
+// libpng inflates a PNG's data in pieces with zlib; libdeflate inflates the whole of it in about
+// half the time, but only whole: the data of every IDAT chunk side by side, and room for every
+// row. Where those two together stay small (a 4096 x 4096 picture of 8 bits a pixel takes 29 MB,
+// one of true colour three times that) the rows are inflated so and unfiltered here; anything
+// unusual about the data (a bad checksum, too little or too much of it, an unknown filter) goes
+// back to libpng, which has not read a row yet and says what is wrong as it always has.
+constexpr size_t kMaxWholeBytes = size_t{32} << 20;
+
+struct WholeRows {
+    std::unique_ptr<uint8_t[]> raw;  // every row, its filter byte first, unfiltered in place
+    size_t rowBytes = 0;             // without the filter byte
+    size_t bytesPerPixel = 1;        // of the filters
+    int depth = 8;
+    bool spread = false;  // rows of fewer than 8 bits a pixel become a byte a pixel
+    int width = 0;
+    int next = 0;  // the row ReadRows gives next
+};
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The PNG's IDAT data side by side, or false when its chunks do not read as a plain sequence.
+bool GatherData(std::span<const uint8_t> bytes, size_t most, std::vector<uint8_t>& data) {
+    size_t at = kSignatureBytes;
+    bool inData = false;
+    while (at + 12 <= bytes.size()) {
+        const size_t length = Be32(&bytes[at]);
+        const uint8_t* type = &bytes[at + 4];
+        if (length > bytes.size() - at - 12) {
+            return false;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (data.size() + length > most ||
+                libdeflate_crc32(0, type, length + 4) != Be32(type + 4 + length)) {
+                return false;
+            }
+            data.insert(data.end(), type + 4, type + 4 + length);
+            inData = true;
+        } else if (inData || std::memcmp(type, "IEND", 4) == 0) {
+            return inData;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
+uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Undoes the row's filter in place; false for a filter PNG does not have.
+bool Unfilter(uint8_t* row, const uint8_t* up, size_t n, size_t bpp) {
+    const uint8_t filter = row[0];
+    uint8_t* cur = row + 1;
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
+            }
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
+            }
+            return true;
+        case 3:
+            for (size_t i = 0; i < std::min(bpp, n); ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + (up[i] >> 1));
+            }
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
+            }
+            return true;
+        case 4:
+            for (size_t i = 0; i < std::min(bpp, n); ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
+            }
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Inflates and unfilters every row, or false (and nothing held) when libpng should read them.
+bool InflateWhole(std::span<const uint8_t> bytes, WholeRows& w, int height) {
+    const size_t stride = w.rowBytes + 1;
+    const size_t rawBytes = stride * size_t(height);
+    std::vector<uint8_t> data;
+    if (rawBytes > kMaxWholeBytes || !GatherData(bytes, kMaxWholeBytes - rawBytes, data)) {
+        return false;
+    }
+    // Not cleared first: the inflate fills every byte, or the rows are not used.
+    w.raw = std::make_unique_for_overwrite<uint8_t[]>(rawBytes);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    size_t made = 0;
+    const bool whole = inflater != nullptr &&
+                       libdeflate_zlib_decompress(inflater, data.data(), data.size(), w.raw.get(),
+                                                  rawBytes, &made) == LIBDEFLATE_SUCCESS &&
+                       made == rawBytes;
+    libdeflate_free_decompressor(inflater);
+    const std::vector<uint8_t> zeros(w.rowBytes, 0);
+    for (int y = 0; whole && y < height; ++y) {
+        uint8_t* row = w.raw.get() + size_t(y) * stride;
+        if (!Unfilter(row, y == 0 ? zeros.data() : row - stride + 1, w.rowBytes, w.bytesPerPixel)) {
+            break;
+        }
+        if (y + 1 == height) {
+            return true;
+        }
+    }
+    w.raw.reset();
+    return false;
 }
 
 struct PngReader::State {
@@ -148,6 +353,10 @@ struct PngReader::State {
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool checkIndices = false;
+    SampleCut cut;
+    std::span<const uint8_t> bytes;
+    bool tryWhole = false;  // rows may be inflated whole, on the first ReadRows
+    WholeRows whole;
 };
 
 PngReader::PngReader() = default;
@@ -185,14 +394,18 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         return FailWith(error, "there is not enough memory to read a PNG");
     }
     png_set_read_fn(png, &source, ReadFromMemory);
+    LimitWhatIsKept(png);
+    if (const auto size = HeaderSize(bytes);
+        size && (size->width > kMaxSide || size->height > kMaxSide)) {
+        return FailWith(error, TooLarge(size->width, size->height));
+    }
     if (!ReadHeader(png, info)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     if (width > kMaxSide || height > kMaxSide) {
-        return FailWith(error, "it is " + std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels; a PCX picture is at most 32767 x 32767");
+        return FailWith(error, TooLarge(width, height));
     }
     const uint64_t bits = uint64_t{png_get_bit_depth(png, info)} * png_get_channels(png, info);
     const uint64_t rawBytes = uint64_t{height} * ((uint64_t{width} * bits + 7) / 8 + 1);
@@ -209,7 +422,7 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
     pcxkit::Image& image = shape_;
     image = pcxkit::Image{};
     int grayDepth = 0;
-    if (!PrepareImage(png, info, packed, image.format, grayDepth)) {
+    if (!PrepareImage(png, info, packed, state_->cut, image.format, grayDepth)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     image.width = static_cast<int>(width);
@@ -245,6 +458,20 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
         image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
     }
+    // Rows as the PNG holds them, which need no transformation but spreading packed indices.
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (image.format == pcxkit::PixelFormat::Indexed && depth <= 8 &&
+        (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) &&
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        WholeRows& w = state_->whole;
+        w.depth = depth;
+        w.width = image.width;
+        w.rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
+        w.spread = depth < 8 && !packed;
+        state_->bytes = bytes;
+        state_->tryWhole = true;
+    }
     return true;
 }
 
@@ -254,7 +481,30 @@ bool PngReader::Interlaced() const {
 
 bool PngReader::ChecksIndices() const { return state_->checkIndices; }
 
+bool PngReader::SamplesCut() const { return state_->cut.lost; }
+
 bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
+    WholeRows& w = state_->whole;
+    if (state_->tryWhole) {
+        state_->tryWhole = false;
+        InflateWhole(state_->bytes, w, shape_.height);
+    }
+    if (w.raw != nullptr) {
+        const size_t stride = w.rowBytes + 1;
+        for (int i = 0; i < count && w.next < shape_.height; ++i, ++w.next) {
+            const uint8_t* row = w.raw.get() + size_t(w.next) * stride + 1;
+            if (w.spread) {
+                pcxkit::planes::ChunkyToPixels(row, w.depth,
+                                               std::span<uint8_t>(rows[i], size_t(w.width)));
+            } else {
+                std::memcpy(rows[i], row, w.rowBytes);
+            }
+        }
+        if (w.next == shape_.height) {
+            w.raw.reset();
+        }
+        return true;
+    }
     if (!ReadSomeRows(state_->png, rows, count)) {
         return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
     }
@@ -274,7 +524,7 @@ std::string BadIndex(size_t row, int colour, int entries) {
 }
 
 bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels) {
+                  uint64_t maxPixels, bool* samplesCut) {
     PngReader reader;
     if (!reader.Open(bytes, maxPixels, error)) {
         return false;
@@ -301,6 +551,9 @@ bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::str
                 return FailWith(error, BadIndex(i / width, image.pixels[i], image.palette.entries));
             }
         }
+    }
+    if (samplesCut) {
+        *samplesCut = reader.SamplesCut();
     }
     return true;
 }

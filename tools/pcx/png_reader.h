@@ -14,14 +14,16 @@ namespace pcxtool {
 
 // Any PNG as a picture: indexed ones keep their palette and indices, gray ones of up to 8 bits
 // become indexed in a gray ramp, others true colour; any transparency makes RGBA. 16-bit
-// samples keep their top 8 bits. pHYs in dots per metre becomes dots per inch. A picture of
-// more than maxPixels pixels is refused before any of its rows is read. False with *error a
+// samples keep their top 8 bits; *samplesCut says whether that lost anything (two samples
+// that differ only in their low byte). pHYs in dots per metre becomes dots per inch. A picture
+// of more than maxPixels pixels is refused before any of its rows is read. False with *error a
 // sentence about the PNG.
 bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels = kDefaultMaxPngPixels);
+                  uint64_t maxPixels = kDefaultMaxPngPixels, bool* samplesCut = nullptr);
 
 // Why a picture of width x height pixels is refused under the limit of maxPixels.
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels);
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
+                          const char* command = "frompng");
 
 // The same picture as ReadPngImage makes, one row after another.
 
@@ -46,6 +48,8 @@ public:
     bool Interlaced() const;
     // Whether an index may reach past the palette, which makes the PNG bad (BadIndex).
     bool ChecksIndices() const;
+    // Whether cutting 16-bit samples to 8 bits lost anything in the rows read so far.
+    bool SamplesCut() const;
     // The next `count` rows; false with *error when the PNG is damaged.
     bool ReadRows(uint8_t* const* rows, int count, std::string* error);
     // Every row at once.

@@ -180,6 +180,15 @@ bool ReadSamples(std::span<const uint8_t> bytes, Scanner& s, const Layout& l, pc
     return true;
 }
 
+struct TupleType {
+    const char* name;
+    int depth;
+};
+constexpr TupleType kTupleTypes[] = {
+    {"BLACKANDWHITE", 1},       {"GRAYSCALE", 1},       {"RGB", 3},
+    {"BLACKANDWHITE_ALPHA", 2}, {"GRAYSCALE_ALPHA", 2}, {"RGB_ALPHA", 4},
+};
+
 bool ReadPamHeader(Scanner& s, pcxkit::Image& image, Layout& l, std::string* error) {
     unsigned width = 0, height = 0;
     std::string tuple;
@@ -208,6 +217,22 @@ bool ReadPamHeader(Scanner& s, pcxkit::Image& image, Layout& l, std::string* err
     if (l.depth < 1 || l.depth > 4) {
         return Fail(
             error, "a PAM of depth " + std::to_string(l.depth) + " is none frompng reads (1 to 4)");
+    }
+    // A tuple type says what the samples mean; read as gray or colour, the samples of any other
+    // (CMYK, say) would make another picture. Without one, the depth alone tells.
+    if (!tuple.empty()) {
+        const auto known = std::find_if(std::begin(kTupleTypes), std::end(kTupleTypes),
+                                        [&](const TupleType& t) { return tuple == t.name; });
+        if (known == std::end(kTupleTypes)) {
+            return Fail(error, "its tuple type " + tuple +
+                                   " is none frompng reads (BLACKANDWHITE, GRAYSCALE or RGB, "
+                                   "each also with _ALPHA)");
+        }
+        if (known->depth != l.depth) {
+            return Fail(error, "its tuple type " + tuple + " has " + std::to_string(known->depth) +
+                                   " samples a pixel, not the " + std::to_string(l.depth) +
+                                   " its DEPTH says");
+        }
     }
     l.alpha = l.depth == 2 || l.depth == 4;
     image.width = static_cast<int>(std::min<unsigned>(width, kMaxSide + 1u));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "codec/pcx_decoder.h"
 #include "tools/pcx/files.h"
@@ -25,6 +26,8 @@ public:
                       std::string* error) = 0;
     // The file name extension of the planned output, without the dot.
     virtual const char* Extension() const = 0;
+    // Every extension Extension() may give, whatever the picture.
+    virtual std::vector<const char*> Extensions() const = 0;
     // Writes the output's header; false when writing failed.
     virtual bool Begin(Output& output) = 0;
     // One row of the picture's width of pixels; false when writing failed.

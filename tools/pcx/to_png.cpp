@@ -41,6 +41,7 @@ public:
         return true;
     }
     const char* Extension() const override { return "png"; }
+    std::vector<const char*> Extensions() const override { return {"png"}; }
     bool Begin(Output& output) override {
         return png_.Begin(output.File(), width_, height_, format_, palette_);
     }

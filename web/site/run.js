@@ -3,8 +3,10 @@
 // The query holds the machine's settings by their names without the PCXKIT_ prefix
 // (adapter=vga, heap=40000, vesa_modes=100,101, screen=800x600) and keys= with a key script:
 // with keys the program runs headless in virtual time as natively, and shots=1 collects its
-// screens. When it ends, document.title is "exit N", window.pcxkit.shots holds the screens as
+// screens. Such a run, and one on the headless display, works on a drive of its own, never the
+// visitor's. When it ends, document.title is "exit N", window.pcxkit.shots holds the screens as
 // PNG data URLs (the exit screen last) and window.pcxkit.drive() the drive's files in base64.
+// A run the visitor drives has the program's name in the title instead, and exitCode set.
 "use strict";
 
 (() => {
@@ -24,13 +26,31 @@
   const canvas = document.getElementById("screen");
   const stage = document.getElementById("stage");
   const log = document.getElementById("log");
+  const consoleRegion = document.getElementById("console");
+  const NAME = program.toUpperCase();
+  const scripted = query.has("keys") || query.get("display") === "headless";
+  // What a visitor is told to press, one line a program.
+  const HELP = {
+    vesacopy: "Any key at the prompt shows COLOR256.PCX; the next writes TESTVESA.PCX and ends it.",
+    vesashow: "It shows TESTVESA.PCX; any key ends it.",
+    vgacopy: "Any key at the prompt shows COLOR256.PCX, writes TEST256.PCX and ends it.",
+    vgashow: "It shows TEST256.PCX; any key ends it.",
+    egacopy: "It shows COLOR16.PCX; any key writes TEST16.PCX and ends it.",
+    egashow: "It shows TEST16.PCX; any key ends it.",
+    vesainfo: "Any key goes on to the next step: the mode, the framed picture, the overlay, gray.",
+    paldemo: "Any key goes on to the next of the palette operations.",
+    lookit: "Enter closes the About box; Alt+F, O opens a picture; Alt+V zooms; Alt+F, X ends. The mouse works too.",
+  };
+  // The keys a phone's keyboard lacks that each program uses.
+  const ROW = ["Escape", "Enter", "Tab", "Alt", "ArrowLeft", "ArrowUp", "ArrowDown", "ArrowRight"];
+  const ROW_LOOKIT = ROW.concat(["F10"]);
 
-  const state = { shots: [], exitCode: null, running: false, module: null };
+  const state = { shots: [], exitCode: null, running: false, module: null, opened: false };
   window.pcxkit = {
     shots: state.shots,
     exitCode: null,
     running: false,
-    drive: () => (state.module ? PcxkitDrive.snapshot(state.module.FS) : {}),
+    drive: () => (state.opened ? PcxkitDrive.snapshot() : {}),
   };
 
   function say(text) {
@@ -40,6 +60,23 @@
   function appendLog(text) {
     log.hidden = false;
     log.textContent += text + "\n";
+  }
+
+  // Every line the program writes to its console is read out by a screen reader, politely; the
+  // region keeps the last few so it does not grow with a long run.
+  const CONSOLE_LINES = 40;
+  function consoleLine(text) {
+    appendLog(text);
+    const line = document.createElement("div");
+    line.textContent = text;
+    consoleRegion.append(line);
+    while (consoleRegion.childElementCount > CONSOLE_LINES) {
+      consoleRegion.firstElementChild.remove();
+    }
+  }
+
+  function label(state) {
+    canvas.setAttribute("aria-label", NAME + " screen: " + state);
   }
 
   // --- The screen --------------------------------------------------------------------------
@@ -57,8 +94,13 @@
   function measureRoom() {
     const ratio = window.devicePixelRatio || 1;
     const box = stage.getBoundingClientRect();
+    const below = document.fullscreenElement === stage ? 0 : 16;
     const width = Math.max(Math.floor(stage.clientWidth * ratio), 1);
-    const height = Math.max(Math.floor((window.innerHeight - box.top - 16) * ratio), 1);
+    // A narrow page (a phone) shows the panel below the screen: the screen takes the width,
+    // and no more height than the shape of a monitor asks for.
+    const narrow = window.matchMedia("(max-width: 720px)").matches;
+    const tall = narrow ? stage.clientWidth * 0.75 : window.innerHeight - box.top - below;
+    const height = Math.max(Math.floor(tall * ratio), 1);
     if (width !== room.width || height !== room.height) {
       room.width = width;
       room.height = height;
@@ -71,25 +113,45 @@
   window.addEventListener("resize", measureRoom);
   new ResizeObserver(measureRoom).observe(stage);
 
-  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight) {
+  // Rows top to bottom (exclusive) of the picture changed since the last one; a new size
+  // redraws all. Only those rows are converted and put on the canvas.
+  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight, top, bottom) {
+    let first = top;
+    let last = bottom - 1;
     if (canvas.width !== width || canvas.height !== height || !image) {
       canvas.width = width;
       canvas.height = height;
       image = context.createImageData(width, height);
+      first = 0;
+      last = height - 1;
+      const px = image.data;
+      for (let i = 3; i < px.length; i += 4) {
+        px[i] = 255;
+      }
+    }
+    if (!window.pcxkit.firstFrame) {
+      window.pcxkit.firstFrame = performance.now();  // for tests/web/measure.py
     }
     const ratio = window.devicePixelRatio || 1;
     canvas.style.width = (cssWidth / ratio) + "px";
     canvas.style.height = (cssHeight / ratio) + "px";
+    // Enlarged pixels stay crisp; a picture larger than the room is shrunk with filtering.
+    canvas.classList.toggle("shrunk", cssWidth < width || cssHeight < height);
     screen.width = screenWidth;
     screen.height = screenHeight;
+    first = Math.max(first | 0, 0);
+    last = Math.min(last | 0, height - 1);
+    if (last < first) {
+      return;
+    }
     const px = image.data;
-    for (let i = 0, j = 0; j < rgb.length; i += 4, j += 3) {
+    const end = (last + 1) * width * 3;
+    for (let j = first * width * 3, i = first * width * 4; j < end; i += 4, j += 3) {
       px[i] = rgb[j];
       px[i + 1] = rgb[j + 1];
       px[i + 2] = rgb[j + 2];
-      px[i + 3] = 255;
     }
-    context.putImageData(image, 0, 0);
+    context.putImageData(image, 0, 0, 0, first, width, last - first + 1);
   }
 
   // An emulated desktop that draws its own pointer has the page's hidden over the picture.
@@ -218,26 +280,136 @@
            (e.ctrlKey && (e.key === "r" || e.key === "R"));
   }
 
+  // The combination that takes the keyboard out of the running screen to the page's controls.
+  function leavesScreen(e) {
+    return e.ctrlKey && e.altKey && e.key === "Home";
+  }
+
+  const typing = document.getElementById("typing");
+  // The program has the keyboard while the screen, the phone's typing field or nothing else
+  // has the focus; the page's controls keep their keys.
+  function toProgram(e) {
+    return e.target === canvas || e.target === typing || e.target === document.body ||
+           e.target === document.documentElement;
+  }
+
   const typed = new Map();  // what each held key typed, so its release reports the same
 
   document.addEventListener("keydown", (e) => {
-    if (!state.running || browserKey(e) || e.target.closest("input, button, a")) {
+    if (leavesScreen(e)) {
+      e.preventDefault();
+      document.getElementById(state.running ? "keyboard" : "drive-choose").focus();
       return;
+    }
+    if (!state.running || browserKey(e) || !toProgram(e) || e.isComposing ||
+        e.key === "Unidentified" || e.key === "Process") {
+      return;  // a phone's keyboard gives its characters as input instead
     }
     e.preventDefault();
     const ch = keyChar(e);
     typed.set(e.code, ch);
-    push({ kind: 1, key: e.key, ch, mods: mods(e) });
+    push({ kind: 1, key: e.key, ch, mods: mods(e) | stickyAlt() });
   });
 
   document.addEventListener("keyup", (e) => {
-    if (!state.running || browserKey(e)) {
+    if (!state.running || browserKey(e) || !typed.has(e.code)) {
       return;
     }
-    const ch = typed.has(e.code) ? typed.get(e.code) : keyChar(e);
+    const ch = typed.get(e.code);
     typed.delete(e.code);
     push({ kind: 2, key: e.key, ch, mods: mods(e) });
   });
+
+  // One press and release, as the phone's keyboard and the row of keys give them.
+  function tap(key, ch, extra) {
+    const m = (extra || 0) | stickyAlt();
+    push({ kind: 1, key, ch, mods: m });
+    push({ kind: 2, key, ch, mods: m });
+  }
+
+  // Alt on the row stays down for the next key, as phones have no way to hold two.
+  const altButton = { pressed: false, element: null };
+  function stickyAlt() {
+    if (!altButton.pressed) {
+      return 0;
+    }
+    altButton.pressed = false;
+    altButton.element.setAttribute("aria-pressed", "false");
+    return 4;
+  }
+
+  // A phone types into the field; each character goes on to the program and the field stays
+  // empty.
+  typing.addEventListener("input", (e) => {
+    if (state.running) {
+      if (e.inputType === "deleteContentBackward") {
+        tap("Backspace", 0);
+      } else if (e.inputType === "insertLineBreak") {
+        tap("Enter", 0);
+      } else {
+        for (const c of typing.value) {
+          const code = c.charCodeAt(0);
+          if (code === 0x20) {
+            tap(" ", 0);
+          } else if (code > 0x20 && code < 0x7f) {
+            tap(c, code, c >= "A" && c <= "Z" ? 1 : 0);
+          }
+        }
+      }
+    }
+    typing.value = "";
+  });
+
+  const LABELS = { Escape: "Esc", ArrowLeft: "←", ArrowUp: "↑", ArrowDown: "↓", ArrowRight: "→" };
+  const NAMES = { ArrowLeft: "Left", ArrowUp: "Up", ArrowDown: "Down", ArrowRight: "Right" };
+  function buildKeyRow() {
+    const row = document.getElementById("keyrow");
+    for (const key of program === "lookit" ? ROW_LOOKIT : ROW) {
+      const button = document.createElement("button");
+      button.type = "button";
+      button.textContent = LABELS[key] || key;
+      if (NAMES[key]) {
+        button.setAttribute("aria-label", NAMES[key]);
+      }
+      // The field keeps the focus, so the phone's keyboard stays up.
+      button.addEventListener("pointerdown", (e) => e.preventDefault());
+      if (key === "Alt") {
+        altButton.element = button;
+        button.setAttribute("aria-pressed", "false");
+        button.addEventListener("click", () => {
+          altButton.pressed = !altButton.pressed;
+          button.setAttribute("aria-pressed", String(altButton.pressed));
+        });
+      } else {
+        const ch = { Enter: 13, Escape: 27, Tab: 9 }[key] || 0;
+        button.addEventListener("click", () => state.running && tap(key, ch));
+      }
+      row.append(button);
+    }
+  }
+  buildKeyRow();
+
+  const keysPanel = document.getElementById("keys");
+  const keyboardButton = document.getElementById("keyboard");
+  keyboardButton.setAttribute("aria-expanded", "false");
+  keyboardButton.addEventListener("click", () => {
+    keysPanel.hidden = !keysPanel.hidden;
+    keyboardButton.setAttribute("aria-expanded", String(!keysPanel.hidden));
+    if (!keysPanel.hidden) {
+      typing.focus();
+    }
+  });
+
+  const fullscreenButton = document.getElementById("fullscreen");
+  if (!stage.requestFullscreen) {
+    fullscreenButton.hidden = true;
+  }
+  fullscreenButton.addEventListener("click", () => {
+    stage.requestFullscreen().then(() => canvas.focus(), (error) => appendLog(String(error)));
+  });
+  document.addEventListener("fullscreenchange", measureRoom);
+
+  document.getElementById("restart").addEventListener("click", () => location.reload());
 
   function mouse(kind) {
     return (e) => {
@@ -280,9 +452,9 @@
 
   const driveList = document.getElementById("drive-files");
 
-  // What the drive holds, by name, size and time of change: the list and the saves follow it.
+  // What the drive holds, by name, size and time of change: the list follows it.
   function driveSignature() {
-    return PcxkitDrive.files(state.module.FS).map((f) => {
+    return PcxkitDrive.files().map((f) => {
       const st = state.module.FS.stat(f.path);
       return `${f.name}:${st.size}:${+st.mtime}`;
     }).join("|");
@@ -291,7 +463,7 @@
   let shownSignature = null;
   let links = [];
   function showDrive() {
-    if (!state.module) {
+    if (!state.opened) {
       return;
     }
     const signature = driveSignature();
@@ -302,7 +474,7 @@
     links.forEach((url) => URL.revokeObjectURL(url));
     links = [];
     driveList.textContent = "";
-    for (const f of PcxkitDrive.files(state.module.FS)) {
+    for (const f of PcxkitDrive.files()) {
       const bytes = state.module.FS.readFile(f.path);
       const item = document.createElement("li");
       const link = document.createElement("a");
@@ -315,70 +487,87 @@
     }
   }
 
-  // What a program writes while it runs is saved every few seconds and when the page is hidden,
-  // one save at a time; the list follows.
+  // What a program writes while it runs is stored every few seconds, when the page is hidden
+  // and when it ends; each store first takes in what other tabs changed.
   const SAVE_EVERY_MS = 3000;
-  let saving = null;
-  let savedSignature = null;
   function save() {
-    if (!state.module || saving) {
-      return saving || Promise.resolve();
-    }
-    const signature = driveSignature();
-    if (signature === savedSignature) {
+    if (!state.opened) {
       return Promise.resolve();
     }
-    saving = PcxkitDrive.sync(state.module.FS, false)
-      .then(() => {
-        savedSignature = signature;
-      })
+    return PcxkitDrive.sync()
       .catch((error) => appendLog("the drive could not be saved: " + error))
-      .finally(() => {
-        saving = null;
-      });
-    return saving;
+      .then(showDrive);
   }
   setInterval(() => {
     if (state.running) {
-      save().then(showDrive);
+      save();
     }
   }, SAVE_EVERY_MS);
   document.addEventListener("visibilitychange", () => {
-    if (document.visibilityState === "hidden" && state.running) {
+    if (document.visibilityState === "hidden" && state.opened) {
       save();
     }
   });
 
+  // The visitor's files go onto the drive; a file that takes the place of one already there,
+  // or of another of the same upload, says so.
   async function addFiles(list) {
-    if (!state.module) {
+    if (!state.opened) {
+      appendLog("the drive is not open yet; add the files again in a moment");
       return;
     }
+    await PcxkitDrive.sync();
+    const fromUpload = new Map();
     for (const file of list) {
       try {
-        const name = PcxkitDrive.put(state.module.FS, file.name,
-                                     new Uint8Array(await file.arrayBuffer()));
-        appendLog("C:\\" + name + " added");
+        const name = PcxkitDrive.dosName(file.name);
+        const onDrive = PcxkitDrive.has(name);
+        PcxkitDrive.put(name, new Uint8Array(await file.arrayBuffer()));
+        if (fromUpload.has(name)) {
+          appendLog(`C:\\${name}: ${file.name} replaced ${fromUpload.get(name)} of the same upload`);
+        } else if (onDrive) {
+          appendLog(`C:\\${name}: ${file.name} replaced the file that was on the drive`);
+        } else {
+          appendLog(`C:\\${name} added`);
+        }
+        fromUpload.set(name, file.name);
       } catch (error) {
         appendLog(String(error.message || error));
       }
     }
     await save();
-    showDrive();
   }
 
   const chooser = document.getElementById("drive-add");
-  chooser.addEventListener("change", () => addFiles(chooser.files));
+  chooser.addEventListener("change", () => {
+    addFiles([...chooser.files]);
+    chooser.value = "";
+  });
+  document.getElementById("drive-choose").addEventListener("click", () => chooser.click());
   const dropZone = document.getElementById("drive");
   dropZone.addEventListener("dragover", (e) => e.preventDefault());
   dropZone.addEventListener("drop", (e) => {
     e.preventDefault();
-    addFiles(e.dataTransfer.files);
+    addFiles([...e.dataTransfer.files]);
   });
-  document.getElementById("drive-reset").addEventListener("click", () => {
-    PcxkitDrive.forget();
-    const again = new URLSearchParams(location.search);
-    again.delete("reset");
-    location.search = again.toString();
+  // The drop zone takes the focus so keyboards reach it; Enter there chooses files.
+  dropZone.addEventListener("keydown", (e) => {
+    if (e.target === dropZone && (e.key === "Enter" || e.key === " ")) {
+      e.preventDefault();
+      chooser.click();
+    }
+  });
+  document.getElementById("drive-reset").addEventListener("click", async () => {
+    if (!state.opened) {
+      return;
+    }
+    try {
+      await PcxkitDrive.reset();
+      appendLog("drive C: holds the sample pictures again");
+    } catch (error) {
+      appendLog("the drive could not be reset: " + error);
+    }
+    showDrive();
   });
 
   // --- The run -----------------------------------------------------------------------------
@@ -405,16 +594,19 @@
   }
 
   async function finish(code) {
+    if (state.exitCode !== null) {
+      return;
+    }
     ownPointer(false);
     state.running = false;
     window.pcxkit.running = false;
     state.exitCode = code;
-    window.pcxkit.exitCode = code;
-    await saving;
     await save();
-    showDrive();
-    say(program.toUpperCase() + " ended with status " + code + ".");
-    document.title = "exit " + code;
+    window.pcxkit.exitCode = code;
+    say(NAME + " ended with status " + code + ".");
+    label("ended with status " + code);
+    document.getElementById("restart").hidden = false;
+    document.title = scripted ? "exit " + code : NAME + " ended · pcxkit";
   }
 
   async function start() {
@@ -423,20 +615,21 @@
       document.title = "exit 2";
       return;
     }
-    document.getElementById("name").textContent = program.toUpperCase();
-    say("Loading " + program.toUpperCase() + "…");
-    const scripted = query.has("keys");
+    document.getElementById("name").textContent = NAME;
+    document.getElementById("help").textContent = HELP[program];
+    document.title = NAME + " · pcxkit";
+    label("loading");
+    say("Loading " + NAME + "…");
     PcxkitDrive.choose(scripted ? "script" : "visitor");
     if (query.get("reset") === "1" && !scripted) {
       appendLog("reset=1 applies to runs with a key script; your drive is reset by its button.");
     }
-    await PcxkitDrive.fetchSamples();
     const Module = {
       noInitialRun: false,
       arguments: [],
       thisProgram: program,
-      print: (text) => appendLog(text),
-      printErr: (text) => appendLog(text),
+      print: consoleLine,
+      printErr: consoleLine,
       pcxkitPresent: present,
       pcxkitRoom: () => {
         if (!room.version) {
@@ -452,16 +645,15 @@
       pcxkitYield: yieldTurn,
       preRun: [() => {
         Module.addRunDependency("drive");
-        PcxkitDrive.mount(Module.FS, Module.IDBFS, scripted && query.get("reset") === "1")
+        PcxkitDrive.open(Module.FS, showDrive)
           .then((warning) => {
             if (warning) {
               appendLog(warning);
             }
+          }, (error) => appendLog("the drive could not be opened: " + error))
+          .finally(() => {
+            state.opened = true;
             Object.assign(Module.ENV, environment());
-            Module.removeRunDependency("drive");
-          })
-          .catch((error) => {
-            appendLog("the drive could not be opened: " + error);
             Module.removeRunDependency("drive");
           });
       }],
@@ -470,7 +662,11 @@
         state.running = true;
         window.pcxkit.running = true;
         say(query.has("keys") ? "Running the key script…" : "Running: type at the screen.");
-        canvas.focus();
+        label("running");
+        PcxkitOffline.keep();
+        if (!scripted) {
+          canvas.focus();
+        }
         showDrive();
       },
       onExit: (code) => finish(code),
@@ -485,6 +681,9 @@
     script.src = program + ".js";
     script.onerror = () => say("The program " + program + " could not be loaded.");
     document.body.append(script);
+    // The drive's storage is opened (and a first visit's samples fetched) while the program's
+    // code loads, never before it is asked for.
+    PcxkitDrive.prepare(scripted && query.get("reset") === "1");
   }
 
   start().catch((error) => {

@@ -327,6 +327,102 @@ TEST_F(LoaderTest, WhenTheDataRunOutEveryLineIsStillMadeAndCompletedWithZeros) {
     }
 }
 
+// The rows keep being made from zeros once the data run out; the reader also says how many
+// rows, from the top, got any of the data, counting a row whose data stop part way.
+TEST_F(LoaderTest, TheReaderRecordsHowManyRowsThePictureDataReach) {
+    struct Case {
+        const char* what;
+        PcxBuilder fields;
+        uint8_t layout;
+        size_t dataBytes;  // of the plainly encoded rows
+        int32_t dataRows;
+        bool trailer = false;  // a 256-colour palette trailer after the data
+    };
+    // 256 colours: 4 bytes a row; 16 colours in four planes of 2 bytes: 8 bytes a row.
+    const Case cases[] = {
+        {"every row", Picture256(4, 40), kLayoutPacked, 160, -1},
+        {"30 whole rows of 40", Picture256(4, 40), kLayoutPacked, 120, 30},
+        {"one byte into row 31", Picture256(4, 40), kLayoutPacked, 121, 31},
+        {"the last row short by one byte", Picture256(4, 40), kLayoutPacked, 159, 40},
+        {"no data at all", Picture256(4, 40), kLayoutPacked, 0, 0},
+        {"planes on a planar screen, row 4 part way", Picture16(16, 10), kLayoutPlanar, 29, 4},
+        {"planes on a packed screen, all rows", Picture16(16, 10), kLayoutPacked, 80, -1},
+        {"bytes on a planar screen, 7 rows", Picture256(16, 10), kLayoutPlanar, 112, 7},
+        // The decoder goes on into the trailer, whose bytes are not picture data.
+        {"every row, then the trailer", Picture256(4, 40), kLayoutPacked, 160, -1, true},
+        {"30 rows, then the trailer", Picture256(4, 40), kLayoutPacked, 120, 30, true},
+        {"one byte into row 31, then the trailer", Picture256(4, 40), kLayoutPacked, 121, 31, true},
+        {"no data, only the trailer", Picture256(4, 40), kLayoutPacked, 0, 0, true},
+        {"3 rows, then the trailer, on a planar screen", Picture256(16, 10), kLayoutPlanar, 48, 3,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseScreen(c.layout);
+        const Bytes raw = RandomBytes(c.dataBytes, 3);
+        for (const bool disk : {false, true}) {
+            SCOPED_TRACE(disk ? "swap file" : "memory");
+            PcxBuilder fields = c.fields;
+            if (c.trailer) {
+                fields.Trailer(Bytes(768, 0x30));
+            }
+            auto reader = Open(fields, EncodePlain(raw));
+            ASSERT_TRUE(reader);
+            ASSERT_EQ(reader->Has256Palette, c.trailer ? 1 : 0);
+            reader->Load(disk);
+            ASSERT_EQ(PcxStatus, pcxOk);
+            EXPECT_EQ(reader->DataRows(), c.dataRows);
+            EXPECT_EQ(reader->DecodedRows(), reader->PicMaxY() + 1);
+            EXPECT_EQ(reader->Shortfall(), TLoadShortfall::None);
+            EXPECT_EQ(LinesOf(*reader->Lines).size(), static_cast<size_t>(reader->DecodedRows()));
+        }
+    }
+}
+
+// Load says pcxNoRoom for each of these; the reader tells them apart for the programs' message.
+TEST_F(LoaderTest, TheReaderSaysWhyALoadFoundNoRoom) {
+    struct Case {
+        const char* what;
+        PcxBuilder fields;
+        int64_t diskFree;
+        int failWritesAfter;  // -1: the disk takes every write
+        bool useDisk;
+        TLoadShortfall why;
+    };
+    const Case cases[] = {
+        {"a row longer than a line can be", Picture256(4, 2).BytesPerLine(65535), kDiskFree, -1,
+         false, TLoadShortfall::LinesTooLong},
+        {"no room on the disk it was sent to", Picture256(100, 100), 10000, -1, true,
+         TLoadShortfall::NoRoom},
+        {"a swap file that cannot take the rows", Picture256(8, 4), kDiskFree, 10, true,
+         TLoadShortfall::SwapFile},
+        {"room enough", Picture256(8, 4), kDiskFree, -1, true, TLoadShortfall::None},
+    };
+    UseScreen(kLayoutPacked);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dos::SetDiskFree(c.diskFree);
+        auto reader = Open(c.fields, Bytes(32, 1));
+        ASSERT_TRUE(reader);
+        dos::FailWritesAfter(c.failWritesAfter);
+        reader->Load(c.useDisk);
+        dos::FailWritesAfter(-1);
+        EXPECT_EQ(PcxStatus, c.why == TLoadShortfall::None ? pcxOk : pcxNoRoom);
+        EXPECT_EQ(reader->Shortfall(), c.why);
+        EXPECT_EQ(reader->DataRows(), -1) << "the rows that were there were whole";
+    }
+    // A current directory that no longer exists takes no swap file under any name.
+    dos::SetDiskFree(kDiskFree);
+    auto reader = Open(Picture256(8, 4), Bytes(32, 1));
+    ASSERT_TRUE(reader);
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(dir_ / "gone");
+    reader->Load(true);
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(reader->Shortfall(), TLoadShortfall::SwapFile);
+}
+
 TEST_F(LoaderTest, ExtremeHeadersLoadGoToTheSwapFileOrFindNoRoom) {
     struct Case {
         const char* what;
