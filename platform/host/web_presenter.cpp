@@ -208,7 +208,8 @@ protected:
         const Frame* picture = &frame;
         // The cursor's rows, where it is and where it was drawn last, are drawn again: it blinks
         // and moves without a pixel of the screen changing.
-        for (const TextCursor* c : {&drawnCursor_, &frame.cursor}) {
+        const TextCursor drawn = drawnCursor_;
+        for (const TextCursor* c : {&drawn, &frame.cursor}) {
             if (c->shown) {
                 const int top = std::clamp(c->y, 0, frame.height);
                 const int bottom = std::clamp(c->y + c->h, 0, frame.height);
