@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +23,9 @@ protected:
         const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info.test_suite_name()) + "_" + info.name();
         std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold slashes
-        dir_ = std::filesystem::path(testing::TempDir()) / name;
+        // The process number too: the same test of another build may run at the same time.
+        dir_ =
+            std::filesystem::path(testing::TempDir()) / (name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -66,9 +66,11 @@ struct Outcome {
 class FileSafety : public testing::Test {
 protected:
     void SetUp() override {
+        // The process number too: the same test of another build may run at the same time.
         dir_ = fs::path(testing::TempDir()) /
                ("pcx_safety_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -81,7 +83,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        std::ofstream out(Path(name), std::ios::binary);
+        out << bytes;
+        out.close();
+        ASSERT_TRUE(out.good()) << name << ": " << std::strerror(errno);
     }
     void Write(const std::string& name, const Bytes& bytes) const { Write(name, Text(bytes)); }
     std::string Read(const std::string& name) const {
