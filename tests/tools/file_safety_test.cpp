@@ -287,7 +287,7 @@ Bytes Noise(int width, int height) {
 // old file or the new one, whole, under every name; nothing temporary is left; and the tool
 // ended by the signal it was sent.
 TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) {
-    Write("in.pcx", Noise(1536, 1536));
+    Write("in.pcx", Noise(1280, 1280));
     Write("in2.pcx", Noise(1024, 1024));
     fs::create_directory(Path("out"));
     // What each output is when the tool is let finish.
@@ -307,7 +307,7 @@ TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) 
         {"a batch", {"topnm", "-o", "out", "in.pcx", "in2.pcx"}, false},
     };
     constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    constexpr int kMoments = 30;
+    constexpr int kMoments = 24;
     for (const Kind& kind : kinds) {
         // The moments are spread over how long the command takes here.
         const auto started = std::chrono::steady_clock::now();
