@@ -2,6 +2,7 @@
 // and scaling paths run.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,7 @@ protected:
         // the leak checker cannot see into.
         setenv("SDL_RENDER_DRIVER", "software", 1);
         // The window's place is kept between runs: here, in a folder of the test's own.
-        stateHome_ = testing::TempDir() + "window_presenter_state";
+        stateHome_ = testing::TempDir() + "window_presenter_state_" + std::to_string(getpid());
         std::filesystem::remove_all(stateHome_);
         setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
         std::string error;

@@ -56,7 +56,10 @@ TEST(WindowState, IsKeptPerProgramInTheStateFolder) {
 class WindowStateFile : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) / "window_state_test";
+        dir_ = fs::path(testing::TempDir()) /
+               ("window_state_test_" +
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         path_ = (dir_ / "pcxkit" / "lookit.window").string();
     }
