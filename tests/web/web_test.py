@@ -164,7 +164,9 @@ class Page:
         screens = [pixels(base64.b64decode(u.split(",", 1)[1])) for u in urls]
         drive = {k: base64.b64decode(v) for k, v in
                  self.browser.execute_script("return window.pcxkit.drive()").items()}
-        log = self.browser.execute_script("return document.getElementById('log').textContent")
+        log = self.browser.execute_script(
+            "return document.getElementById('log').textContent +"
+            " document.getElementById('program-log').textContent")
         return code, screens, drive, log
 
 
@@ -320,6 +322,7 @@ def check_drive(page, samples, scratch):
         "const done = arguments[arguments.length - 1];"
         "const a = [...document.querySelectorAll('#drive-files a')]"
         ".find(a => a.textContent == 'MINE.PCX');"
+        "a.dispatchEvent(new Event('focus'));"
         "fetch(a.href).then(r => r.arrayBuffer()).then(b => {"
         " let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done(btoa(s)); });")
     assert base64.b64decode(downloaded) == open(mine, "rb").read(), "download differs from upload"
