@@ -115,7 +115,9 @@ run_one() {
         lookit) title="Lookit" ;;
         *) title=$(echo "$program" | tr '[:lower:]' '[:upper:]') ;;
     esac
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window "$BUILD/bin/$program" >stdout.txt 2>stderr.txt) &
+    # The window's place is kept in the scratch folder: every program opens as it does at first.
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window XDG_STATE_HOME="$dir/state" "$BUILD/bin/$program" \
+        >stdout.txt 2>stderr.txt) &
     PID=$!
     for ((i = 0; i < APPEAR_TENTHS; ++i)); do
         wid=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)

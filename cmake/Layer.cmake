@@ -73,6 +73,7 @@ function(pcxkit_tests target dir)
     PCXKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PCXKIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "PCXKIT_DISPLAY=headless"
+    # A window's place is kept per program between runs: the tests keep theirs in the build.
+    PROPERTIES ENVIRONMENT "PCXKIT_DISPLAY=headless;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/tests/state"
     DISCOVERY_TIMEOUT 60)
 endfunction()

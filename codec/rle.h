@@ -113,10 +113,12 @@ void DecodeLine(Source& src, std::span<uint8_t> line, std::size_t target) {
         src.cur = clipped ? detail::DecodeWindowClipped(src.cur, src.end, out, size, n, target)
                           : detail::DecodeWindow(src.cur, src.end, out, n, target);
         if (n < target && src.cur + 1 == src.end && IsCountByte(*src.cur)) {
-            const detail::Run run = detail::RunAcrossRefill(src);
-            const std::size_t count = detail::CutRun(run.count, run.value, target - n, nullptr);
-            detail::StoreRun(out, size, n, count, run.value);
-            n += count;
+            detail::Run run;
+            if (detail::TakeRunAcrossRefill(src, run)) {
+                const std::size_t count = detail::CutRun(run.count, run.value, target - n, nullptr);
+                detail::StoreRun(out, size, n, count, run.value);
+                n += count;
+            }
         }
     }
 }
@@ -145,10 +147,12 @@ std::size_t DecodeStreamLine(Source& src, std::span<uint8_t> line, RunCarry& car
         }
         src.cur = detail::DecodeWindow(src.cur, src.end, out, n, size, &carry);
         if (n < size && src.cur + 1 == src.end && IsCountByte(*src.cur)) {
-            const detail::Run run = detail::RunAcrossRefill(src);
-            const std::size_t count = detail::CutRun(run.count, run.value, size - n, &carry);
-            detail::Fill(out + n, count, run.value);
-            n += count;
+            detail::Run run;
+            if (detail::TakeRunAcrossRefill(src, run)) {
+                const std::size_t count = detail::CutRun(run.count, run.value, size - n, &carry);
+                detail::Fill(out + n, count, run.value);
+                n += count;
+            }
         }
     }
     return n;

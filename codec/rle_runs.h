@@ -29,27 +29,29 @@ struct RunCarry {
 
 namespace detail {
 
-// One run as it lies in a window of the data: the positions it covers, the value it stores and
-// the bytes of the window it takes.
+// One run: the positions it covers and the value it stores there.
 struct Run {
     std::size_t count;
     uint8_t value;
-    uint8_t bytes;
-    bool
-        whole;  // false: a count byte ends the window and its value lies past it (bytes 1, count 0)
 };
 
 // The one rule for reading a run, at p, which lies before e: a literal covers one position with
 // itself; a count byte covers its count with the byte after it, and a count of 0 covers none.
-inline Run RunAt(const uint8_t* p, const uint8_t* e) {
+// Takes the run (p moves past it) and returns true; a count byte that ends the window, its value
+// past e, is left where it is and false returned.
+inline bool TakeRun(const uint8_t*& p, const uint8_t* e, Run& run) {
     const uint8_t b = *p;
     if (!IsCountByte(b)) {
-        return {1, b, 1, true};
+        run = {1, b};
+        ++p;
+        return true;
     }
     if (p + 1 == e) {
-        return {0, 0, 1, false};
+        return false;
     }
-    return {static_cast<std::size_t>(b & kCountMask), p[1], 2, true};
+    run = {static_cast<std::size_t>(b & kCountMask), p[1]};
+    p += 2;
+    return true;
 }
 
 constexpr std::size_t kShortRun = 8;  // runs this short are stored byte by byte, not by memset
@@ -93,8 +95,8 @@ inline std::size_t CutRun(std::size_t count, uint8_t value, std::size_t room, Ru
 // does not follow a count byte is one), and then copy the literals between them and store the
 // runs with fixed-size stores, or only add up what the runs cover. The stores reach up to
 // kScratch bytes past the run or literals they carry; later bytes of the same line overwrite that
-// scratch, so a block loop that stores only runs while it stays below the line's limit, and
-// leaves every step it cannot take that way to the byte loops.
+// scratch, so the decoding block loop runs only while its stores stay below the line's limit,
+// and leaves every step it cannot take that way to the byte loops.
 constexpr std::size_t kBlock = 64;                       // input bytes examined at once
 constexpr std::size_t kScratch = 16;                     // width of one literal or run store
 constexpr std::size_t kBlockWindow = kBlock + kScratch;  // window bytes a block step may read
@@ -197,19 +199,15 @@ inline const uint8_t* DecodeBlocks(const uint8_t* p, const uint8_t* e, uint8_t* 
 inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* out, std::size_t& n,
                                    std::size_t target, RunCarry* carry = nullptr) {
     std::size_t pos = n;
-    while (pos < target && p < e) {
-        const Run run = RunAt(p, e);
-        if (!run.whole) {
-            break;
+    Run run;
+    while (pos < target && p < e && TakeRun(p, e, run)) {
+        if (run.count == 1) {
+            out[pos++] = run.value;  // literals and, in photographic pictures, most runs
+            continue;
         }
         const std::size_t count = CutRun(run.count, run.value, target - pos, carry);
-        if (count == 1) {
-            out[pos] = run.value;  // literals and, in photographic pictures, most runs
-        } else {
-            std::memset(out + pos, run.value, count);
-        }
+        std::memset(out + pos, run.value, count);
         pos += count;
-        p += run.bytes;
     }
     n = pos;
     return p;
@@ -218,28 +216,27 @@ inline const uint8_t* DecodeWindow(const uint8_t* p, const uint8_t* e, uint8_t* 
 // The same where the target runs past the line: positions at or past size are not stored.
 inline const uint8_t* DecodeWindowClipped(const uint8_t* p, const uint8_t* e, uint8_t* out,
                                           std::size_t size, std::size_t& n, std::size_t target) {
-    while (n < target && p < e) {
-        const Run run = RunAt(p, e);
-        if (!run.whole) {
-            break;
-        }
+    Run run;
+    while (n < target && p < e && TakeRun(p, e, run)) {
         const std::size_t count = CutRun(run.count, run.value, target - n, nullptr);
         StoreRun(out, size, n, count, run.value);
         n += count;
-        p += run.bytes;
     }
     return p;
 }
 
-// The run whose count byte ends the source's window, its value taken from the next window; it
-// covers nothing when the data end before its value.
+// The run whose count byte ends the source's window, read by the same rule from the count byte
+// and the first byte of the next window; false, with the count byte taken, when the data end
+// before its value.
 template <typename Source>
-inline Run RunAcrossRefill(Source& src) {
-    const std::size_t count = *src.cur++ & kCountMask;
+inline bool TakeRunAcrossRefill(Source& src, Run& run) {
+    uint8_t pair[2] = {*src.cur++, 0};
     if (src.cur == src.end && !src.Refill()) {
-        return {0, 0, 1, false};
+        return false;
     }
-    return {count, *src.cur++, 2, true};
+    pair[1] = *src.cur++;
+    const uint8_t* p = pair;
+    return TakeRun(p, pair + 2, run);
 }
 
 }  // namespace detail

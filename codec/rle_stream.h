@@ -68,14 +68,16 @@ inline const uint8_t* CountBlocks(const uint8_t* p, const uint8_t* e, uint64_t& 
 inline const uint8_t* CoverRuns(const uint8_t* p, const uint8_t* e, uint64_t& n, uint64_t limit,
                                 RunCarry* carry) {
     p = CountBlocks(p, e, n, limit);
+    Run run;
     while (n < limit && p < e) {
-        const Run run = RunAt(p, e);
+        if (!TakeRun(p, e, run)) {
+            return e;  // a count byte without its value covers nothing
+        }
         if (carry && run.count > limit - n) {
             carry->count = static_cast<std::size_t>(n + run.count - limit);
             carry->value = run.value;
         }
         n += run.count;
-        p += run.bytes;
     }
     return p;
 }
@@ -128,10 +130,13 @@ inline StreamExtent CoverToRunStart(std::span<const uint8_t> data, std::size_t f
         n += detail::BlockPositions(p, taken);
         p += taken;
     }
+    detail::Run run;
     while (p < e && (p < target || (p != b && IsCountByte(p[-1])))) {
-        const detail::Run run = detail::RunAt(p, e);
+        if (!detail::TakeRun(p, e, run)) {
+            p = e;  // a count byte without its value covers nothing
+            break;
+        }
         n += run.count;
-        p += run.bytes;
     }
     return {static_cast<std::size_t>(p - b), n};
 }

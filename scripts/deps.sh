@@ -26,7 +26,7 @@ test=(
 # The benchmarks and the peers bench/peers times pcx against (GNU time measures their memory).
 bench=(
   libbenchmark-dev
-  netpbm imagemagick python3-pil time
+  netpbm imagemagick graphicsmagick python3-pil time
   xvfb xauth xdotool
 )
 # The libFuzzer targets.

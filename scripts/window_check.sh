@@ -97,7 +97,12 @@ start_window() {
     STATUS=""
     # In a sanitizer build the display libraries' own leaks (D-Bus, Mesa) are not the program's;
     # the headless tests check the program's memory.
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window \
+    # Each start keeps its window's place in a folder of its own, so no run opens where another
+    # left its window.
+    local state
+    state=$(mktemp -d "$WORK/state.XXXXXX") || fail "cannot make a state folder"
+    # An ended program's window closes at once (PCXKIT_STAY=0) unless a case asks otherwise.
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window XDG_STATE_HOME="$state" PCXKIT_STAY=0 \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" "$program" \
         >stdout.txt 2>stderr.txt) &
     PID=$!
@@ -153,10 +158,15 @@ window_geometry() {
     GX=$X GY=$Y GW=$WIDTH GH=$HEIGHT
 }
 
+# The window's size, given a moment to change (an X server resizes a window in its own time).
 expect_size() {
-    local w=$1 h=$2 what=$3
-    window_geometry
-    [[ "$GW" == "$w" && "$GH" == "$h" ]] || fail "$what: the window is ${GW}x${GH}, expected ${w}x${h}"
+    local w=$1 h=$2 what=$3 i
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        window_geometry
+        [[ "$GW" == "$w" && "$GH" == "$h" ]] && return 0
+        sleep 0.1
+    done
+    fail "$what: the window is ${GW}x${GH}, expected ${w}x${h}"
 }
 
 # What the screen shows inside the window, captured from the X screen itself.
@@ -318,18 +328,21 @@ case_scaled() {
     framed "$WORK/wide-picture.png" 1000 480 180 0 "$WORK/wide.png"
     expect_size 1000 480 "vgashow made wide"
     expect_picture "$WORK/wide.png" "vgashow-wide"
-    # Tall: 400 x 600 holds it once whole, 40 columns of black beside it and 180 rows above.
+    # Tall: 400 x 600 is filled across, 400 x 300 with 150 rows of black above and below.
     xdotool windowsize "$WID" 400 600
-    shown "$shot" 320 240 "$WORK/tall-picture.png"
-    framed "$WORK/tall-picture.png" 400 600 40 180 "$WORK/tall.png"
+    shown "$shot" 400 300 "$WORK/tall-picture.png"
+    framed "$WORK/tall-picture.png" 400 600 0 150 "$WORK/tall.png"
     expect_size 400 600 "vgashow made tall"
     expect_picture "$WORK/tall.png" "vgashow-tall"
-    # Small: 240 x 300 cannot hold it once; it is filtered down to 240 x 180, 60 rows above.
-    xdotool windowsize "$WID" 240 300
-    shown "$shot" 240 180 "$WORK/small-picture.png"
-    framed "$WORK/small-picture.png" 240 300 0 60 "$WORK/small.png"
-    expect_size 240 300 "vgashow made small"
-    expect_picture "$WORK/small.png" "vgashow-small"
+    # Alt+Enter and F11 are the window's own (full screen and back, which a window manager
+    # carries out; this X server has none): the program, which ends at any key, hears neither.
+    press alt+Return
+    press F11
+    press F11
+    press alt+Return
+    kill -0 "$PID" 2>/dev/null || fail "vgashow ended on a key the window takes for itself"
+    expect_size 400 600 "vgashow back from full screen"
+    expect_picture "$WORK/tall.png" "vgashow-back-from-full-screen"
     press Return
     wait_end "vgashow after a key"
     expect_status 0 "vgashow after a key" "$win"
@@ -343,7 +356,21 @@ case_scaled() {
     press Return
     wait_end "vgashow with square pixels after a key"
     expect_status 0 "vgashow with square pixels after a key" "$win"
-    say "scaled: mode 13h is shown 4:3 at whole multiples, filtered down in a small window, square when asked"
+
+    # PCXKIT_SCALE=integer keeps whole multiples: 400 x 600 holds 320 x 240 once, 40 columns of
+    # black beside it and 180 rows above.
+    win=$(fresh_dir integer-window) || exit 1
+    cp "$ref/TEST256.PCX" "$win/"
+    start_window "$win" "$BIN/vgashow" PCXKIT_SCALE=integer
+    xdotool windowsize "$WID" 400 600
+    shown "$shot" 320 240 "$WORK/integer-picture.png"
+    framed "$WORK/integer-picture.png" 400 600 40 180 "$WORK/integer.png"
+    expect_size 400 600 "vgashow with whole multiples made tall"
+    expect_picture "$WORK/integer.png" "vgashow-integer-tall"
+    press Return
+    wait_end "vgashow with whole multiples after a key"
+    expect_status 0 "vgashow with whole multiples after a key" "$win"
+    say "scaled: mode 13h is shown 4:3 filling the window, the full-screen keys taken, filtered down in a small window, square or at whole multiples when asked"
 }
 
 # Text mode in a window: VESAINFO without VESA says so in text mode (640 x 400, shown 640 x 480),
@@ -506,7 +533,94 @@ case_fade() {
 
 # --- Running the cases -----------------------------------------------------------------------
 
-readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade"
+# The X server goes away under a program in a window (a server of this case's own): the program
+# says so in one line and ends with status 2, its exit chain run, no temporary left and the
+# files it had written earlier whole.
+case_gone() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$PROBE"
+    local ref win probe server display i
+    ref=$(fresh_dir gone-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir gone-window COLOR256.PCX) || exit 1
+    vgashow_dirs "$ref" "$win"
+    probe=$(fresh_dir gone-probe) || exit 1
+    for program in "$BIN/vgacopy" "$BIN/vgashow" "$PROBE"; do
+        local dir=$win
+        [[ "$program" == "$PROBE" ]] && dir=$probe
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+        server=$!
+        for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+            display=$(cat "$WORK/display" 2>/dev/null)
+            [[ -n "$display" ]] && break
+            sleep 0.1
+        done
+        [[ -n "$display" ]] || fail "gone: a second X server did not start"
+        DISPLAY=":$display" start_window "$dir" "$program"
+        kill "$server"
+        wait "$server" 2>/dev/null
+        rm -f "$WORK/display"
+        display=""
+        wait_end "$(basename "$program") after its display went away"
+        expect_status 2 "$(basename "$program") after its display went away" "$dir"
+        [[ $(wc -l <"$dir/stderr.txt") == 1 ]] && grep -q "the display went away" "$dir/stderr.txt" ||
+            fail "gone: $(basename "$program") did not say in one line why it ended: $(head -c 400 "$dir/stderr.txt")"
+    done
+    cmp -s "$ref/TEST256.PCX" "$win/TEST256.PCX" || fail "gone: TEST256.PCX written earlier was not left whole"
+    compgen -G "$win/*.\$\$\$" >/dev/null && fail "gone: a temporary was left: $(ls "$win")"
+    grep -q "exit chain ran" "$probe/EXITED.TXT" 2>/dev/null ||
+        fail "gone: the exit chain did not run when the display went away"
+    say "gone: a program whose display goes away says so and ends, its files in order"
+}
+
+# SIGTERM ends a program in a window as closing it does, exit chain and all, with the signal's
+# status.
+case_signal() {
+    need_build "$PROBE"
+    local dir
+    dir=$(fresh_dir signal) || exit 1
+    start_window "$dir" "$PROBE"
+    kill -TERM "$PID"
+    wait_end "the key probe after SIGTERM"
+    expect_status 143 "the key probe after SIGTERM" "$dir"
+    grep -q "exit chain ran" "$dir/EXITED.TXT" 2>/dev/null ||
+        fail "signal: the exit chain did not run on SIGTERM"
+    say "signal: SIGTERM ends a program in a window through its exit chain"
+}
+
+# A DOS program that ends in a window leaves its last text screen up until a key, so its last
+# lines can be read; the close button ends the wait too.
+case_stay() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow"
+    local ref win dir
+    ref=$(fresh_dir stay-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir stay-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    start_window "$win" "$BIN/vgashow" PCXKIT_STAY=1
+    press Return
+    sleep 1
+    kill -0 "$PID" 2>/dev/null || fail "stay: vgashow ended with its window instead of leaving it up"
+    xdotool search --onlyvisible --name "^VGASHOW \(ended: press a key\)\$" >/dev/null 2>&1 ||
+        fail "stay: the ended program's window does not say it waits for a key"
+    press space
+    wait_end "vgashow after a key at its last screen"
+    expect_status 0 "vgashow after a key at its last screen" "$win"
+
+    dir=$(fresh_dir stay-close) || exit 1
+    cp "$ref/TEST256.PCX" "$dir/"
+    start_window "$dir" "$BIN/vgashow" PCXKIT_STAY=1
+    press Return
+    sleep 1
+    kill -0 "$PID" 2>/dev/null || fail "stay: vgashow ended with its window instead of leaving it up"
+    if [[ -x "$CLOSER" ]]; then
+        "$CLOSER" "$WID" || fail "stay: the close request could not be sent"
+    else
+        xdotool windowclose "$WID" 2>/dev/null
+    fi
+    wait_end "vgashow closed at its last screen"
+    expect_status 0 "vgashow closed at its last screen" "$dir"
+    say "stay: an ended program's last screen stays until a key or the close button"
+}
+
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay"
 
 main() {
     local which=${1:-}

@@ -92,6 +92,11 @@ public:
     // it is over the picture, and shows it over the bars around it and once the window is gone.
     virtual void SetOwnPointer(bool own);
 
+    // A DOS program has ended and its last screen says how: a window keeps it up until a key or
+    // the close button (PCXKIT_STAY=0: not at all), so the last lines can be read. Headless and
+    // by default nothing waits.
+    virtual void AwaitDismissal(const RenderFn& render);
+
     // The program is ending: headless writes exit.png (when a shots directory is set).
     virtual void ProgramEnded(const RenderFn& render) = 0;
 

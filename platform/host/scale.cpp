@@ -114,7 +114,7 @@ void DisplaySize(const Frame& frame, bool squarePixels, int& width, int& height)
     }
 }
 
-Placement PlacePicture(const Frame& frame, bool squarePixels, int outW, int outH) {
+Placement PlacePicture(const Frame& frame, bool squarePixels, Scale scale, int outW, int outH) {
     Placement p{0, 0, outW, outH};
     if (frame.width <= 0 || frame.height <= 0 || outW <= 0 || outH <= 0) {
         return p;
@@ -123,7 +123,7 @@ Placement PlacePicture(const Frame& frame, bool squarePixels, int outW, int outH
     DisplaySize(frame, squarePixels, dwi, dhi);
     const int64_t dw = std::max(dwi, 1);
     const int64_t dh = std::max(dhi, 1);
-    if (outW >= dw && outH >= dh) {
+    if (scale == Scale::Integer && outW >= dw && outH >= dh) {
         const int64_t k = std::min(outW / dw, outH / dh);
         p.w = static_cast<int>(dw * k);
         p.h = static_cast<int>(dh * k);

@@ -1,11 +1,12 @@
 // How the emulated screen fills a window: where the picture goes and how it is resampled.
 //
 // The picture is first given the shape its monitor showed (Frame::aspectX : aspectY, when
-// set): 320 × 200 becomes 320 × 240 of display, 640 × 350 becomes 640 × 480. Where that display
-// size fits the window whole, the largest whole multiple of it is used, centred between black
-// bars, so pixels stay crisp (a remainder of the window is left black rather than blurring
-// everything). Where even once does not fit, the picture is made as large as fits with its shape
-// kept and scaled down with filtering, so text stays readable.
+// set): 320 × 200 becomes 320 × 240 of display, 640 × 350 becomes 640 × 480. By default
+// (Scale::Sharp) it is then made as large as the window holds with that shape kept, centred
+// between black bars on the two sides the shape leaves free. With Scale::Integer, where the
+// display size fits the window whole, the largest whole multiple of it is used instead and the
+// rest of the window stays black. Where even once does not fit, the picture is made as large as
+// fits with its shape kept and scaled down with filtering, so text stays readable.
 //
 // Resampling works on each axis on its own: scaling up repeats each pixel and blends only the
 // one row or column where a pixel boundary falls between window pixels (exact repetition at a
@@ -25,8 +26,8 @@ struct Placement {
 void DisplaySize(const Frame& frame, bool squarePixels, int& width, int& height);
 
 // The picture's rectangle in an output of outW × outH pixels. squarePixels ignores the frame's
-// aspect (PCXKIT_ASPECT=square).
-Placement PlacePicture(const Frame& frame, bool squarePixels, int outW, int outH);
+// aspect (PCXKIT_ASPECT=square); scale is PCXKIT_SCALE's rule.
+Placement PlacePicture(const Frame& frame, bool squarePixels, Scale scale, int outW, int outH);
 
 // The frame resampled to width × height.
 void ScaleFrame(const Frame& src, int width, int height, Frame& dst);

@@ -244,18 +244,58 @@ static bool ParseAspect(const char* text, Settings& s, SettingError& err) {
     return true;
 }
 
+static bool ParseScale(const char* text, Settings& s, SettingError& err) {
+    std::string_view v(text);
+    if (v == "sharp") {
+        s.scale = Scale::Sharp;
+    } else if (v == "integer") {
+        s.scale = Scale::Integer;
+    } else {
+        return err.Fail("PCXKIT_SCALE", "sharp or integer", v);
+    }
+    return true;
+}
+
+static bool ParseSwitch(const char* name, const char* text, bool& on, SettingError& err) {
+    std::string_view v(text);
+    if (v == "1") {
+        on = true;
+    } else if (v == "0") {
+        on = false;
+    } else {
+        return err.Fail(name, "0 or 1", v);
+    }
+    return true;
+}
+
+static bool ParseFullscreen(const char* text, Settings& s, SettingError& err) {
+    return ParseSwitch("PCXKIT_FULLSCREEN", text, s.fullscreen, err);
+}
+
+static bool ParseStay(const char* text, Settings& s, SettingError& err) {
+    return ParseSwitch("PCXKIT_STAY", text, s.stay, err);
+}
+
 struct Variable {
     const char* name;
     bool (*parse)(const char* text, Settings& s, SettingError& err);
 };
 
 constexpr Variable kVariables[] = {
-    {"PCXKIT_DISPLAY", ParseDisplay}, {"PCXKIT_ADAPTER", ParseAdapter},
-    {"PCXKIT_VRAM_KB", ParseVram},    {"PCXKIT_VESA_MODES", ParseVesaModes},
-    {"PCXKIT_HEAP", ParseHeap},       {"PCXKIT_DISK_FREE", ParseDiskFree},
-    {"PCXKIT_SPEED", ParseSpeed},     {"PCXKIT_KEYS", ParseKeys},
-    {"PCXKIT_SHOTS", ParseShots},     {"PCXKIT_SCREEN", ParseScreen},
+    {"PCXKIT_DISPLAY", ParseDisplay},
+    {"PCXKIT_ADAPTER", ParseAdapter},
+    {"PCXKIT_VRAM_KB", ParseVram},
+    {"PCXKIT_VESA_MODES", ParseVesaModes},
+    {"PCXKIT_HEAP", ParseHeap},
+    {"PCXKIT_DISK_FREE", ParseDiskFree},
+    {"PCXKIT_SPEED", ParseSpeed},
+    {"PCXKIT_KEYS", ParseKeys},
+    {"PCXKIT_SHOTS", ParseShots},
+    {"PCXKIT_SCREEN", ParseScreen},
     {"PCXKIT_ASPECT", ParseAspect},
+    {"PCXKIT_SCALE", ParseScale},
+    {"PCXKIT_FULLSCREEN", ParseFullscreen},
+    {"PCXKIT_STAY", ParseStay},
 };
 
 struct ProcessSettings {

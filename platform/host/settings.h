@@ -18,6 +18,10 @@ enum class Speed { Real, Fast };
 // Monitor: a picture keeps the shape its monitor gave it (the 200-, 350- and 400-line modes
 // filled a 4:3 tube); Square: one screen pixel is a square in the window.
 enum class Aspect { Monitor, Square };
+// Sharp: the picture fills the window with its shape kept, pixels repeated to the largest whole
+// multiple and blended only where a pixel's edge falls between window pixels; Integer: only
+// whole multiples, the rest of the window black.
+enum class Scale { Sharp, Integer };
 
 struct Settings {
     // Empty when PCXKIT_DISPLAY is unset: the presenter then tries a window and falls back to
@@ -37,6 +41,12 @@ struct Settings {
     int screenWidth = 1024;
     int screenHeight = 768;
     Aspect aspect = Aspect::Monitor;
+    Scale scale = Scale::Sharp;
+    // A window starts full screen (PCXKIT_FULLSCREEN=1).
+    bool fullscreen = false;
+    // A DOS program that ends in a window leaves its last screen up until a key or the close
+    // button (PCXKIT_STAY=0: the window closes at once).
+    bool stay = true;
 };
 
 // Parses the settings from an environment lookup (nullptr for an unset variable). On a bad

@@ -190,14 +190,14 @@ protected:
         return Drawn() && pcxkit_web_room(room) != roomVersion_;
     }
 
-    // The picture goes where the window presenter would put it in a window the size of the
-    // page's room: whole multiples stay crisp, the monitor's shape is kept, a picture larger
-    // than the room is scaled down with filtering. A whole multiple on both axes is left to the
-    // canvas, whose pixelated scaling repeats pixels exactly as the scaler would (the axes may
-    // differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas filters at
-    // no cost to the program: a pointer moving over a shrunk desktop then redraws the few rows
-    // it changed, not the whole picture. Other enlargements (the shape of a monitor whose pixels
-    // are not square) are resampled here.
+    // The picture goes where the window presenter would put it, with PCXKIT_SCALE=integer, in a
+    // window the size of the page's room: whole multiples stay crisp, the monitor's shape is kept,
+    // a picture larger than the room is scaled down with filtering. A whole multiple on both axes
+    // is left to the canvas, whose pixelated scaling repeats pixels exactly as the scaler would
+    // (the axes may differ: 320 x 200 shown at 1600 x 1200), and so is shrinking, which the canvas
+    // filters at no cost to the program: a pointer moving over a shrunk desktop then redraws the
+    // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
+    // pixels are not square) are resampled here.
     void Draw(const Frame& frame, ChangedRows changed) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
@@ -206,7 +206,7 @@ protected:
         if (outW <= 0 || outH <= 0) {
             DisplaySize(frame, squarePixels_, outW, outH);
         }
-        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
         const bool shrunk = p.w < frame.width || p.h < frame.height;
         const Frame* picture = &frame;

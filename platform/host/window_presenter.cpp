@@ -8,11 +8,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
+#include "platform/host/window_state.h"
 
 namespace host {
 namespace {
@@ -45,9 +51,15 @@ namespace lost_window {
 using ErrorHandler = int (*)(::Display*, ::XErrorEvent*);
 using SetErrorHandlerFn = ErrorHandler (*)(ErrorHandler);
 using SyncFn = int (*)(::Display*, Bool);
+using IoErrorHandler = int (*)(::Display*);
+using SetIoErrorHandlerFn = IoErrorHandler (*)(IoErrorHandler);
+using IoErrorExitHandler = void (*)(::Display*, void*);
+using SetIoErrorExitHandlerFn = void (*)(::Display*, IoErrorExitHandler, void*);
 
 std::atomic<unsigned long> watched{0};
 std::atomic<bool> lost{false};
+// The connection to the X server broke (the server ended): the display itself is gone.
+std::atomic<bool> gone{false};
 ErrorHandler previous = nullptr;
 SyncFn sync = nullptr;
 ::Display* display = nullptr;
@@ -67,6 +79,21 @@ static int OnError(::Display* d, ::XErrorEvent* e) {
         return 0;
     }
     return previous ? previous(d, e) : 0;
+}
+
+// Xlib's own handlers print a line and end the process from inside the library call that
+// failed, with the program's exit chain never run and static objects torn down over a dead
+// connection. Instead the loss is noted, the call returns, and the program ends as when its
+// window is closed, saying why.
+static int OnIoError(::Display*) {
+    gone = true;
+    lost = true;
+    return 0;
+}
+
+static void OnIoErrorExit(::Display*, void*) {
+    gone = true;
+    lost = true;
 }
 
 static void Watch(SDL_Window* sdlWindow) {
@@ -91,6 +118,14 @@ static void Watch(SDL_Window* sdlWindow) {
     if (before != OnError) {
         previous = before;
     }
+    // Only an Xlib that lets the handler return (1.7 and later) can go on past a lost server.
+    auto setIoHandler = reinterpret_cast<SetIoErrorHandlerFn>(dlsym(xlib, "XSetIOErrorHandler"));
+    auto setIoExit =
+        reinterpret_cast<SetIoErrorExitHandlerFn>(dlsym(xlib, "XSetIOErrorExitHandler"));
+    if (setIoHandler && setIoExit) {
+        setIoHandler(OnIoError);
+        setIoExit(display, OnIoErrorExit, nullptr);
+    }
 }
 
 // Errors of requests already made arrive now, while the handler above still takes them; SDL
@@ -102,6 +137,7 @@ static void Settle() {
 }
 
 static bool Lost() { return lost.load(); }
+static bool Gone() { return gone.load(); }
 
 // A window destroyed while nothing is drawn makes no request fail: its DestroyNotify says so.
 static void Notice(const SDL_SysWMmsg* msg) {
@@ -123,10 +159,44 @@ namespace lost_window {
 static void Watch(SDL_Window*) {}
 static void Settle() {}
 static bool Lost() { return false; }
+static bool Gone() { return false; }
 static void Notice(const SDL_SysWMmsg*) {}
 static void Forget() {}
 }  // namespace lost_window
 #endif
+
+// A program that ends because its display went away ends with this status.
+constexpr int kExitDisplayGone = 2;
+// An ended program's last screen waits for a key with nothing else to do: a long sleep.
+constexpr uint64_t kDismissalWaitMicros = 2000000;
+
+// SIGTERM and SIGINT end a program in a window the way closing the window does, through its exit
+// chain, and with the status a signal gives. A second one, for a program that does not come back
+// to its window (it computes, or it hangs), ends it at once.
+volatile std::sig_atomic_t endSignal = 0;
+
+extern "C" void OnEndSignal(int sig) {
+    if (endSignal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    endSignal = sig;
+}
+
+static void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction before {};
+        // A signal the caller chose to ignore stays ignored.
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(sig, &action, nullptr);
+    }
+}
 
 struct KeyMapping {
     SDL_Keycode sym;
@@ -220,10 +290,19 @@ static int MouseButton(Uint8 sdlButton) {
 
 class WindowPresenter final : public PresenterCore {
 public:
-    explicit WindowPresenter(const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square) {}
+    WindowPresenter(const std::string& title, const Settings& settings)
+        : title_(title),
+          squarePixels_(settings.aspect == Aspect::Square),
+          scale_(settings.scale),
+          stay_(settings.stay),
+          startFullscreen_(settings.fullscreen),
+          statePath_(WindowStatePath(title, [](const char* name) { return SDL_getenv(name); })) {}
 
     ~WindowPresenter() override {
+        KeepPlace();
+        if (lost_window::Gone()) {
+            return;  // nothing is left to take down: the server went with it
+        }
         if (videoStarted_ && pointerHidden_) {
             SDL_ShowCursor(SDL_ENABLE);
         }
@@ -248,6 +327,9 @@ public:
 
     bool Open(const std::string& title, std::string* error) {
         ChooseVisibleDrivers();
+        // SDL's own handlers would turn the signals into a close of the window, which a program
+        // whose display is gone never sees.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) {
                 *error = std::string("SDL could not start its video: ") + SDL_GetError();
@@ -293,6 +375,7 @@ public:
             return false;
         }
         lost_window::Watch(window_);
+        CatchEndSignals();
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         // Files dropped on the window are the program's to open; dropped text is nothing here.
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -306,6 +389,41 @@ public:
         UpdatePointer();
     }
 
+    void AwaitDismissal(const RenderFn& render) override {
+        if (!stay_ || quit_ || lost_window::Lost() || endSignal != 0) {
+            return;
+        }
+        // Keys already typed were meant for the program, not as the answer to this.
+        InputEvent e;
+        while (PollEvent(e)) {
+        }
+        SDL_SetWindowTitle(window_, (title_ + " (ended: press a key)").c_str());
+        uint64_t generation = 1;
+        while (!quit_) {
+            AwaitInput(render, generation, MonotonicMicros() + kDismissalWaitMicros);
+            bool dismissed = false;
+            while (PollEvent(e)) {
+                dismissed = dismissed || e.type == InputEvent::Type::KeyDown ||
+                            e.type == InputEvent::Type::Quit;
+            }
+            if (dismissed) {
+                break;
+            }
+        }
+        SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
+    void ProgramEnded(const RenderFn& render) override {
+        Present(render, kUntracked);
+        KeepPlace();
+        // The program's exit chain has run: what it leaves behind is in order. Nothing more
+        // may touch a display that is gone, and a signal's status is the signal's.
+        if (lost_window::Gone() || endSignal != 0) {
+            std::fflush(nullptr);
+            std::_Exit(lost_window::Gone() ? kExitDisplayGone : 128 + endSignal);
+        }
+    }
+
     bool QuitRequested() const override { return quit_; }
 
 protected:
@@ -314,7 +432,12 @@ protected:
         while (SDL_PollEvent(&e)) {
             Handle(e);
         }
-        if (lost_window::Lost()) {
+        if (lost_window::Gone() && !toldGone_) {
+            toldGone_ = true;
+            std::fprintf(stderr, "%s: the display went away; the program ends.\n", title_.c_str());
+            std::fflush(stderr);
+        }
+        if (lost_window::Lost() || endSignal != 0) {
             OnQuit();
         }
         // A printable key whose text never came (an input method swallowed it) still counts.
@@ -355,7 +478,7 @@ protected:
         windowDirty_ = false;
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        const Placement p = PlacePicture(frame, squarePixels_, outW, outH);
+        const Placement p = PlacePicture(frame, squarePixels_, scale_, outW, outH);
         const Frame* picture = &frame;
         const bool unscaled = p.w == frame.width && p.h == frame.height;
         if (!changed.Empty()) {
@@ -584,6 +707,17 @@ private:
     void OnKeyDown(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        // Alt+Enter and F11 are the window's own: the program never hears of them, nor of the
+        // Alt that was held for them (its release alone would work a Windows menu bar).
+        const bool enter = k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER;
+        if ((enter && (mods & ModAlt)) || k.keysym.sym == SDLK_F11) {
+            if (!k.repeat) {
+                ToggleFullscreen();
+            }
+            taken_.insert(k.keysym.scancode);
+            altTaken_ = altTaken_ || (mods & ModAlt) != 0;
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
             if (!k.repeat) {
                 PushKey(InputEvent::Type::KeyDown, Key::Alt, 0, mods);
@@ -622,7 +756,14 @@ private:
     void OnKeyUp(const SDL_KeyboardEvent& k) {
         FlushPendingKey();
         uint8_t mods = Modifiers(k.keysym.mod);
+        if (taken_.erase(k.keysym.scancode) != 0) {
+            return;
+        }
         if (k.keysym.sym == SDLK_LALT || k.keysym.sym == SDLK_RALT) {
+            if (altTaken_) {
+                altTaken_ = false;
+                return;
+            }
             PushKey(InputEvent::Type::KeyUp, Key::Alt, 0, mods);
             return;
         }
@@ -650,7 +791,7 @@ private:
     Placement CurrentPlacement() const {
         int outW = 0, outH = 0;
         SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-        return PlacePicture(Picture(), squarePixels_, outW, outH);
+        return PlacePicture(Picture(), squarePixels_, scale_, outW, outH);
     }
 
     // The host's pointer is hidden over the picture of a desktop that draws its own.
@@ -703,6 +844,21 @@ private:
     // The first picture decides the window's size: the largest whole multiple of its display
     // size that fits comfortably on the desktop, so pixels stay sharp.
     void FitWindowToFirstFrame(const Frame& frame) {
+        if (const std::optional<WindowRect> kept = RememberedPlace()) {
+            SDL_SetWindowSize(window_, kept->w, kept->h);
+            SDL_SetWindowPosition(window_, kept->x, kept->y);
+        } else {
+            FitToDesktop(frame);
+        }
+        SDL_ShowWindow(window_);
+        shown_ = true;
+        Unsettled();
+        if (startFullscreen_) {
+            ToggleFullscreen();
+        }
+    }
+
+    void FitToDesktop(const Frame& frame) {
         int dw = 1, dh = 1;
         DisplaySize(frame, squarePixels_, dw, dh);
         dw = std::max(dw, 1);
@@ -716,9 +872,70 @@ private:
         }
         SDL_SetWindowSize(window_, dw * scale, dh * scale);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        SDL_ShowWindow(window_);
-        shown_ = true;
+    }
+
+    bool Fullscreen() const {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    }
+
+    // Full screen on the desktop's own mode, and back to the window as it was.
+    void ToggleFullscreen() {
+        if (!window_ || lost_window::Lost()) {
+            return;
+        }
+        if (Fullscreen()) {
+            SDL_SetWindowFullscreen(window_, 0);
+            if (windowed_.w > 0) {
+                SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+                SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            }
+        } else {
+            windowed_ = WindowPlace();
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        windowDirty_ = true;
         Unsettled();
+    }
+
+    WindowRect WindowPlace() const {
+        WindowRect r;
+        SDL_GetWindowPosition(window_, &r.x, &r.y);
+        SDL_GetWindowSize(window_, &r.w, &r.h);
+        return r;
+    }
+
+    // The place kept from an earlier run, when the desktop still holds it whole.
+    std::optional<WindowRect> RememberedPlace() const {
+        if (statePath_.empty()) {
+            return std::nullopt;
+        }
+        const std::optional<WindowRect> kept = LoadWindowState(statePath_);
+        if (!kept) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b;
+            if (SDL_GetDisplayUsableBounds(i, &b) != 0 && SDL_GetDisplayBounds(i, &b) != 0) {
+                continue;
+            }
+            if (kept->x >= b.x && kept->y >= b.y && kept->x + kept->w <= b.x + b.w &&
+                kept->y + kept->h <= b.y + b.h) {
+                return kept;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The window's place as it was last a window (not full screen), for the next run. Nothing
+    // is kept of a window never shown or already gone.
+    void KeepPlace() {
+        if (!window_ || !shown_ || lost_window::Lost() || statePath_.empty()) {
+            return;
+        }
+        const WindowRect r = Fullscreen() ? windowed_ : WindowPlace();
+        if (r.w > 0 && r.h > 0) {
+            SaveWindowState(statePath_, r);
+        }
     }
 
     // The texture keeps four bytes a pixel, the layout of the window's own pixels, so drawing it
@@ -777,7 +994,19 @@ private:
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;
+    std::string title_;
+    bool toldGone_ = false;
     bool squarePixels_ = false;
+    Scale scale_ = Scale::Sharp;
+    bool stay_ = true;
+    bool startFullscreen_ = false;
+    // Where the window's place is kept between runs (empty: nowhere), and its place before it
+    // went full screen.
+    std::string statePath_;
+    WindowRect windowed_;
+    // Keys the window took for itself, whose release the program must not see either.
+    std::unordered_set<int> taken_;
+    bool altTaken_ = false;
     // The picture as scaled for the window.
     Frame scaled_;
     bool scaledValid_ = false;
@@ -803,7 +1032,7 @@ private:
 
 std::unique_ptr<Presenter> CreateWindowPresenter(const std::string& title, const Settings& settings,
                                                  std::string* error) {
-    auto presenter = std::make_unique<WindowPresenter>(settings);
+    auto presenter = std::make_unique<WindowPresenter>(title, settings);
     if (!presenter->Open(title, error)) {
         return nullptr;
     }

@@ -87,21 +87,24 @@ const VbeModeDesc* Machine::Impl::FindVbeMode(uint16_t number) const {
     return nullptr;
 }
 
-void Machine::Impl::SetVbeMode(const VbeModeDesc& d, bool clear) {
+void Machine::Impl::SetVbeMode(const VbeModeDesc& desc, bool clear) {
     mode = VideoModeState{};
-    mode.number = d.number;
+    mode.number = desc.number;
     mode.vbe = true;
     // Not a BIOS mode number, so a look at the BIOS state alone sees no layout it knows.
     mode.biosModeByte = 0xFF;
-    mode.layout = d.memoryModel == vbe::kModelPlanar ? Layout::Planar : Layout::Packed;
-    mode.width = d.width;
-    mode.height = d.height;
-    mode.bytesPerLine = d.bytesPerScanLine;
-    mode.columns = static_cast<uint16_t>(d.width / kCharWidth);
-    mode.rows = static_cast<uint16_t>(d.height / kCharHeight);
+    mode.layout = desc.memoryModel == vbe::kModelPlanar ? Layout::Planar : Layout::Packed;
+    mode.width = desc.width;
+    mode.height = desc.height;
+    mode.bytesPerLine = desc.bytesPerScanLine;
+    mode.columns = static_cast<uint16_t>(desc.width / kCharWidth);
+    mode.rows = static_cast<uint16_t>(desc.height / kCharHeight);
     mode.charHeight = kCharHeight;
-    mode.scanLineCode = d.height <= 200 ? 0 : d.height <= 350 ? 1 : d.height <= 400 ? 2 : 3;
-    mode.colours = static_cast<uint16_t>(1u << d.bitsPerPixel);
+    mode.scanLineCode = desc.height <= 200   ? 0
+                        : desc.height <= 350 ? 1
+                        : desc.height <= 400 ? 2
+                                             : 3;
+    mode.colours = static_cast<uint16_t>(1u << desc.bitsPerPixel);
     ResetAdapterForMode(clear);
 }
 

@@ -118,18 +118,18 @@ uint8_t FunctionScan(int n, uint8_t mods) {  // n = 0 for F1
 
 }  // namespace
 
-std::optional<uint16_t> detail::KeyWord(const InputEvent& e) {
-    switch (e.key) {
+std::optional<uint16_t> detail::KeyWord(const InputEvent& event) {
+    switch (event.key) {
         case Key::Char:
-            return CharacterKey(e.ch, e.mods);
+            return CharacterKey(event.ch, event.mods);
         case Key::Space:
-            return CharacterKey(' ', e.mods);
+            return CharacterKey(' ', event.mods);
         case Key::Enter:
-            return Word(kScanEnter, (e.mods & host::ModCtrl) ? kLineFeed : '\r');
+            return Word(kScanEnter, (event.mods & host::ModCtrl) ? kLineFeed : '\r');
         case Key::Esc:
             return Word(kScanEsc, 0x1B);
         case Key::Tab:
-            return (e.mods & host::ModShift) ? Word(kScanTab, 0) : Word(kScanTab, '\t');
+            return (event.mods & host::ModShift) ? Word(kScanTab, 0) : Word(kScanTab, '\t');
         case Key::Backspace:
             return Word(kScanBackspace, '\b');
         case Key::None:
@@ -137,12 +137,12 @@ std::optional<uint16_t> detail::KeyWord(const InputEvent& e) {
         default:
             break;
     }
-    if (e.key >= Key::F1 && e.key <= Key::F12) {
-        const int n = static_cast<int>(e.key) - static_cast<int>(Key::F1);
-        return Word(FunctionScan(n, e.mods), 0);
+    if (event.key >= Key::F1 && event.key <= Key::F12) {
+        const int n = static_cast<int>(event.key) - static_cast<int>(Key::F1);
+        return Word(FunctionScan(n, event.mods), 0);
     }
     for (const NamedKey& k : kExtendedKeys) {
-        if (k.key == e.key) {
+        if (k.key == event.key) {
             return Word(k.scan, 0);
         }
     }

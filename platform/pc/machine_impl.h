@@ -200,7 +200,7 @@ struct Cursor {
 namespace pc {
 
 struct Machine::Impl {
-    Impl(Machine& self, MachineConfig config);
+    Impl(Machine& machine, MachineConfig cfg);
 
     Machine& self;
     MachineConfig config;

@@ -7,7 +7,8 @@
 
 namespace win {
 
-// The program's names: drive C: is the directory the program was started in. A DOS name ("C:\\A",
+// The program's names: drive C: is the directory the program was started in (or the one
+// SetDriveRoot gave). A DOS name ("C:\\A",
 // "\\A" or "a\\b", either slash) splits into its components below the root, "." and ".." done
 // with; each component matches the entry spelled exactly so, else one equal without regard to
 // case; the DOS path of components is "C:\\A\\B" ("C:\\" for none).
@@ -24,5 +25,12 @@ std::string ResolveHostPath(const std::string& path);
 // directory is never changed.
 std::string CurrentDosDirectory();
 void SetCurrentDosDirectory(const std::string& path);
+
+// Roots drive C: at a host directory from now on (a program started with a file roots it at the
+// file's folder); an empty path puts it back at the directory the program was started in.
+void SetDriveRoot(const std::string& hostDirectory);
+// The DOS path ("C:\\PICS\\A.PCX") of a host file that lies under drive C:'s root, spelled as
+// the host spells it; empty when it lies elsewhere.
+std::string DosPathOfHost(const std::string& hostPath);
 
 }  // namespace win

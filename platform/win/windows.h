@@ -54,6 +54,7 @@ using HMENU = HANDLE;
 using HINSTANCE = HANDLE;
 using HMODULE = HANDLE;
 using HTASK = HANDLE;
+using HDROP = HANDLE;
 using HFILE = int16_t;
 
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
@@ -209,7 +210,8 @@ constexpr UINT WM_NULL = 0x0000, WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOV
                WM_MENUSELECT = 0x011F, WM_ENTERIDLE = 0x0121, WM_CTLCOLOR = 0x0019,
                WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201, WM_LBUTTONUP = 0x0202,
                WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204, WM_RBUTTONUP = 0x0205,
-               WM_QUERYNEWPALETTE = 0x030F, WM_PALETTECHANGED = 0x0311, WM_USER = 0x0400;
+               WM_DROPFILES = 0x0233, WM_QUERYNEWPALETTE = 0x030F, WM_PALETTECHANGED = 0x0311,
+               WM_USER = 0x0400;
 
 // Window styles
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_POPUP = 0x80000000, WS_CHILD = 0x40000000,
@@ -503,6 +505,15 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 int ListBoxAddString(HWND listBox, LPCSTR text);
 int ListBoxGetText(HWND listBox, int index, LPSTR buffer, int size);
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// SHELL: files dropped on a window. A window that accepts them gets WM_DROPFILES with the drop in
+// wParam; DragQueryFile with index 0xFFFF counts the names, with a smaller one copies that name
+// (a DOS path when the file lies under drive C:, else the host's path) and returns its length;
+// DragFinish frees the drop. Drops reach only an enabled window, so never one under a modal
+// dialog.
+void DragAcceptFiles(HWND window, BOOL accept);
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR buffer, UINT size);
+void DragFinish(HDROP drop);
 
 // USER: cursors, icons, bitmaps from resources
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);

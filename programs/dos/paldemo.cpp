@@ -21,7 +21,8 @@ constexpr int16_t kCellGap = 5;
 constexpr uint16_t kFrameColour = 8;
 constexpr uint16_t kWhite = 255;
 
-struct Layout {
+// Where the grid's cells and the status line lie on the screen.
+struct GridGeometry {
     int16_t CellW = 0, CellH = 0;
     int16_t StatusX = 0, StatusY = 0;
 };
@@ -29,10 +30,10 @@ struct Layout {
 class PaletteDemo {
 public:
     explicit PaletteDemo(TVgaScreen& screen) : screen_(screen) {
-        layout_.CellH = static_cast<int16_t>(screen.MaxY() / 17 - 5);
-        layout_.CellW = layout_.CellH;
-        layout_.StatusY = static_cast<int16_t>((layout_.CellH + 5) * 16);
-        layout_.StatusX = 0;
+        grid_.CellH = static_cast<int16_t>(screen.MaxY() / 17 - 5);
+        grid_.CellW = grid_.CellH;
+        grid_.StatusY = static_cast<int16_t>((grid_.CellH + 5) * 16);
+        grid_.StatusX = 0;
     }
 
     void Run() {
@@ -50,8 +51,8 @@ public:
 private:
     void ClearStatusLine() {
         graph::SetFillStyle(graph::SolidFill, 0);
-        graph::Bar(0, layout_.StatusY, static_cast<int16_t>(screen_.Columns() * 8 - 1),
-                   static_cast<int16_t>(layout_.StatusY + graph::TextHeight("Mg")));
+        graph::Bar(0, grid_.StatusY, static_cast<int16_t>(screen_.Columns() * 8 - 1),
+                   static_cast<int16_t>(grid_.StatusY + graph::TextHeight("Mg")));
     }
 
     void StatusMessage(std::string_view text) {
@@ -60,7 +61,7 @@ private:
         graph::SetColor(kWhite);
         graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 1);
         graph::SetTextJustify(graph::LeftText, graph::TopText);
-        graph::OutTextXY(layout_.StatusX, layout_.StatusY, text);
+        graph::OutTextXY(grid_.StatusX, grid_.StatusY, text);
     }
 
     void ShowGrid() {
@@ -70,13 +71,13 @@ private:
             int16_t x = 0;
             for (int c = 0; c < kGridSize; ++c) {
                 graph::SetFillStyle(graph::SolidFill, static_cast<uint16_t>(r * 16 + c));
-                const int16_t x2 = static_cast<int16_t>(x + layout_.CellW);
-                const int16_t y2 = static_cast<int16_t>(y + layout_.CellH);
+                const int16_t x2 = static_cast<int16_t>(x + grid_.CellW);
+                const int16_t y2 = static_cast<int16_t>(y + grid_.CellH);
                 graph::Bar(x, y, x2, y2);
                 graph::Rectangle(x, y, x2, y2);
-                x = static_cast<int16_t>(x + layout_.CellW + kCellGap);
+                x = static_cast<int16_t>(x + grid_.CellW + kCellGap);
             }
-            y = static_cast<int16_t>(y + layout_.CellH + kCellGap);
+            y = static_cast<int16_t>(y + grid_.CellH + kCellGap);
         }
         StatusMessage("Default VGA palette (color #255 will be reset for text.)");
         screen_.SaveDefaultPalette();
@@ -157,7 +158,7 @@ private:
     }
 
     TVgaScreen& screen_;
-    Layout layout_;
+    GridGeometry grid_;
 };
 
 }  // namespace

@@ -2,9 +2,13 @@
 #include "programs/viewer/viewer_window.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <string>
 
 #include "platform/win/bwcc.h"
+#include "platform/win/dos_names.h"
 #include "programs/viewer/pcx_dib.h"
 #include "programs/viewer/resources.h"
 
@@ -47,6 +51,7 @@ TViewerWindow::TViewerWindow(win::TWindowsObject* parent, win::LPCSTR title)
     RespondToCommand(CM_ACTUALSIZE, &TViewerWindow::CmActualSize);
     RespondTo(win::WM_USER, &TViewerWindow::WmStartup);
     RespondTo(win::WM_SIZE, &TViewerWindow::WmResize);
+    RespondTo(win::WM_DROPFILES, &TViewerWindow::WmDropFiles);
 }
 
 win::LPCSTR TViewerWindow::GetClassName() { return kProgramName; }
@@ -62,6 +67,7 @@ void TViewerWindow::SetupWindow() {
     win::TWindow::SetupWindow();
     Sizes.Zoomed = false;
     GrayZoomCommands();
+    win::DragAcceptFiles(HWindow, win::TRUE);
 }
 
 void TViewerWindow::SetZoomCommands(win::UINT state) {
@@ -105,7 +111,14 @@ void TViewerWindow::CmOpen(win::TMessage& /*msg*/) {
     if (app->ExecDialog(new win::TFileDialog(this, win::SD_FILEOPEN, path)) != win::IDOK) {
         return;
     }
+    OpenPicture(path);
+}
 
+void TViewerWindow::OpenPicture(const std::string& path) {
+    win::TApplication* app = GetApplication();
+    if (!app) {
+        return;
+    }
     win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
     GrayZoomCommands();
     ClosePicture();
@@ -114,9 +127,14 @@ void TViewerWindow::CmOpen(win::TMessage& /*msg*/) {
     // is nothing to load into, and the command ends with no picture.
     Picture = static_cast<TPictureWindow*>(app->MakeWindow(new TPictureWindow(this, &Sizes)));
     if (Picture) {
-        if (Picture->LoadPicture(path) == 1) {
+        if (Picture->LoadPicture(path.c_str()) == 1) {
             FitPictureToClient();
             EnableZoomCommands();
+        } else if (std::strcmp(ErrorText, kUnableToOpen) == 0) {
+            // The file that could not be opened is named under the words.
+            const std::string text = std::string(kUnableToOpen) + "\n" + path;
+            ErrorBox(HWindow, text.c_str(), kErrorCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+            ClosePicture();
         } else {
             ShowError(HWindow);
             ClosePicture();
@@ -131,7 +149,28 @@ void TViewerWindow::CmAbout(win::TMessage& /*msg*/) {
     }
 }
 
-void TViewerWindow::WmStartup(win::TMessage& msg) { CmAbout(msg); }
+void TViewerWindow::WmStartup(win::TMessage& msg) {
+    if (StartFile.empty()) {
+        CmAbout(msg);
+    } else {
+        OpenPicture(StartFile);
+    }
+}
+
+void TViewerWindow::WmDropFiles(win::TMessage& msg) {
+    const auto drop = static_cast<win::HDROP>(msg.WParam);
+    std::string name(win::DragQueryFile(drop, 0, nullptr, 0), '\0');
+    win::DragQueryFile(drop, 0, name.data(), static_cast<win::UINT>(name.size() + 1));
+    win::DragFinish(drop);
+    if (name.empty()) {
+        return;
+    }
+    // As if chosen in File Open: a picture on drive C: leaves the dialog in its folder.
+    if (name.rfind("C:\\", 0) == 0) {
+        win::SetCurrentDosDirectory(name.substr(0, std::max<size_t>(name.rfind('\\'), 3)));
+    }
+    OpenPicture(name);
+}
 
 void TViewerWindow::Zoom(void (TPictureSizes::*rule)()) {
     if (!Picture) {
@@ -156,7 +195,11 @@ void TViewerWindow::WmResize(win::TMessage& msg) {
 
 // ---------------------------------------------------------------------------------------------
 
-void TViewerApp::InitMainWindow() { MainWindow = new TViewerWindow(nullptr, kProgramName); }
+void TViewerApp::InitMainWindow() {
+    auto* window = new TViewerWindow(nullptr, kProgramName);
+    window->StartFile = StartFile;
+    MainWindow = window;
+}
 
 void TViewerApp::InitInstance() {
     win::TApplication::InitInstance();
@@ -165,10 +208,28 @@ void TViewerApp::InitInstance() {
     }
 }
 
-int RunLookit() {
+std::string StartPicture(const std::string& file) {
+    // Drive C: is rooted at the picture's folder, so File Open starts beside it; a folder that
+    // is not there leaves drive C: where it is and the picture is asked for by its host path
+    // (and reported as not opened).
+    std::error_code ec;
+    const std::filesystem::path host = std::filesystem::absolute(file, ec);
+    if (ec || host.empty()) {
+        return file;
+    }
+    if (std::filesystem::is_directory(host.parent_path(), ec)) {
+        win::SetDriveRoot(host.parent_path().string());
+    }
+    const std::string dos = win::DosPathOfHost(host.string());
+    return dos.empty() ? host.string() : dos;
+}
+
+int RunLookit(const char* file) {
+    const std::string start = file && *file ? StartPicture(file) : std::string();
     win::InstallResources(Resources());
     win::BWCCStartup();
     TViewerApp app(kProgramName, win::ProgramInstance(), 0, "", win::ProgramCmdShow());
+    app.StartFile = start;
     app.Run();
     return 0;
 }

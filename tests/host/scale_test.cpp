@@ -27,16 +27,20 @@ struct PlaceCase {
     const char* name;
     int w, h, aspectX, aspectY;
     bool square;
+    host::Scale scale;
     int outW, outH;
     host::Placement want;
 };
 
 class Place : public testing::TestWithParam<PlaceCase> {};
 
+constexpr host::Scale I = host::Scale::Integer;
+constexpr host::Scale S = host::Scale::Sharp;
+
 TEST_P(Place, PutsThePictureWhereItBelongs) {
     const PlaceCase& c = GetParam();
-    const host::Placement p =
-        host::PlacePicture(Picture(c.w, c.h, c.aspectX, c.aspectY), c.square, c.outW, c.outH);
+    const host::Placement p = host::PlacePicture(Picture(c.w, c.h, c.aspectX, c.aspectY), c.square,
+                                                 c.scale, c.outW, c.outH);
     EXPECT_EQ(std::tie(p.x, p.y, p.w, p.h), std::tie(c.want.x, c.want.y, c.want.w, c.want.h));
 }
 
@@ -44,15 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Place,
     testing::Values(
         // 320 x 200 is 320 x 240 on its monitor: three times over, crisp, in 1000 x 800.
-        PlaceCase{"mode13_4to3", 320, 200, 4, 3, false, 1000, 800, {20, 40, 960, 720}},
-        PlaceCase{"mode13_square", 320, 200, 4, 3, true, 1000, 800, {20, 100, 960, 600}},
-        PlaceCase{"ega_350", 640, 350, 4, 3, false, 640, 480, {0, 0, 640, 480}},
-        PlaceCase{"text_400", 640, 400, 4, 3, false, 700, 500, {30, 10, 640, 480}},
+        PlaceCase{"mode13_4to3", 320, 200, 4, 3, false, I, 1000, 800, {20, 40, 960, 720}},
+        PlaceCase{"mode13_square", 320, 200, 4, 3, true, I, 1000, 800, {20, 100, 960, 600}},
+        PlaceCase{"ega_350", 640, 350, 4, 3, false, I, 640, 480, {0, 0, 640, 480}},
+        PlaceCase{"text_400", 640, 400, 4, 3, false, I, 700, 500, {30, 10, 640, 480}},
         // Room for 1.25 times: the whole multiple that fits, with black around it.
-        PlaceCase{"remainder", 320, 200, 0, 0, false, 400, 600, {40, 200, 320, 200}},
+        PlaceCase{"remainder", 320, 200, 0, 0, false, I, 400, 600, {40, 200, 320, 200}},
         // Not even once: as large as fits, shape kept.
-        PlaceCase{"smaller", 640, 480, 0, 0, false, 320, 400, {0, 80, 320, 240}},
-        PlaceCase{"smaller_4to3", 320, 200, 4, 3, false, 240, 300, {0, 60, 240, 180}}),
+        PlaceCase{"smaller", 640, 480, 0, 0, false, I, 320, 400, {0, 80, 320, 240}},
+        PlaceCase{"smaller_4to3", 320, 200, 4, 3, false, I, 240, 300, {0, 60, 240, 180}},
+        // Sharp (the default): the picture fills the window, its shape kept.
+        PlaceCase{"sharp_4to3", 320, 200, 4, 3, false, S, 1000, 800, {0, 25, 1000, 750}},
+        PlaceCase{"sharp_whole", 320, 200, 4, 3, false, S, 960, 720, {0, 0, 960, 720}},
+        PlaceCase{"sharp_square", 320, 200, 4, 3, true, S, 1000, 800, {0, 87, 1000, 625}},
+        PlaceCase{"sharp_tall", 320, 200, 0, 0, false, S, 400, 600, {0, 175, 400, 250}},
+        PlaceCase{"sharp_maximised", 1024, 768, 0, 0, false, S, 1600, 1181, {13, 0, 1574, 1181}},
+        PlaceCase{"sharp_smaller", 640, 480, 0, 0, false, S, 320, 400, {0, 80, 320, 240}}),
     [](const testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(ScaleFrame, AWholeFactorRepeatsEachPixelExactly) {

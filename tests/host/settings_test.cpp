@@ -38,6 +38,9 @@ TEST(Settings, DefaultsWhenNothingIsSet) {
     EXPECT_EQ(s->screenWidth, 1024);
     EXPECT_EQ(s->screenHeight, 768);
     EXPECT_EQ(s->aspect, host::Aspect::Monitor);
+    EXPECT_EQ(s->scale, host::Scale::Sharp);
+    EXPECT_FALSE(s->fullscreen);
+    EXPECT_TRUE(s->stay);
 }
 
 TEST(Settings, GoodValuesAreTaken) {
@@ -52,7 +55,10 @@ TEST(Settings, GoodValuesAreTaken) {
                     {"PCXKIT_KEYS", "alt+f \"a b\" enter"},
                     {"PCXKIT_SHOTS", "shots/run1"},
                     {"PCXKIT_SCREEN", "640x480"},
-                    {"PCXKIT_ASPECT", "square"}},
+                    {"PCXKIT_ASPECT", "square"},
+                    {"PCXKIT_SCALE", "integer"},
+                    {"PCXKIT_FULLSCREEN", "1"},
+                    {"PCXKIT_STAY", "0"}},
                    &error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->display, host::Display::Headless);
@@ -67,6 +73,9 @@ TEST(Settings, GoodValuesAreTaken) {
     EXPECT_EQ(s->screenWidth, 640);
     EXPECT_EQ(s->screenHeight, 480);
     EXPECT_EQ(s->aspect, host::Aspect::Square);
+    EXPECT_EQ(s->scale, host::Scale::Integer);
+    EXPECT_TRUE(s->fullscreen);
+    EXPECT_FALSE(s->stay);
 }
 
 TEST(Settings, EmptyModeListAndEmptyScriptAreMeaningful) {
@@ -99,36 +108,38 @@ TEST_P(SettingsBadValue, IsRefusedWithOneLineNamingTheVariable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SettingsBadValue,
-    testing::Values(BadValue{"PCXKIT_DISPLAY", "Window", "window or headless"},
-                    BadValue{"PCXKIT_DISPLAY", "", "window or headless"},
-                    BadValue{"PCXKIT_ADAPTER", "cga", "vesa, vga, ega or none, got 'cga'"},
-                    BadValue{"PCXKIT_VRAM_KB", "0", "multiple of 64"},
-                    BadValue{"PCXKIT_VRAM_KB", "1000", "multiple of 64"},
-                    BadValue{"PCXKIT_VRAM_KB", "32768", "multiple of 64"},
-                    BadValue{"PCXKIT_VRAM_KB", "1M", "multiple of 64"},
-                    BadValue{"PCXKIT_VRAM_KB", "-64", "multiple of 64"},
-                    BadValue{"PCXKIT_VESA_MODES", "100,,101", "hexadecimal"},
-                    BadValue{"PCXKIT_VESA_MODES", "100,", "hexadecimal"},
-                    BadValue{"PCXKIT_VESA_MODES", "0x100", "hexadecimal"},
-                    BadValue{"PCXKIT_VESA_MODES", "100 101", "hexadecimal"},
-                    BadValue{"PCXKIT_VESA_MODES", "8000", "hexadecimal"},
-                    BadValue{"PCXKIT_VESA_MODES", "100,101,100", "each listed once"},
-                    BadValue{"PCXKIT_HEAP", "409600b", "bytes"},
-                    BadValue{"PCXKIT_HEAP", "99999999999999999999", "bytes"},
-                    BadValue{"PCXKIT_HEAP", "67108865", "bytes"},
-                    BadValue{"PCXKIT_HEAP", " 1024", "bytes"},
-                    BadValue{"PCXKIT_DISK_FREE", "2147483648", "2147483647"},
-                    BadValue{"PCXKIT_DISK_FREE", "", "bytes"},
-                    BadValue{"PCXKIT_SPEED", "slow", "real or fast"},
-                    BadValue{"PCXKIT_KEYS", "enter bogus", "step 2 'bogus'"},
-                    BadValue{"PCXKIT_KEYS", "\"open", "closing quote"},
-                    BadValue{"PCXKIT_SHOTS", "", "directory"},
-                    BadValue{"PCXKIT_SCREEN", "1024*768", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_SCREEN", "100x100", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_SCREEN", "1024x", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"},
-                    BadValue{"PCXKIT_ASPECT", "16:9", "4:3 or square"},
-                    BadValue{"PCXKIT_ASPECT", "", "4:3 or square"}),
+    testing::Values(
+        BadValue{"PCXKIT_DISPLAY", "Window", "window or headless"},
+        BadValue{"PCXKIT_DISPLAY", "", "window or headless"},
+        BadValue{"PCXKIT_ADAPTER", "cga", "vesa, vga, ega or none, got 'cga'"},
+        BadValue{"PCXKIT_VRAM_KB", "0", "multiple of 64"},
+        BadValue{"PCXKIT_VRAM_KB", "1000", "multiple of 64"},
+        BadValue{"PCXKIT_VRAM_KB", "32768", "multiple of 64"},
+        BadValue{"PCXKIT_VRAM_KB", "1M", "multiple of 64"},
+        BadValue{"PCXKIT_VRAM_KB", "-64", "multiple of 64"},
+        BadValue{"PCXKIT_VESA_MODES", "100,,101", "hexadecimal"},
+        BadValue{"PCXKIT_VESA_MODES", "100,", "hexadecimal"},
+        BadValue{"PCXKIT_VESA_MODES", "0x100", "hexadecimal"},
+        BadValue{"PCXKIT_VESA_MODES", "100 101", "hexadecimal"},
+        BadValue{"PCXKIT_VESA_MODES", "8000", "hexadecimal"},
+        BadValue{"PCXKIT_VESA_MODES", "100,101,100", "each listed once"},
+        BadValue{"PCXKIT_HEAP", "409600b", "bytes"},
+        BadValue{"PCXKIT_HEAP", "99999999999999999999", "bytes"},
+        BadValue{"PCXKIT_HEAP", "67108865", "bytes"}, BadValue{"PCXKIT_HEAP", " 1024", "bytes"},
+        BadValue{"PCXKIT_DISK_FREE", "2147483648", "2147483647"},
+        BadValue{"PCXKIT_DISK_FREE", "", "bytes"}, BadValue{"PCXKIT_SPEED", "slow", "real or fast"},
+        BadValue{"PCXKIT_KEYS", "enter bogus", "step 2 'bogus'"},
+        BadValue{"PCXKIT_KEYS", "\"open", "closing quote"},
+        BadValue{"PCXKIT_SHOTS", "", "directory"},
+        BadValue{"PCXKIT_SCREEN", "1024*768", "WIDTHxHEIGHT"},
+        BadValue{"PCXKIT_SCREEN", "100x100", "WIDTHxHEIGHT"},
+        BadValue{"PCXKIT_SCREEN", "1024x", "WIDTHxHEIGHT"},
+        BadValue{"PCXKIT_SCREEN", "8192x768", "WIDTHxHEIGHT"},
+        BadValue{"PCXKIT_ASPECT", "16:9", "4:3 or square"},
+        BadValue{"PCXKIT_ASPECT", "", "4:3 or square"},
+        BadValue{"PCXKIT_SCALE", "smooth", "sharp or integer"},
+        BadValue{"PCXKIT_FULLSCREEN", "yes", "0 or 1"}, BadValue{"PCXKIT_FULLSCREEN", "", "0 or 1"},
+        BadValue{"PCXKIT_STAY", "2", "0 or 1"}),
     [](const testing::TestParamInfo<BadValue>& info) {
         return std::string(info.param.name + 7) + "_" + std::to_string(info.index);
     });

@@ -2,13 +2,16 @@
 // and scaling paths run.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/host/window_presenter.h"
+#include "platform/host/window_state.h"
 
 namespace {
 
@@ -21,6 +24,10 @@ protected:
         // SDL's software renderer: the GL one would load the system's graphics drivers, which
         // the leak checker cannot see into.
         setenv("SDL_RENDER_DRIVER", "software", 1);
+        // The window's place is kept between runs: here, in a folder of the test's own.
+        stateHome_ = testing::TempDir() + "window_presenter_state_" + std::to_string(getpid());
+        std::filesystem::remove_all(stateHome_);
+        setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
         std::string error;
         presenter_ = host::CreateWindowPresenter("pcxkit window test", &error);
         if (!presenter_) {
@@ -96,6 +103,7 @@ protected:
 
     std::unique_ptr<host::Presenter> presenter_;
     SDL_Window* window_ = nullptr;
+    std::string stateHome_;
 };
 
 TEST_F(WindowPresenter, MouseMapsBackThroughTheLetterbox) {
@@ -191,9 +199,9 @@ TEST_F(WindowPresenter, MouseMapsBackThroughTheFourToThreeShape) {
     SDL_SetWindowSize(window_, 1000, 800);
     presenter_->WaitForInput(tall);
     Drain();
-    // 320 x 240 three times over: 960 x 720 at (20, 40).
-    for (SDL_Event e : {Button(SDL_MOUSEBUTTONDOWN, 20 + 480, 40 + 360),
-                        Button(SDL_MOUSEBUTTONUP, 20 + 3, 40 + 719)}) {
+    // 320 x 240 as large as the window holds it: 1000 x 750 at (0, 25).
+    for (SDL_Event e :
+         {Button(SDL_MOUSEBUTTONDOWN, 500, 25 + 375), Button(SDL_MOUSEBUTTONUP, 4, 25 + 749)}) {
         SDL_PushEvent(&e);
     }
     presenter_->WaitForInput(tall);
@@ -378,6 +386,80 @@ TEST_F(WindowPresenter, ADroppedFileIsToldWithItsPath) {
     EXPECT_EQ(got[0].path, "/tmp/some folder/PICTURE ONE.PCX");
     EXPECT_EQ(got[1].type, InputEvent::Type::FileDropped);
     EXPECT_EQ(got[1].path, "/tmp/b.pcx");
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+Enter and F11 switch full screen and back; the program hears of neither, nor of the
+// release of the Alt held for them, while other keys with Alt still reach it.
+TEST_F(WindowPresenter, TheWindowTakesItsFullScreenKeys) {
+    using T = InputEvent::Type;
+    auto fullscreen = [this] {
+        return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    };
+    SDL_SetWindowSize(window_, 700, 500);
+    presenter_->WaitForInput(Render());
+    Drain();
+    ASSERT_FALSE(fullscreen());
+    auto got = Deliver({KeyEvent(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
+                        KeyEvent(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
+                        KeyEvent(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT),
+                        KeyEvent(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE)});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, T::KeyDown);
+    EXPECT_EQ(got[0].key, host::Key::Alt);
+    EXPECT_TRUE(fullscreen());
+    got = Deliver({KeyEvent(SDL_KEYDOWN, SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE),
+                   KeyEvent(SDL_KEYUP, SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE),
+                   KeyEvent(SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10, KMOD_NONE)});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key, host::Key::F10);
+    EXPECT_FALSE(fullscreen());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_EQ(w, 700) << "back to the size it had";
+    EXPECT_EQ(h, 500);
+    // Alt with another key is the program's, and so is the Alt's release then.
+    got = Deliver({KeyEvent(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT),
+                   KeyEvent(SDL_KEYDOWN, SDLK_f, SDL_SCANCODE_F, KMOD_LALT),
+                   KeyEvent(SDL_KEYUP, SDLK_f, SDL_SCANCODE_F, KMOD_LALT),
+                   KeyEvent(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE)});
+    EXPECT_EQ(Types(got), (std::vector<T>{T::KeyDown, T::KeyDown, T::KeyUp, T::KeyUp}));
+}
+
+// A window opens where the last one of the same program was, when the desktop still holds it.
+TEST_F(WindowPresenter, AWindowOpensWhereItWasLeft) {
+    SDL_SetWindowSize(window_, 500, 400);
+    SDL_SetWindowPosition(window_, 30, 40);
+    presenter_->WaitForInput(Render());
+    presenter_.reset();
+    const std::string kept = stateHome_ + "/pcxkit/pcxkit_window_test.window";
+    ASSERT_TRUE(std::filesystem::exists(kept));
+
+    std::string error;
+    presenter_ = host::CreateWindowPresenter("pcxkit window test", &error);
+    ASSERT_TRUE(presenter_) << error;
+    presenter_->WaitForInput(Render());
+    window_ = FindWindow();
+    ASSERT_NE(window_, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_EQ(w, 500);
+    EXPECT_EQ(h, 400);
+
+    // A place the desktop no longer holds is not taken: the window fits the desktop again.
+    presenter_.reset();
+    ASSERT_TRUE(host::SaveWindowState(kept, {5000, 40, 500, 400}));
+    presenter_ = host::CreateWindowPresenter("pcxkit window test", &error);
+    ASSERT_TRUE(presenter_) << error;
+    presenter_->WaitForInput(Render());
+    window_ = FindWindow();
+    ASSERT_NE(window_, nullptr);
+    SDL_GetWindowSize(window_, &w, &h);
+    EXPECT_EQ(w % 320, 0) << w << " is not the picture's whole multiple";
+    EXPECT_NE(w, 500);
 }
 
 }  // namespace

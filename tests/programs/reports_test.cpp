@@ -62,7 +62,8 @@ TEST_F(ReportsTest, TheNotWrittenLineNamesTheRealCause) {
         {NotShown(pcxkit::pcxNoRoom), pcxkit::pcxOk, "there is not enough memory"},
         {NotShown(pcxkit::pcxSwapRead), pcxkit::pcxOk,
          "the swap file for COLOR256.PCX could not be read back"},
-        {NotShown(pcxkit::pcxBadKind), pcxkit::pcxOk, "COLOR256.PCX cannot be shown on this screen"},
+        {NotShown(pcxkit::pcxBadKind), pcxkit::pcxOk,
+         "COLOR256.PCX cannot be shown on this screen"},
         {NotShown(pcxkit::pcxOffScreen), pcxkit::pcxOk,
          "COLOR256.PCX cannot be shown on this screen"},
     };

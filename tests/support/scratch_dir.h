@@ -1,8 +1,9 @@
 // A folder of its own for each test under GoogleTest's temporary folder, emptied before the test
-// and removed after it, so tests run side by side never share a file.
+// and removed after it, so tests run side by side (and runs of other checkouts) never share a file.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,6 +23,7 @@ protected:
         const testing::TestInfo& info = *testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info.test_suite_name()) + "_" + info.name();
         std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold slashes
+        name += "_" + std::to_string(getpid());
         dir_ = std::filesystem::path(testing::TempDir()) / name;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);

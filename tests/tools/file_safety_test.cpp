@@ -362,12 +362,7 @@ TEST_F(FileSafety, AReplacedOutputKeepsItsOwnerModeAccessListAndAttributes) {
         {{kAclUserObj, 6}, {kAclGroupObj, 0}, {kAclGroup, 4, 50}, {kAclMask, 4}, {kAclOther, 0}});
     const std::string inherited = AclValue(
         {{kAclUserObj, 7}, {kAclGroupObj, 5}, {kAclGroup, 7, 50}, {kAclMask, 7}, {kAclOther, 5}});
-    const std::string sharedWith1234 = AclValue({{kAclUserObj, 6},
-                                                 {kAclUser, 6, 1234},
-                                                 {kAclGroupObj, 0},
-                                                 {kAclGroup, 4, 50},
-                                                 {kAclMask, 6},
-                                                 {kAclOther, 0}});
+    const std::string sharedWith1234 = SharedWithUser(1234);
     struct Case {
         const char* what;
         const char* out;
@@ -416,6 +411,91 @@ TEST_F(FileSafety, AReplacedOutputKeepsItsOwnerModeAccessListAndAttributes) {
             EXPECT_EQ(after.st_ino, before.st_ino) << "written into in place";
         }
         EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Inputs of unknown size, each read up to the input limit, in a batch on every core: together
+// they never hold much more than one limit's worth of memory.
+TEST_F(FileSafety, ABatchOfEndlessInputsHoldsNoMoreThanTheLimitAtOnce) {
+    fs::create_directory(Path("out"));
+    std::vector<std::string> args = {"topnm", "-o", "out"};
+    for (const char* name : {"a", "b", "c", "d"}) {
+        fs::create_symlink("/dev/zero", Path(name));
+        args.push_back(name);
+    }
+    const Outcome r = Pcx(args);
+    EXPECT_EQ(r.status, 1);
+    for (const char* name : {"a", "b", "c", "d"}) {
+        EXPECT_NE(r.err.find("pcx: " + std::string(name) +
+                             ": the input is larger than 1 GB, more than pcx reads\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_LT(r.peakKb, 1536L * 1024) << "KB at the peak";
+    EXPECT_TRUE(fs::is_empty(Path("out")));
+}
+#endif
+
+// Files that claim far more than they hold: refused before any work by the pixel limit, the
+// share of the picture that --salvage needs, and a DCX page table that lists one page again and
+// again; the old output stays and nothing temporary is left.
+TEST_F(FileSafety, APictureClaimingFarMoreThanItHoldsIsRefusedBeforeAnyWork) {
+    // A header claiming 32767 x 32767 pixels and a few bytes of data.
+    const Bytes header =
+        pcxkit::test::PcxBuilder().Size(32767, 32767).Data(Bytes(15, 0x07)).NoTrailer().File();
+    Write("claim.pcx", header);
+    Write("small.pcx", Picture(3, 2, 4));
+    Bytes repeated = pcxkit::DcxHeader(std::vector<size_t>{Picture(2, 2).size()});
+    for (size_t page = 1; page < pcxkit::kDcxMaxPages; ++page) {
+        std::copy(repeated.begin() + 4, repeated.begin() + 8, repeated.begin() + 4 + 4 * page);
+    }
+    const Bytes page = Picture(2, 2);
+    repeated.insert(repeated.end(), page.begin(), page.end());
+    Write("repeated.dcx", repeated);
+    const std::string limit = "--max-pixels=2000000000";
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // empty: converted
+    };
+    const Case cases[] = {
+        {{"topnm", "claim.pcx", "out"},
+         "pcx: claim.pcx: it is 32767 x 32767 pixels, more than the 67108864 that topnm reads by "
+         "default; --max-pixels N raises the limit\n"},
+        {{"topng", "--salvage", "claim.pcx", "out"},
+         "pcx: claim.pcx: it is 32767 x 32767 pixels, more than the 67108864 that topng reads by "
+         "default; --max-pixels N raises the limit\n"},
+        {{"topng", "--salvage", limit, "claim.pcx", "out"},
+         "pcx: claim.pcx: the picture data end in row 1 of 32767: 0 whole rows and 15 of the "
+         "32767 pixels of row 1 are there, 1073676274 pixels are missing; that is less than one "
+         "pixel in 1000 of the picture, too little for --salvage to convert\n"},
+        {{"topng", "--max-pixels", "5", "small.pcx", "out"},
+         "pcx: small.pcx: it is 3 x 2 pixels, more than the 5 that topng was allowed; "
+         "--max-pixels N raises the limit\n"},
+        {{"topng", "--max-pixels", "6", "small.pcx", "out"}, ""},
+        {{"topnm", "--all-pages", "repeated.dcx", "out"},
+         "pcx: repeated.dcx: its pages 1 and 2 start at the same place; a DCX file lists each "
+         "page once\n"},
+        {{"topnm", "--page", "1023", "repeated.dcx", "out"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args) {
+            line += a + " ";
+        }
+        SCOPED_TRACE(line);
+        Write("out", "the old picture");
+        const auto before = Snapshot();
+        const Outcome r = Pcx(c.args);
+        EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+        if (*c.error) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, c.error);
+            EXPECT_EQ(Snapshot(), before);
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(Read("out"), "the old picture");
+        }
     }
 }
 

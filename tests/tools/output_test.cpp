@@ -400,9 +400,9 @@ TEST_F(ToolOutput, APngOfMorePixelsThanTheLimitIsRefusedAtOnce) {
         }
         EXPECT_EQ(WorkEntries(), std::vector<std::string>{"out.pcx"});
     }
-    const Outcome wrong = Shell("$PCX topnm --max-pixels 5 " + Quote(in_) + " x");
+    const Outcome wrong = Shell("$PCX info --max-pixels 5 " + Quote(in_));
     EXPECT_EQ(wrong.status, 2);
-    EXPECT_EQ(wrong.err, "pcx: --max-pixels is an option of frompng only; see 'pcx --help'\n");
+    EXPECT_EQ(wrong.err, "pcx: info takes no option --max-pixels; see 'pcx --help'\n");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

@@ -522,8 +522,9 @@ const BadFile kBadFiles[] = {
      "its BytesPerLine of 3 holds fewer than the 4 pixels of a row"},
     {"zero_lines", [](PcxBuilder& b) { b.BytesPerLine(0); },
      "its BytesPerLine of 0 is outside 1 to 32767"},
-    {"huge_picture", [](PcxBuilder& b) { b.XMax(32766).YMax(32766).BytesPerLine(32767); },
-     "the picture data end in row 1 of 32767"},
+    // Just under the pixel limit topnm and topng have by default.
+    {"huge_picture", [](PcxBuilder& b) { b.XMax(8000).YMax(8000).BytesPerLine(8001); },
+     "the picture data end in row 1 of 8001"},
 };
 
 class PcxToolBadFile : public PcxTool, public testing::WithParamInterface<BadFile> {};
@@ -579,9 +580,12 @@ TEST_F(PcxTool, CommandLineMistakesGiveStatus2) {
         {{"info"}, 2, "pcx: info needs at least one FILE; see 'pcx --help'\n"},
         {{"info", "-v", "a.pcx"}, 2, "pcx: unknown option '-v'; see 'pcx --help'\n"},
         {{"--verbose"}, 2, "pcx: unknown option '--verbose'; see 'pcx --help'\n"},
-        {{"--max-pixels", "5", "topnm", "a", "b"},
+        {{"--max-pixels", "5", "info", "a"},
          2,
-         "pcx: --max-pixels is an option of frompng only; see 'pcx --help'\n"},
+         "pcx: info takes no option --max-pixels; see 'pcx --help'\n"},
+        {{"topng", "--max-pixels", "x", "a", "b"},
+         2,
+         "pcx: --max-pixels needs a number of pixels from 1 up, not 'x'; see 'pcx --help'\n"},
         {{"frompng", "--max-pixels", "0", "a", "b"},
          2,
          "pcx: --max-pixels needs a number of pixels from 1 up, not '0'; see 'pcx --help'\n"},

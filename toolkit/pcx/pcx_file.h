@@ -46,7 +46,7 @@ public:
 
     // Binds the (cut and expanded) name and the screen, detects the layout and takes the header
     // and palette blocks. No file is opened here. Only run as part of a reader's or writer's Init.
-    bool Init(std::string_view Name, TVgaScreen* Screen);
+    bool Init(std::string_view Name, TVgaScreen* screen);
 
     // --- Virtual slots, in order.
     ~TPcxFile() override;          // 0 `Done`

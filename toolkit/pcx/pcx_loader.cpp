@@ -165,6 +165,15 @@ void TPcxReader::RewindDecoder() {
     SwapFailed_ = false;
     RowsDecoded_ = 0;
     DataRows_ = -1;
+    DataTaken_ = 0;
+    // A 256-colour file's data end where the trailer the reader took its palette from begins.
+    DataBytes_ = -1;
+    if (Kind == kKind256 && Has256Palette && PicFile.IsOpen()) {
+        DataBytes_ =
+            std::max<int64_t>(int64_t{PicFile.FileSize()} - static_cast<int64_t>(kPcxTrailerSize) -
+                                  static_cast<int64_t>(kPcxFileHeaderSize),
+                              0);
+    }
 }
 
 void TPcxReader::AbandonLoad() { Lines.reset(); }
@@ -293,9 +302,17 @@ void TPcxReader::DecodeLine(TScanLine& Line) {
                         static_cast<std::size_t>(std::max<int32_t>(EncodedLineLength(), 0)));
         taken = source.Taken();
     }
-    // The data ran out in this row: it counts as one with data if it got any byte of them.
-    if (hadData && OutOfData_) {
-        DataRows_ = RowsDecoded_ + (taken > 0 ? 1 : 0);
+    // The data ran out in this row, or it took bytes of the palette trailer (which are decoded
+    // as the rest of the picture, as ever): the row counts as one with data if it got any byte
+    // of them.
+    const int64_t before = DataTaken_;
+    DataTaken_ += static_cast<int64_t>(taken);
+    if (DataRows_ < 0) {
+        if (hadData && OutOfData_) {
+            DataRows_ = RowsDecoded_ + (taken > 0 ? 1 : 0);
+        } else if (DataBytes_ >= 0 && DataTaken_ > DataBytes_) {
+            DataRows_ = RowsDecoded_ + (before < DataBytes_ ? 1 : 0);
+        }
     }
     ++RowsDecoded_;
     if (Kind == kKindPlanar16 && EdgeMask != 0) {

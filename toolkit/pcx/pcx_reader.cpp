@@ -11,9 +11,9 @@ namespace {
 
 // Accepted pairs of bits per pixel and planes, in the order they are tested.
 struct TPixelFormat {
-    uint8_t bitsPerPixel;
-    uint8_t planes;
-    uint8_t kind;
+    uint8_t BitsPerPixel;
+    uint8_t Planes;
+    uint8_t Kind;
 };
 constexpr TPixelFormat kPixelFormats[] = {
     {1, 4, kKindPlanar16},
@@ -23,8 +23,8 @@ constexpr TPixelFormat kPixelFormats[] = {
 
 bool Classify(const TPcxHeader& header, uint8_t& kind) {
     for (const TPixelFormat& format : kPixelFormats) {
-        if (header.BitsPerPixel == format.bitsPerPixel && header.NPlanes == format.planes) {
-            kind = format.kind;
+        if (header.BitsPerPixel == format.BitsPerPixel && header.NPlanes == format.Planes) {
+            kind = format.Kind;
             return true;
         }
     }

@@ -35,15 +35,15 @@ public:
 
     // Opens, checks and classifies the file; false (with everything given back) when any step
     // fails, PcxStatus naming the stage.
-    bool Init(std::string_view Name, TVgaScreen* Screen);
+    bool Init(std::string_view Name, TVgaScreen* screen);
 
     // --- Virtual slots after the five of TPcxFile, in order. ApplyPalette, DrawPlanar and
     // DrawPacked, the VGA screen's, are in pcx_draw.cpp; the VESA reader of toolkit/transfer
     // overrides them.
     ~TPcxReader() override;                             // 0 `Done`
     virtual void ReadHeader();                          // 5
-    virtual void Load(bool UseDisk);                    // 6
-    virtual void Display(Owner<TPlacement> Placement);  // 7: the reader keeps the placement
+    virtual void Load(bool useDisk);                    // 6
+    virtual void Display(Owner<TPlacement> placement);  // 7: the reader keeps the placement
     virtual void ApplyPalette();                        // 8
     virtual bool CheckPlacement();                      // 9
     virtual void ReadPalette();                         // 10
@@ -110,6 +110,10 @@ private:
     // Rows decoded since the decoder was rewound, and what Load found (see DataRows).
     int32_t RowsDecoded_ = 0;
     int32_t DataRows_ = -1;
+    // Bytes of picture data the decoder has taken, and how many the file holds before its
+    // palette trailer (-1: the data run to the end of the file).
+    int64_t DataTaken_ = 0;
+    int64_t DataBytes_ = -1;
     TLoadShortfall Shortfall_ = TLoadShortfall::None;
 
     struct FileSource;  // ReadBuf as the codec's byte source

@@ -25,7 +25,7 @@ public:
     // Binds the name and screen and creates the temporary file beside it; false (with everything
     // given back) when the screen is unusable, the name holds something a finished file must not
     // replace (a directory, a read-only file), or no temporary file can be created there.
-    bool Init(std::string_view Name, TVgaScreen* Screen);
+    bool Init(std::string_view Name, TVgaScreen* screen);
 
     // --- Virtual slots after the five of TPcxFile, in order. CapturePlanar and CapturePacked,
     // the VGA screen's, are in pcx_capture.cpp; the VESA writer of toolkit/transfer overrides
@@ -43,7 +43,7 @@ public:
     // --- Operations (not slots).
     // Takes the region and writes the whole file, then puts it in place of the named one; once
     // per writer. PcxStatus is pcxOk when the file is in place, else the stage that failed.
-    void Save(Owner<TBox> Region);
+    void Save(Owner<TBox> region);
     void WriteHeader();
     void WritePalette();
     // Run-length encodes all Size bytes of Line into the file as one segment.

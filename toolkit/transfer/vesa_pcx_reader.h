@@ -13,7 +13,7 @@ class TVesaPcxReader : public TPcxReader {
 public:
     TVesaPcxReader() = default;
 
-    bool Init(std::string_view Name, TVesaScreen* Screen);
+    bool Init(std::string_view Name, TVesaScreen* screen);
 
     // --- Overridden slots.
     ~TVesaPcxReader() override;     // 0 `Done`

@@ -13,7 +13,7 @@ class TVesaPcxWriter : public TPcxWriter {
 public:
     TVesaPcxWriter() = default;
 
-    bool Init(std::string_view Name, TVesaScreen* Screen);
+    bool Init(std::string_view Name, TVesaScreen* screen);
 
     // --- Overridden slots.
     ~TVesaPcxWriter() override;     // 0 `Done`

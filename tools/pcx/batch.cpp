@@ -1,14 +1,16 @@
 // Batches: every input converted into one output folder, on every core at once. Each input is
-// a job of its own; a bad one gets its error line and the others go on.
+// a job of its own; a bad one gets its error line and the others go on. However many run side
+// by side, the inputs they hold share one memory budget (see ReadInput).
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/files.h"
 #include "tools/pcx/progress.h"
+#include "tools/pcx/work_pool.h"
 
 namespace pcxtool {
 namespace {
@@ -32,6 +34,19 @@ int ConvertOne(const std::string& command, const std::string& in, const Options&
     }
     return ConvertInput(
         in, options, [&] { return MakePnmSink(options); }, name);
+}
+
+// A job of the pool may not throw: running out of memory for one input is that input's failure.
+int ConvertOneCaught(const std::string& command, const std::string& in,
+                     const Options& options) noexcept {
+    try {
+        return ConvertOne(command, in, options);
+    } catch (const std::exception& e) {
+        ReportError(InputName(in), std::string("it cannot be converted: ") + e.what());
+    } catch (...) {
+        ReportError(InputName(in), "it cannot be converted");
+    }
+    return kExitBadFile;
 }
 
 }  // namespace
@@ -59,24 +74,15 @@ int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
     Options all = options;
     all.inputs = IdentifyFiles(inputs);
     Progress progress(inputs.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next++; i < inputs.size(); i = next++) {
-            if (!refused[i] && ConvertOne(command, inputs[i], all) != kExitOk) {
-                failed = true;
-            }
-            progress.Done();
+    // Each input is a job of the tool's one pool, whose threads the conversions inside a job
+    // share as well.
+    WorkPool::Shared().Reserve(UsableProcessors() - 1);
+    WorkPool::Shared().Run(inputs.size(), [&](size_t i) noexcept {
+        if (!refused[i] && ConvertOneCaught(command, inputs[i], all) != kExitOk) {
+            failed = true;
         }
-    };
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < std::min(cores, inputs.size()); ++t) {
-        threads.emplace_back(work);
-    }
-    work();
-    for (std::thread& t : threads) {
-        t.join();
-    }
+        progress.Done();
+    });
     return failed ? kExitBadFile : kExitOk;
 }
 

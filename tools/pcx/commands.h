@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadFile = 1;
 constexpr int kExitUsage = 2;
 
-// frompng refuses, before reading their pixels, pictures of more pixels than this unless told
-// otherwise (--max-pixels): 8192 x 8192, a picture whose pixels already take 64 MB.
+// frompng, topng and topnm refuse, before decoding their pixels, pictures of more pixels than
+// this unless told otherwise (--max-pixels): 8192 x 8192, a picture whose pixels already take
+// 64 MB.
 constexpr uint64_t kDefaultMaxPngPixels = uint64_t{1} << 26;
 
 struct Options {
@@ -29,11 +31,17 @@ struct Options {
     std::string dcx;            // --dcx FILE for frompng: every input a page of one DCX file
     bool json = false;          // --json for info
     bool listPalette = false;   // --palette for info
-    uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng
+    uint64_t maxPixels = kDefaultMaxPngPixels;  // --max-pixels N for frompng, topng, topnm
+    const char* command = "pcx";                // the command, as messages name it
     // Every input of a batch or of a DCX file: no output may be any of them. A command's own
     // input is always checked as well.
     std::vector<NamedFile> inputs;
 };
+
+// --salvage converts a damaged picture only when its data hold at least one pixel in this many
+// of the picture: a file of a few bytes that claims 32767 x 32767 pixels holds next to nothing
+// and would still make an output of the whole size.
+constexpr uint64_t kSalvageFraction = 1000;
 
 // Prints the header fields, kind, size, palette and problems of each file in turn, and of
 // each page of a DCX file.
@@ -56,6 +64,12 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
 // A conversion of every input into options.outDir, in parallel on every core.
 int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
              const Options& options);
+
+// Where the reports of the calling thread go instead of standard error while set (nullptr: back
+// to standard error): for a caller that runs commands in a process of its own, such as the
+// Python module.
+using ReportSink = std::function<void(const std::string& file, const std::string& text)>;
+void SetThreadReportSink(const ReportSink* sink);
 
 // The one-line error of a command.
 void ReportError(const std::string& file, const std::string& problem);

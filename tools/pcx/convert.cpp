@@ -1,8 +1,10 @@
 #include "tools/pcx/convert.h"
 
 #include <filesystem>
+#include <map>
 #include <vector>
 
+#include "tools/pcx/png_reader.h"
 #include "tools/pcx/row_pipeline.h"
 
 namespace pcxtool {
@@ -79,6 +81,12 @@ int ConvertMeasured(const std::string& name, const PcxInput& input, size_t page,
         ReportError(name, pcxkit::MissingText(p) + "; --salvage converts what is there");
         return kExitBadFile;
     }
+    if (damaged && p.KnownPixels() < (p.Pixels() + kSalvageFraction - 1) / kSalvageFraction) {
+        ReportError(name, pcxkit::MissingText(p) + "; that is less than one pixel in " +
+                              std::to_string(kSalvageFraction) +
+                              " of the picture, too little for --salvage to convert");
+        return kExitBadFile;
+    }
     std::string error;
     const pcxkit::PixelFormat format = damaged ? pcxkit::PixelFormat::Rgba : p.kind->format;
     if (!sink.Plan(p, format, &error)) {
@@ -105,6 +113,12 @@ int ConvertPage(const std::string& name, const PcxInput& input, size_t page,
     std::string error;
     if (!pcxkit::ReadPcx(input.Page(page), p, &error, pcxkit::PcxExtent::Assumed)) {
         ReportError(name, error);
+        return kExitBadFile;
+    }
+    if (p.Pixels() > options.maxPixels) {
+        ReportError(name,
+                    TooManyPixels(static_cast<uint64_t>(p.width), static_cast<uint64_t>(p.height),
+                                  options.maxPixels, options.command));
         return kExitBadFile;
     }
     PrepareRows(p);
@@ -181,6 +195,18 @@ int ConvertLoaded(const std::string& in, const PcxInput& input, const Options& o
         const std::string dir = std::filesystem::path(first).parent_path().string();
         if (!CheckOutputFolder(dir.empty() ? "." : dir, &error)) {
             ReportError(dir.empty() ? "." : dir, error);
+            return kExitBadFile;
+        }
+    }
+    // A DCX file that lists one page many times would have it converted as many times over.
+    std::map<size_t, size_t> pageAt;
+    for (size_t page : pages) {
+        const auto [first, fresh] = pageAt.emplace(input.pages[page].offset, page);
+        if (!fresh) {
+            ReportError(InputName(in), "its pages " + std::to_string(first->second + 1) + " and " +
+                                           std::to_string(page + 1) +
+                                           " start at the same place; a DCX file lists each "
+                                           "page once");
             return kExitBadFile;
         }
     }

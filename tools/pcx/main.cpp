@@ -42,7 +42,8 @@ constexpr const char* kUsage =
     "  --kind K               frompng: mono, 16, 256, rgb, rgba, or BITSxPLANES (2x1, 4x1,\n"
     "                         1x2, 1x3)\n"
     "  --uncompressed         frompng: no run-length encoding\n"
-    "  --max-pixels N         frompng: read pictures of up to N pixels (default 67108864)\n"
+    "  --max-pixels N         topnm, topng, frompng: convert pictures of up to N pixels\n"
+    "                         (default 67108864)\n"
     "  -o DIR                 the folder the outputs of several inputs go to\n"
     "\n"
     "A file name of - is standard input or standard output.\n"
@@ -75,7 +76,7 @@ constexpr OptionInfo kOptions[] = {
     {"--kind", " frompng ", true},
     {"--uncompressed", " frompng ", false},
     {"--dcx", " frompng ", true},
-    {"--max-pixels", " frompng ", true},
+    {"--max-pixels", " topnm topng frompng ", true},
     {"-o", " topnm topng frompng ", true},
 };
 
@@ -270,6 +271,7 @@ int Run(std::vector<std::string> args) {
         return UsageError("unknown command '" + command + "'");
     }
     Options options;
+    options.command = args[0].c_str();
     std::vector<std::string> operands;
     if (std::string bad = Parse(command, {args.begin() + 1, args.end()}, options, operands);
         !bad.empty()) {

@@ -22,7 +22,8 @@ bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::str
                   uint64_t maxPixels = kDefaultMaxPngPixels, bool* samplesCut = nullptr);
 
 // Why a picture of width x height pixels is refused under the limit of maxPixels.
-std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels);
+std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
+                          const char* command = "frompng");
 
 // The same picture as ReadPngImage makes, one row after another.
 

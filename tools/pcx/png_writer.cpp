@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -121,13 +122,232 @@ size_t ContinueStream(z_stream& z, uint8_t* deflated, size_t size) {
     return aligned + sizeof stored;
 }
 
-// One worker: a part's filtered data and the IDAT chunk made of it, on one of the pool's threads.
+// How the rows of a picture are filtered.
+struct RowFilter {
+    size_t rowBytes = 0;       // packed, without the filter byte
+    size_t bytesPerPixel = 1;  // for the filters: at least one
+    bool adaptive = false;     // choose a filter for each row; indexed rows are kept as they are
+};
+
+// What a byte left by a filter costs in the usual measure of a filtered row: its magnitude as
+// a signed byte.
+inline unsigned Cost(uint8_t v) { return static_cast<unsigned>(std::abs(int{int8_t(v)})); }
+
+// Sixteen bytes at a time, in the vector types GCC and Clang share: choosing a filter weighs all
+// five on every byte of a true-colour row, which one byte at a time took more time than
+// compressing the row.
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using I16x8 = int16_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = 16;
+
+// The same sixteen bytes seen as another vector type.
+template <typename To, typename From>
+inline To Bits(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &v, sizeof to);
+    return to;
+}
+
+inline U8x16 Load(const uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+inline V Select(V mask, V yes, V no) {
+    return (yes & mask) | (no & ~mask);
+}
+
+// The magnitude of each byte as a signed byte: the smaller of v and -v, as unsigned bytes.
+inline U8x16 Magnitude(U8x16 v) {
+    const U8x16 neg = -v;
+    return Select(Bits<U8x16>(v < neg), v, neg);
+}
+
+// floor((a + b) / 2) without leaving eight bits.
+inline U8x16 Average(U8x16 a, U8x16 b) { return (a >> 1) + (b >> 1) + (a & b & 1); }
+
+inline I16x8 Abs(I16x8 v) { return Select(Bits<I16x8>(v < 0), -v, v); }
+
+inline I16x8 PaethLanes(I16x8 a, I16x8 b, I16x8 c) {
+    const I16x8 pa = Abs(b - c), pb = Abs(a - c), pc = Abs(a + b - c - c);
+    const I16x8 takeA = (pa <= pb) & (pa <= pc);
+    return Select(takeA, a, Select(Bits<I16x8>(pb <= pc), b, c));
+}
+
+// The Paeth predictor of sixteen bytes, worked out in sixteen bits: the even bytes and the odd
+// ones apart.
+inline U8x16 Paeth(U8x16 a, U8x16 b, U8x16 c) {
+    U16x8 wa, wb, wc;
+    std::memcpy(&wa, &a, sizeof a);
+    std::memcpy(&wb, &b, sizeof b);
+    std::memcpy(&wc, &c, sizeof c);
+    const auto lanes = [](U16x8 w) { return Bits<I16x8>(w & 0xFF); };
+    const auto high = [](U16x8 w) { return Bits<I16x8>(w >> 8); };
+    const auto even = Bits<U16x8>(PaethLanes(lanes(wa), lanes(wb), lanes(wc)));
+    const auto odd = Bits<U16x8>(PaethLanes(high(wa), high(wb), high(wc)));
+    const U16x8 both = even | Bits<U16x8>(odd << 8);
+    U8x16 out;
+    std::memcpy(&out, &both, sizeof out);
+    return out;
+}
+
+// Sums of byte magnitudes, in sixteen-bit lanes emptied into 64 bits before they can overflow.
+struct LaneSum {
+    U16x8 lanes{};
+    unsigned blocks = 0;
+    uint64_t total = 0;
+
+    void Add(U8x16 m) {
+        U16x8 w;
+        std::memcpy(&w, &m, sizeof w);
+        lanes += (w & 0xFF) + (w >> 8);
+        if (++blocks == 128) {  // 128 blocks add at most 2 x 128 x 128 to a lane
+            Empty();
+        }
+    }
+    uint64_t Total() {
+        Empty();
+        return total;
+    }
+
+private:
+    void Empty() {
+        for (size_t i = 0; i < 8; ++i) {
+            total += lanes[i];
+        }
+        lanes = U16x8{};
+        blocks = 0;
+    }
+};
+
+// The sums of magnitudes each filter leaves of the row `cur` under `up`.
+std::array<uint64_t, 5> FilterCosts(const uint8_t* cur, const uint8_t* up, size_t n, size_t bpp) {
+    const size_t head = std::min(bpp, n);
+    uint64_t none = 0, sub = 0, upSum = 0, average = 0, paeth = 0;
+    for (size_t i = 0; i < head; ++i) {
+        none += Cost(cur[i]);
+        sub += Cost(cur[i]);
+        upSum += Cost(static_cast<uint8_t>(cur[i] - up[i]));
+        average += Cost(static_cast<uint8_t>(cur[i] - (up[i] >> 1)));
+        paeth += Cost(static_cast<uint8_t>(cur[i] - up[i]));  // with nothing left, Paeth is Up
+    }
+    LaneSum vNone, vSub, vUp, vAverage, vPaeth;
+    size_t i = head;
+    for (; i + kLanes <= n; i += kLanes) {
+        const U8x16 x = Load(cur + i), a = Load(cur + i - bpp), b = Load(up + i),
+                    c = Load(up + i - bpp);
+        vNone.Add(Magnitude(x));
+        vSub.Add(Magnitude(x - a));
+        vUp.Add(Magnitude(x - b));
+        vAverage.Add(Magnitude(x - Average(a, b)));
+        vPaeth.Add(Magnitude(x - Paeth(a, b, c)));
+    }
+    for (; i < n; ++i) {
+        const uint8_t a = cur[i - bpp], b = up[i], c = up[i - bpp];
+        none += Cost(cur[i]);
+        sub += Cost(static_cast<uint8_t>(cur[i] - a));
+        upSum += Cost(static_cast<uint8_t>(cur[i] - b));
+        average += Cost(static_cast<uint8_t>(cur[i] - ((a + b) >> 1)));
+        paeth += Cost(static_cast<uint8_t>(cur[i] - PaethPredictor(a, b, c)));
+    }
+    std::array<uint64_t, 5> sums{};
+    sums[kNone] = none + vNone.Total();
+    sums[kSub] = sub + vSub.Total();
+    sums[kUp] = upSum + vUp.Total();
+    sums[kAverage] = average + vAverage.Total();
+    sums[kPaeth] = paeth + vPaeth.Total();
+    return sums;
+}
+
+void ApplyFilter(int filter, const uint8_t* cur, const uint8_t* up, size_t n, size_t bpp,
+                 uint8_t* out) {
+    const size_t head = std::min(bpp, n);
+    switch (filter) {
+        case kSub:
+            std::memcpy(out, cur, head);
+            for (size_t i = head; i < n; ++i) {
+                out[i] = static_cast<uint8_t>(cur[i] - cur[i - bpp]);
+            }
+            break;
+        case kUp:
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = static_cast<uint8_t>(cur[i] - up[i]);
+            }
+            break;
+        case kAverage:
+            for (size_t i = 0; i < head; ++i) {
+                out[i] = static_cast<uint8_t>(cur[i] - (up[i] >> 1));
+            }
+            for (size_t i = head; i < n; ++i) {
+                out[i] = static_cast<uint8_t>(cur[i] - ((cur[i - bpp] + up[i]) >> 1));
+            }
+            break;
+        case kPaeth: {
+            for (size_t i = 0; i < head; ++i) {
+                out[i] = static_cast<uint8_t>(cur[i] - up[i]);
+            }
+            size_t i = head;
+            for (; i + kLanes <= n; i += kLanes) {
+                const U8x16 v =
+                    Load(cur + i) - Paeth(Load(cur + i - bpp), Load(up + i), Load(up + i - bpp));
+                std::memcpy(out + i, &v, sizeof v);
+            }
+            for (; i < n; ++i) {
+                out[i] =
+                    static_cast<uint8_t>(cur[i] - PaethPredictor(cur[i - bpp], up[i], up[i - bpp]));
+            }
+            break;
+        }
+        default:
+            std::memcpy(out, cur, n);
+            break;
+    }
+}
+
+// Filters the packed row `cur` (under `up`, zeros above the first) into `to`, rowBytes + 1
+// bytes: true colour with the filter that leaves the smallest sum of magnitudes (the usual
+// choice, as libpng makes it; the first of equal ones).
+void FilterRow(const RowFilter& form, const uint8_t* cur, const uint8_t* up, bool first,
+               uint8_t* to) {
+    const size_t n = form.rowBytes;
+    if (!form.adaptive) {
+        // Indices are no quantities to predict, but a row much like the one above (flat
+        // areas, drawings) is mostly zeros after Up, which deflate takes almost for free.
+        size_t same = 0;
+        for (size_t i = 0; i < n; ++i) {
+            same += cur[i] == up[i] ? 1 : 0;
+        }
+        to[0] = !first && same * 4 >= n * 3 ? kUp : kNone;
+        ApplyFilter(to[0], cur, up, n, 1, to + 1);
+        return;
+    }
+    const std::array<uint64_t, 5> sums = FilterCosts(cur, up, n, form.bytesPerPixel);
+    int chosen = kNone;
+    for (int f = kSub; f <= kPaeth; ++f) {
+        if (sums[f] < sums[chosen]) {
+            chosen = f;
+        }
+    }
+    to[0] = static_cast<uint8_t>(chosen);
+    ApplyFilter(chosen, cur, up, n, form.bytesPerPixel, to + 1);
+}
+
+// One worker: a part's rows, filtered and made into an IDAT chunk on one of the pool's threads.
 // The writer hands the parts to the workers in turn, so the oldest part in flight is always the
-// next worker's and the chunks are written in order without a queue.
+// next worker's and the chunks are written in order without a queue. Each row is filtered
+// against the one above it as it was before filtering, so the parts are filtered apart: the
+// worker holds the row above its first one.
 class Worker {
 public:
-    explicit Worker(size_t capacity)
-        : data_(capacity),
+    Worker(size_t capacity, const RowFilter& form)
+        : form_(form),
+          raw_(capacity / (form.rowBytes + 1) * form.rowBytes),
+          above_(form.rowBytes),
+          data_(capacity),
           compressor_(libdeflate_alloc_compressor(kLevel)),
           chunk_(compressor_ == nullptr ? 0
                                         : libdeflate_deflate_compress_bound(compressor_, capacity) +
@@ -144,10 +364,34 @@ public:
 
     // Null when there was no memory for it.
     libdeflate_compressor* Compressor() const { return compressor_; }
-    // Where the writer filters rows into, and how much of it is filled.
+    // Where the writer puts the next row, packed; `above` is the row before it, when the part
+    // starts with it (null above the picture's first row).
+    uint8_t* NextRow(const uint8_t* above, int row) {
+        if (rows_ == 0) {
+            firstRow_ = row;
+            if (above != nullptr) {
+                std::memcpy(above_.data(), above, form_.rowBytes);
+            }
+        }
+        return raw_.data() + rows_ * form_.rowBytes;
+    }
+    // The row NextRow gave is in place.
+    void Added() {
+        ++rows_;
+        filled_ += form_.rowBytes + 1;
+    }
+    // The filtered data: valid once the part was compressed, or after FilterAll.
     uint8_t* Data() { return data_.data(); }
-    size_t& Filled() { return filled_; }
+    size_t Filled() const { return filled_; }
     bool Busy() const { return busy_; }
+    void FilterAll() {
+        const size_t n = form_.rowBytes;
+        for (size_t r = 0; r < rows_; ++r) {
+            const uint8_t* cur = raw_.data() + r * n;
+            const uint8_t* up = r == 0 ? above_.data() : cur - n;
+            FilterRow(form_, cur, up, firstRow_ + r == 0, data_.data() + r * (n + 1));
+        }
+    }
 
     // Compresses the part filled while the writer goes on; false when the worker could not be
     // set up.
@@ -175,10 +419,14 @@ public:
     const uint8_t* Chunk() const { return chunk_.data(); }
     size_t ChunkSize() const { return chunkSize_; }
     uint32_t Adler() const { return adler_; }
-    void Reuse() { filled_ = 0; }
+    void Reuse() {
+        filled_ = 0;
+        rows_ = 0;
+    }
 
 private:
     bool Compress() {
+        FilterAll();
         adler_ = libdeflate_adler32(1, data_.data(), filled_);
         uint8_t* deflated = chunk_.data() + 8;
         size_t size = libdeflate_deflate_compress(compressor_, data_.data(), filled_, deflated,
@@ -190,7 +438,12 @@ private:
         return size > 0;
     }
 
-    std::vector<uint8_t> data_;
+    const RowFilter& form_;
+    std::vector<uint8_t> raw_;    // the part's rows, packed
+    std::vector<uint8_t> above_;  // the row above the first (zeros above the picture)
+    size_t rows_ = 0;
+    size_t firstRow_ = 0;
+    std::vector<uint8_t> data_;  // the part filtered
     size_t filled_ = 0;
     libdeflate_compressor* compressor_;
     std::vector<uint8_t> chunk_;
@@ -213,14 +466,10 @@ struct PngWriter::State {
     int width = 0;
     int height = 0;
     PngFormat format;
-    size_t bytesPerPixel = 1;  // for the filters: at least one
-    size_t rowBytes = 0;       // packed, without the filter byte
-    bool adaptive = false;     // choose a filter for each row; indexed rows are kept as they are
+    RowFilter filter;
+    size_t rowBytes = 0;  // packed, without the filter byte
     int rowsWritten = 0;
-
-    std::vector<uint8_t> previous;  // the last row, unfiltered (zeros before the first)
-    std::vector<uint8_t> packed;
-    std::vector<uint8_t> candidates[5];
+    const uint8_t* lastRow = nullptr;  // packed, in the worker that has it
 
     // The workers take the parts in turn; a picture of one part is filtered into the one
     // worker's buffer and compressed there whole, as one zlib stream, on the writer's thread.
@@ -303,6 +552,7 @@ struct PngWriter::State {
     // The whole picture as one zlib stream: it never filled a part.
     bool CompressWhole() {
         Worker& w = *workers[filling];
+        w.FilterAll();
         libdeflate_compressor* c = w.Compressor();
         std::vector<uint8_t> chunk(libdeflate_zlib_compress_bound(c, w.Filled()) + kChunkFraming);
         const size_t size = libdeflate_zlib_compress(c, w.Data(), w.Filled(), chunk.data() + 8,
@@ -315,13 +565,12 @@ struct PngWriter::State {
 
     // The row at the picture's depth: indices of fewer than 8 bits share bytes, leftmost in the
     // high bits.
-    void Pack(const uint8_t* row) {
+    void Pack(const uint8_t* row, uint8_t* out) const {
         const int depth = format.bitDepth;
         if (format.colour != PngColour::Indexed || depth == 8) {
-            std::memcpy(packed.data(), row, rowBytes);
+            std::memcpy(out, row, rowBytes);
             return;
         }
-        uint8_t* out = packed.data();
         const auto w = static_cast<size_t>(width);
         if (depth == 4) {
             // Sixteen-colour pictures are common enough to have their own loop.
@@ -333,77 +582,13 @@ struct PngWriter::State {
             }
             return;
         }
-        std::fill(packed.begin(), packed.end(), 0);
+        std::fill(out, out + rowBytes, uint8_t{0});
         const size_t perByte = static_cast<size_t>(8 / depth);
         const unsigned mask = (1u << depth) - 1;
         for (size_t x = 0; x < w; ++x) {
             const auto shift = static_cast<int>(8 - static_cast<size_t>(depth) * (x % perByte + 1));
             out[x / perByte] |= static_cast<uint8_t>((row[x] & mask) << shift);
         }
-    }
-
-    // Filters the packed row into `to` (rowBytes + 1 bytes) with the filter that leaves the
-    // smallest sum of magnitudes (the usual choice, as libpng makes it) for true colour.
-    void Filter(uint8_t* to) {
-        const size_t n = rowBytes;
-        const size_t bpp = bytesPerPixel;
-        const uint8_t* cur = packed.data();
-        const uint8_t* up = previous.data();
-        if (!adaptive) {
-            // Indices are no quantities to predict, but a row much like the one above (flat
-            // areas, drawings) is mostly zeros after Up, which deflate takes almost for free.
-            size_t same = 0;
-            for (size_t i = 0; i < n; ++i) {
-                same += cur[i] == up[i] ? 1 : 0;
-            }
-            if (rowsWritten > 0 && same * 4 >= n * 3) {
-                to[0] = kUp;
-                for (size_t i = 0; i < n; ++i) {
-                    to[1 + i] = static_cast<uint8_t>(cur[i] - up[i]);
-                }
-            } else {
-                to[0] = kNone;
-                std::memcpy(to + 1, cur, n);
-            }
-            return;
-        }
-        uint64_t best = UINT64_MAX;
-        int chosen = kNone;
-        for (int f = kNone; f <= kPaeth; ++f) {
-            std::vector<uint8_t>& out = candidates[f];
-            uint64_t sum = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp ? cur[i - bpp] : 0;
-                const int b = up[i];
-                const int c = i >= bpp ? up[i - bpp] : 0;
-                int predicted = 0;
-                switch (f) {
-                    case kSub:
-                        predicted = a;
-                        break;
-                    case kUp:
-                        predicted = b;
-                        break;
-                    case kAverage:
-                        predicted = (a + b) / 2;
-                        break;
-                    case kPaeth:
-                        predicted = PaethPredictor(a, b, c);
-                        break;
-                    default:
-                        break;
-                }
-                const auto v = static_cast<uint8_t>(cur[i] - predicted);
-                out[i] = v;
-                sum += v < 128 ? v : 256 - v;
-            }
-            if (sum < best) {
-                best = sum;
-                chosen = f;
-            }
-        }
-        to[0] = static_cast<uint8_t>(chosen);
-        std::memcpy(to + 1, candidates[chosen].data(), n);
     }
 };
 
@@ -436,13 +621,10 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
     const size_t bits = static_cast<size_t>(width) * static_cast<size_t>(channels) *
                         static_cast<size_t>(format.bitDepth);
     s.rowBytes = (bits + 7) / 8;
-    s.bytesPerPixel = std::max<size_t>(1, static_cast<size_t>(channels * format.bitDepth) / 8);
-    s.adaptive = format.colour != PngColour::Indexed && format.bitDepth >= 8;
-    s.previous.assign(s.rowBytes, 0);
-    s.packed.assign(s.rowBytes, 0);
-    for (std::vector<uint8_t>& c : s.candidates) {
-        c.assign(s.adaptive ? s.rowBytes : 0, 0);
-    }
+    s.filter.rowBytes = s.rowBytes;
+    s.filter.bytesPerPixel =
+        std::max<size_t>(1, static_cast<size_t>(channels * format.bitDepth) / 8);
+    s.filter.adaptive = format.colour != PngColour::Indexed && format.bitDepth >= 8;
     // A part is sent once it holds kPartBytes, so it holds less than one row more; a picture
     // smaller than that is one part on one worker, which the writer compresses itself.
     const size_t total = (s.rowBytes + 1) * static_cast<size_t>(height);
@@ -456,7 +638,7 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
         WorkPool::Shared().Reserve(static_cast<unsigned>(workers - 1));
     }
     for (size_t i = 0; i < workers; ++i) {
-        s.workers.push_back(std::make_unique<Worker>(capacity));
+        s.workers.push_back(std::make_unique<Worker>(capacity, s.filter));
         if (s.workers.back()->Compressor() == nullptr) {
             error_ = kNoMemory;
             return false;
@@ -494,11 +676,11 @@ bool PngWriter::WriteRow(const uint8_t* row) {
         return false;
     }
     State& s = *state_;
-    s.Pack(row);
     Worker& w = *s.workers[s.filling];
-    s.Filter(w.Data() + w.Filled());
-    w.Filled() += s.rowBytes + 1;
-    s.previous.swap(s.packed);
+    uint8_t* packed = w.NextRow(s.lastRow, s.rowsWritten);
+    s.Pack(row, packed);
+    w.Added();
+    s.lastRow = packed;
     ++s.rowsWritten;
     const bool last = s.rowsWritten == s.height;
     // The last row is sent by Finish, which knows whether the picture was one part.

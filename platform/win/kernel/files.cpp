@@ -56,7 +56,15 @@ std::string Join(const std::string& dir, const std::string& name) {
     return (dir == "/" ? "" : dir) + "/" + name;
 }
 
+std::string& DriveRoot() {
+    static std::string root;
+    return root;
+}
+
 std::string StartDirectory() {
+    if (!DriveRoot().empty()) {
+        return DriveRoot();
+    }
     std::error_code ec;
     std::string dir = fs::current_path(ec).string();
     return dir.empty() ? "." : dir;
@@ -212,6 +220,34 @@ std::string CurrentDosDirectory() {
 }
 
 void SetCurrentDosDirectory(const std::string& path) { CurrentDirectory() = path; }
+
+void SetDriveRoot(const std::string& hostDirectory) {
+    std::error_code ec;
+    DriveRoot() = hostDirectory.empty() ? std::string() : fs::absolute(hostDirectory, ec).string();
+}
+
+std::string DosPathOfHost(const std::string& hostPath) {
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(StartDirectory(), ec);
+    const fs::path file = fs::weakly_canonical(fs::absolute(hostPath, ec), ec);
+    if (ec || root.empty() || file.empty()) {
+        return {};
+    }
+    auto r = root.begin();
+    auto f = file.begin();
+    for (; r != root.end() && !r->empty(); ++r, ++f) {
+        if (f == file.end() || *r != *f) {
+            return {};
+        }
+    }
+    std::vector<std::string> parts;
+    for (; f != file.end(); ++f) {
+        if (!f->empty()) {
+            parts.push_back(f->string());
+        }
+    }
+    return parts.empty() ? std::string() : DosPath(parts);
+}
 
 std::string ResolveHostPath(const std::string& path) {
     if (!path.empty() && path[0] == '/') {

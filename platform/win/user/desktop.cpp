@@ -56,6 +56,7 @@ Surface& Screen() {
 int ScreenWidth() { return Screen().width; }
 int ScreenHeight() { return Screen().height; }
 POINT MousePos() { return TheDesktop().mouse; }
+bool HostHasFocus() { return TheDesktop().hostFocus; }
 bool RunEnding() { return TheDesktop().ending; }
 void NoteProgress() { TheDesktop().idleWaits = 0; }
 void SetInputHook(InputHook* hook) { TheDesktop().hook = hook; }
@@ -159,7 +160,7 @@ void RenderDesktop(std::vector<uint8_t>& rgb, int& width, int& height) {
     if (!wait && PointerOverride(shape, at)) {
         cur = shape;
     }
-    if ((d.mouseSeen || wait || PointerPlaced()) && cur) {
+    if ((d.mouseSeen || wait || PointerPlaced()) && cur && !d.pointerOutside) {
         if (const IconImage* img = FindIcon(cur)) {
             Canvas c;
             c.surface = &shown;
@@ -234,11 +235,16 @@ void ResetDesktop() {
     d.hook = nullptr;
     d.mouseSeen = false;
     d.lbutton = false;
+    d.pointerOutside = false;
+    d.captionClicked = 0;
+    d.hostFocus = true;
     d.mods = 0;
     d.messageMods = 0;
     d.presenter.reset();
     d.clock = nullptr;
     d.programName = "Lookit";
+    ResetDrops();
+    SetDriveRoot("");
     d.ready = false;
     TheDesktop();
 }

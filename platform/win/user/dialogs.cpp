@@ -282,6 +282,13 @@ int RunModalDialog(HWND dialog, HWND owner) {
     if (Window* w = FindWindow(dialog); w && w->lastFocus && IsWindow(w->lastFocus)) {
         SetFocus(w->lastFocus);
     }
+    // Over the dialog the pointer takes the dialog class's shape (the arrow), whatever the
+    // program had set; the program's comes back when the dialog ends.
+    HCURSOR classCursor = 0;
+    if (Window* w = FindWindow(dialog); w && w->cls) {
+        classCursor = w->cls->wc.hCursor;
+    }
+    const HCURSOR programCursor = SetCursor(classCursor ? classCursor : LoadCursor(0, IDC_ARROW));
     MSG msg;
     for (;;) {
         Window* w = FindWindow(dialog);
@@ -308,6 +315,7 @@ int RunModalDialog(HWND dialog, HWND owner) {
     if (IsWindow(ownerTop)) {
         ActivateWindow(ownerTop);
     }
+    SetCursor(programCursor);
     return result;
 }
 

@@ -46,6 +46,7 @@ struct Window {
     Box invalid;  // client coordinates
     bool frameDirty = true;
     bool destroying = false;
+    bool acceptsFiles = false;  // DragAcceptFiles
     // Dialogs.
     bool isDialog = false;
     DLGPROC dlgProc = nullptr;

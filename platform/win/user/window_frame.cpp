@@ -106,7 +106,7 @@ void DrawMinimized(Canvas& c, Window& w) {
     int tw = TextWidth(t);
     Box label{std::max(0, (b.W() - tw) / 2 - 2), 36, std::min(b.W(), (b.W() + tw) / 2 + 2),
               36 + kFontHeight + 2};
-    bool active = ActiveWindow() == w.hwnd;
+    bool active = ActiveWindow() == w.hwnd && HostHasFocus();
     FillBox(c, label, active ? colors::kNavy : colors::kWhite);
     DrawString(c, label.l + 2, label.t + 1, t, active ? colors::kWhite : colors::kBlack);
 }
@@ -145,8 +145,8 @@ void DrawFrame(Canvas& c, Window& w) {
     Box b{0, 0, w.rect.W(), w.rect.H()};
     int f = FrameWidth(w);
     HWND top = TopLevelOf(w.hwnd);
-    bool active =
-        !IsChild(w) && (ActiveWindow() == w.hwnd || (top == w.hwnd && ActiveWindow() == w.hwnd));
+    bool active = !IsChild(w) && HostHasFocus() &&
+                  (ActiveWindow() == w.hwnd || (top == w.hwnd && ActiveWindow() == w.hwnd));
     if (f > 1) {
         DrawThickFrame(c, b, f, !(w.style & WS_THICKFRAME), active);
     } else if (f == 1) {

@@ -336,6 +336,7 @@ TEST_F(LoaderTest, TheReaderRecordsHowManyRowsThePictureDataReach) {
         uint8_t layout;
         size_t dataBytes;  // of the plainly encoded rows
         int32_t dataRows;
+        bool trailer = false;  // a 256-colour palette trailer after the data
     };
     // 256 colours: 4 bytes a row; 16 colours in four planes of 2 bytes: 8 bytes a row.
     const Case cases[] = {
@@ -347,6 +348,13 @@ TEST_F(LoaderTest, TheReaderRecordsHowManyRowsThePictureDataReach) {
         {"planes on a planar screen, row 4 part way", Picture16(16, 10), kLayoutPlanar, 29, 4},
         {"planes on a packed screen, all rows", Picture16(16, 10), kLayoutPacked, 80, -1},
         {"bytes on a planar screen, 7 rows", Picture256(16, 10), kLayoutPlanar, 112, 7},
+        // The decoder goes on into the trailer, whose bytes are not picture data.
+        {"every row, then the trailer", Picture256(4, 40), kLayoutPacked, 160, -1, true},
+        {"30 rows, then the trailer", Picture256(4, 40), kLayoutPacked, 120, 30, true},
+        {"one byte into row 31, then the trailer", Picture256(4, 40), kLayoutPacked, 121, 31, true},
+        {"no data, only the trailer", Picture256(4, 40), kLayoutPacked, 0, 0, true},
+        {"3 rows, then the trailer, on a planar screen", Picture256(16, 10), kLayoutPlanar, 48, 3,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -354,8 +362,13 @@ TEST_F(LoaderTest, TheReaderRecordsHowManyRowsThePictureDataReach) {
         const Bytes raw = RandomBytes(c.dataBytes, 3);
         for (const bool disk : {false, true}) {
             SCOPED_TRACE(disk ? "swap file" : "memory");
-            auto reader = Open(c.fields, EncodePlain(raw));
+            PcxBuilder fields = c.fields;
+            if (c.trailer) {
+                fields.Trailer(Bytes(768, 0x30));
+            }
+            auto reader = Open(fields, EncodePlain(raw));
             ASSERT_TRUE(reader);
+            ASSERT_EQ(reader->Has256Palette, c.trailer ? 1 : 0);
             reader->Load(disk);
             ASSERT_EQ(PcxStatus, pcxOk);
             EXPECT_EQ(reader->DataRows(), c.dataRows);
