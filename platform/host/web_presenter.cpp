@@ -151,8 +151,12 @@ constexpr KeyName kSpecialKeys[] = {
 
 class WebPresenter final : public PresenterCore {
 public:
+    // The page gets a turn before the program goes on to set up its screen: starting a
+    // program is then two short tasks for the browser rather than one long one.
     explicit WebPresenter(const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square) {}
+        : squarePixels_(settings.aspect == Aspect::Square) {
+        pcxkit_web_yield();
+    }
 
     ~WebPresenter() override { pcxkit_web_own_pointer(0); }
 
