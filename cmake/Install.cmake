@@ -85,25 +85,79 @@ pcxkit_pkg_config(pcxkit_codec pcxkit-codec.pc pcxkit-codec
   "The PCX format core of pcxkit: header record, run-length code, plane conversions")
 
 # `make package`: one Debian package with all of the above, installed under /usr.
-set(PCXKIT_PACKAGE_MAINTAINER "pcxkit developers <pcxkit@localhost>" CACHE STRING
-  "The Maintainer field of the Debian package")
+#
+# The Maintainer field (and the changelog's signature) is a setting: a package for others to
+# install must name a real person or list, so PCXKIT_PUBLISH=ON refuses to configure without
+# one. A local build gets a placeholder whose address lintian reports as bogus-mail-host.
+set(PCXKIT_PACKAGE_MAINTAINER "" CACHE STRING
+  "The Maintainer of the Debian package, as 'Name <address>'; required with PCXKIT_PUBLISH")
+option(PCXKIT_PUBLISH "Configure for a package to publish: a maintainer must be set" OFF)
+set(_placeholder "pcxkit developers <pcxkit@localhost>")
+if(PCXKIT_PACKAGE_MAINTAINER STREQUAL "" OR PCXKIT_PACKAGE_MAINTAINER STREQUAL _placeholder)
+  if(PCXKIT_PUBLISH)
+    message(FATAL_ERROR "PCXKIT_PUBLISH needs a real PCXKIT_PACKAGE_MAINTAINER='Name <address>'")
+  endif()
+  set(PCXKIT_MAINTAINER "${_placeholder}")
+else()
+  if(NOT PCXKIT_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[^<>@ ]+>$")
+    message(FATAL_ERROR "PCXKIT_PACKAGE_MAINTAINER is 'Name <address>', not '${PCXKIT_PACKAGE_MAINTAINER}'")
+  endif()
+  set(PCXKIT_MAINTAINER "${PCXKIT_PACKAGE_MAINTAINER}")
+endif()
+# The licence stated in the copyright file: the project's authors have not chosen one yet, so
+# the file says so until these settings name it.
+set(PCXKIT_COPYRIGHT "2026 pcxkit developers" CACHE STRING "The copyright file's Copyright line")
+set(PCXKIT_LICENSE_NAME "pcxkit-unlicensed" CACHE STRING "The copyright file's License name")
+set(PCXKIT_LICENSE_TEXT " The authors of pcxkit have not chosen a licence for it yet. Until they do, no\\n permission beyond what copyright law allows is granted." CACHE STRING
+  "The copyright file's licence text: lines that start with a space")
+string(REPLACE "\\n" "\n" _license_text "${PCXKIT_LICENSE_TEXT}")
+# The changelog's date: the release's, stable from build to build.
+set(PCXKIT_RELEASE_DATE "Thu, 31 Dec 2026 00:00:00 +0000" CACHE STRING
+  "The date of the release in the changelog (RFC 2822)")
+set(_doc ${CMAKE_BINARY_DIR}/doc)
+configure_file(${CMAKE_SOURCE_DIR}/data/copyright.in ${_doc}/copyright @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${_doc}/changelog @ONLY)
+# gzip -9n, as Debian's tools compress: no name or time in it.
+execute_process(COMMAND gzip -9n -c ${_doc}/changelog OUTPUT_FILE ${_doc}/changelog.gz
+  COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${_doc}/copyright ${_doc}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pcxkit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PCX pictures on 16-bit PC graphics, with an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "PCX toolkit for 16-bit PC graphics, with an emulated PC")
+# Debian's form: lines of at most 80 characters, each after a space.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "pcxkit reads and writes PCX pictures and moves them in and out of VGA and VESA video memory\n"
-  "of its own emulated PC. The package holds the pcx command-line tool, eight DOS programs, the\n"
-  "Lookit viewer, and the static libraries, headers, CMake package and pkg-config files to\n"
-  "build on the toolkit.")
-set(CPACK_PACKAGE_CONTACT ${PCXKIT_PACKAGE_MAINTAINER})
+  "pcxkit reads and writes PCX pictures and moves them in and out of the VGA\n"
+  "and VESA video memory of its own emulated PC, with its own DOS run time,\n"
+  "graphics library and Windows 3.x layer.\n"
+  ".\n"
+  "The package holds the pcx command-line tool, eight DOS programs, the\n"
+  "Lookit viewer, the Python module pcxkit with its Pillow plugin, a\n"
+  "gdk-pixbuf loader with a thumbnailer so that GTK programs and file\n"
+  "managers open PCX and DCX files, and the static libraries, headers, CMake\n"
+  "package and pkg-config files to build on the toolkit.")
+set(CPACK_PACKAGE_CONTACT "${PCXKIT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PCXKIT_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The programs without their debugging information; the static libraries keep theirs.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What a program built on the installed libraries needs besides.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, libpng-dev, pkg-config")
+# The Python module is built for one version of Debian's python3.
+if(TARGET pcxkit_python)
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+)$" "\\1;\\2" _py "${PCXKIT_PYTHON_VERSION}")
+  list(GET _py 0 _py_major)
+  list(GET _py 1 _py_minor)
+  math(EXPR _py_next "${_py_minor} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "python3 (>= ${_py_major}.${_py_minor}), python3 (<< ${_py_major}.${_py_next}), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info")
+endif()
+# What a program built on the installed libraries needs besides, and what the Python module's
+# Pillow plugin and archive converter work with.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+  "libsdl2-dev, libpng-dev, pkg-config, python3-pil, python3-dask, python3-distributed")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
 include(CPack)

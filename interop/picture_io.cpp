@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "codec/dcx.h"
 #include "codec/pcx_encoder.h"
+#include "codec/rle_stream.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/files.h"
 #include "tools/pcx/picture.h"
 #include "tools/pcx/png_reader.h"
+#include "tools/pcx/row_pipeline.h"
 
 namespace pcxkit::interop {
 namespace {
@@ -53,7 +58,72 @@ bool PageBytes(std::span<const uint8_t> file, size_t page, std::span<const uint8
     return true;
 }
 
+// Pictures of fewer pixels than this are done on the calling thread alone.
+constexpr uint64_t kPixelsForThreads = uint64_t{1} << 20;
+
+// Runs work(from, to) over rows 0 to `rows`, in parts on several threads for a large picture.
+template <typename Work>
+void OnThreads(int rows, uint64_t pixels, const Work& work) {
+    const unsigned threads = pixels < kPixelsForThreads
+                                 ? 1u
+                                 : std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    if (threads == 1 || rows < int(threads)) {
+        work(0, rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) {
+        const int from = int(int64_t(rows) * t / threads);
+        const int to = int(int64_t(rows) * (t + 1) / threads);
+        try {
+            pool.emplace_back([&work, from, to] { work(from, to); });
+        } catch (const std::system_error&) {
+            work(from, to);  // no thread to be had: this one does the part
+        }
+    }
+    work(0, int(int64_t(rows) / threads));
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
+
+// The rows of a measured, complete picture into `out`, rows of rowBytes bytes. A large
+// run-length encoded picture is mapped first (the tool's map of places its stream can be
+// decoded from), so that parts of it decode on several threads at once.
+void DecodeRows(std::span<const uint8_t> bytes, const PcxPicture& p, uint8_t* out,
+                size_t rowBytes) {
+    pcxtool::StreamMap map;
+    const bool parts = p.compressed && p.Pixels() >= kPixelsForThreads;
+    if (parts) {
+        map = pcxtool::MapStream(PcxData(bytes, p), size_t{1} << 18, 8);
+    }
+    const auto work = [&](int from, int to) {
+        PcxRowReader rows(bytes, p);
+        if (from > 0) {
+            rows.StartAt(from, rle::PointBefore(map.points, uint64_t(from) * p.RowBytes()));
+        }
+        std::vector<uint8_t> line(p.RowBytes());
+        std::vector<uint8_t> pixels(rowBytes);
+        for (int y = from; y < to; ++y) {
+            rows.DecodeLine(line);
+            const uint8_t* row = PcxRowReader::LinePixels(p, line.data(), pixels.data());
+            std::memcpy(out + size_t(y) * rowBytes, row, rowBytes);
+        }
+    };
+    if (parts) {
+        OnThreads(p.height, p.Pixels(), work);
+    } else {
+        work(0, p.height);
+    }
+}
+
 }  // namespace
+
+bool Bytes::Allocate(size_t size) {
+    data_.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
+    size_ = data_ ? size : 0;
+    return bool(data_);
+}
 
 uint64_t DefaultMaxPixels() { return pcxtool::kDefaultMaxPngPixels; }
 size_t MaxInputBytes() { return pcxtool::kMaxInputBytes; }
@@ -133,21 +203,77 @@ bool Decode(std::span<const uint8_t> file, size_t page, uint64_t maxPixels, Pict
     picture.palette = p.palette;
     picture.format = p.kind->format;
     const size_t rowBytes = picture.RowBytes();
-    picture.pixels.resize(rowBytes * size_t(p.height));
-    PcxRowReader rows(bytes, p);
-    for (int y = 0; y < p.height; ++y) {
-        std::memcpy(picture.pixels.data() + size_t(y) * rowBytes, rows.Next(), rowBytes);
+    if (!picture.pixels.Allocate(rowBytes * size_t(p.height))) {
+        return Fail(error, "there is no memory for its pixels");
     }
+    DecodeRows(bytes, p, picture.pixels.data(), rowBytes);
     return true;
 }
 
 void ToRgba(const Picture& picture, uint8_t* rgba) {
+    ToRgbaRows(picture, rgba, size_t(picture.width) * kRgbaBytes, true);
+}
+
+void ToRgbaRows(const Picture& picture, uint8_t* out, size_t stride, bool alpha) {
     const size_t rowBytes = picture.RowBytes();
-    const size_t outBytes = size_t(picture.width) * kRgbaBytes;
-    for (int y = 0; y < picture.height; ++y) {
-        RowToRgba(picture.pixels.data() + size_t(y) * rowBytes, picture.format, picture.palette,
-                  picture.width, picture.width, rgba + size_t(y) * outBytes);
+    const size_t width = size_t(picture.width);
+    OnThreads(picture.height, uint64_t(width) * uint64_t(picture.height), [&](int from, int to) {
+        std::vector<uint8_t> rgba(alpha ? 0 : width * kRgbaBytes);
+        for (int y = from; y < to; ++y) {
+            uint8_t* row = out + size_t(y) * stride;
+            uint8_t* into = alpha ? row : rgba.data();
+            RowToRgba(picture.pixels.data() + size_t(y) * rowBytes, picture.format, picture.palette,
+                      picture.width, picture.width, into);
+            if (!alpha) {
+                for (size_t x = 0; x < width; ++x) {
+                    std::memcpy(row + x * kRgbBytes, into + x * kRgbaBytes, kRgbBytes);
+                }
+            }
+        }
+    });
+}
+
+void ToRgbaScaled(const Picture& picture, int width, int height, uint8_t* out, size_t stride,
+                  bool alpha) {
+    const size_t rowBytes = picture.RowBytes();
+    const size_t sourceWidth = size_t(picture.width);
+    const int channels = alpha ? kRgbaBytes : kRgbBytes;
+    // Source column x goes to output column x * width / sourceWidth.
+    std::vector<int> column(sourceWidth);
+    std::vector<uint32_t> columnCount(size_t(width), 0);
+    for (size_t x = 0; x < sourceWidth; ++x) {
+        column[x] = int(uint64_t(x) * uint64_t(width) / sourceWidth);
+        ++columnCount[size_t(column[x])];
     }
+    OnThreads(height, uint64_t(sourceWidth) * uint64_t(picture.height), [&](int from, int to) {
+        std::vector<uint8_t> rgba(sourceWidth * kRgbaBytes);
+        std::vector<uint64_t> sums(size_t(width) * kRgbaBytes);
+        for (int y = from; y < to; ++y) {
+            const int first = int(int64_t(y) * picture.height / height);
+            const int last = int(int64_t(y + 1) * picture.height / height);
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int sy = first; sy < last; ++sy) {
+                RowToRgba(picture.pixels.data() + size_t(sy) * rowBytes, picture.format,
+                          picture.palette, picture.width, picture.width, rgba.data());
+                for (size_t x = 0; x < sourceWidth; ++x) {
+                    uint64_t* sum = &sums[size_t(column[x]) * kRgbaBytes];
+                    const uint8_t* pixel = &rgba[x * kRgbaBytes];
+                    sum[0] += pixel[0];
+                    sum[1] += pixel[1];
+                    sum[2] += pixel[2];
+                    sum[3] += pixel[3];
+                }
+            }
+            uint8_t* row = out + size_t(y) * stride;
+            for (int x = 0; x < width; ++x) {
+                const uint64_t count = uint64_t(columnCount[size_t(x)]) * uint64_t(last - first);
+                for (int c = 0; c < channels; ++c) {
+                    row[x * channels + c] =
+                        uint8_t((sums[size_t(x) * kRgbaBytes + size_t(c)] + count / 2) / count);
+                }
+            }
+        }
+    });
 }
 
 bool Encode(const Pixels& pixels, const std::string& kindName, uint64_t maxPixels,
@@ -225,6 +351,26 @@ std::string InfoJsonOfFile(const std::string& path) {
     std::string error;
     pcxtool::LoadPcxInput(path, input, &error);
     return pcxtool::InfoJson(pcxtool::InputName(path), input, error);
+}
+
+int RunConversion(const std::string& command, const std::string& in, const std::string& out,
+                  bool allPages, std::vector<std::string>* lines) {
+    const pcxtool::ReportSink sink = [&](const std::string& file, const std::string& text) {
+        lines->push_back(file + ": " + text);
+    };
+    pcxtool::SetThreadReportSink(&sink);
+    pcxtool::Options options;
+    options.allPages = allPages;
+    int status = pcxtool::kExitUsage;
+    if (command == "topng") {
+        status = pcxtool::RunToPng(in, out, options);
+    } else if (command == "frompng") {
+        status = pcxtool::RunFromPng(in, out, options);
+    } else {
+        lines->push_back(command + ": no such conversion");
+    }
+    pcxtool::SetThreadReportSink(nullptr);
+    return status;
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error) {

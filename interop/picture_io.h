@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ uint64_t DefaultMaxPixels();
 // The largest input read, as the tool's.
 size_t MaxInputBytes();
 
+// Bytes that are not cleared when allocated: a large picture's pixels are written once, by the
+// decoder, and clearing them first would cost as much again.
+class Bytes {
+public:
+    // False when there is no memory for them.
+    bool Allocate(size_t size);
+    uint8_t* data() { return data_.get(); }
+    const uint8_t* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0;
+};
+
 // A picture decoded whole.
 struct Picture {
     const PcxKind* kind = nullptr;
@@ -32,7 +48,7 @@ struct Picture {
     int dpiY = 0;
     Palette palette;  // palette.entries is 0 for true colour
     PixelFormat format = PixelFormat::Indexed;
-    std::vector<uint8_t> pixels;  // rows of width x BytesPerPixel(format) bytes, top first
+    Bytes pixels;  // rows of width x BytesPerPixel(format) bytes, top first
 
     size_t RowBytes() const { return size_t(width) * size_t(BytesPerPixel(format)); }
 };
@@ -60,7 +76,16 @@ bool Decode(std::span<const uint8_t> file, size_t page, uint64_t maxPixels, Pict
             std::string* error);
 
 // The pixels `pcx topng` gives, as red, green, blue, alpha: width x height x 4 bytes at rgba.
+// A large picture's rows are made on several threads.
 void ToRgba(const Picture& picture, uint8_t* rgba);
+// The same as rows of `stride` bytes, each of width x 4 bytes, or of width x 3 bytes of red,
+// green and blue without `alpha`.
+void ToRgbaRows(const Picture& picture, uint8_t* out, size_t stride, bool alpha);
+// The picture scaled down to width x height (at most its own size) by averaging the pixels each
+// one covers, as rows of `stride` bytes of red, green, blue (and alpha): what a thumbnail needs,
+// without a full-size copy in between.
+void ToRgbaScaled(const Picture& picture, int width, int height, uint8_t* out, size_t stride,
+                  bool alpha);
 
 // Pixels to encode: indices with their palette, or colours.
 struct Pixels {
@@ -82,6 +107,12 @@ std::string InfoJson(const std::string& name, std::span<const uint8_t> file);
 
 // The same for a file read as the tool reads it, named as the tool names it.
 std::string InfoJsonOfFile(const std::string& path);
+
+// Runs the tool's `topng` (pages: every page to numbered outputs) or `frompng` on one file, its
+// reports collected into *lines ("FILE: what happened") instead of going to standard error.
+// Returns the tool's exit status.
+int RunConversion(const std::string& command, const std::string& in, const std::string& out,
+                  bool allPages, std::vector<std::string>* lines);
 
 // Reads a whole file as the tool does (with its size limit). False with *error a phrase.
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error);

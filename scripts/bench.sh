@@ -16,3 +16,9 @@ echo "== idle"
 status=0
 "$(dirname "${BASH_SOURCE[0]}")/../bench/idle.sh" "$build" || status=$?
 [[ $status -eq 0 || $status -eq 77 ]] || exit "$status"
+# The Python module against Pillow's own PCX plugin, the gdk-pixbuf loader's thumbnails against
+# GraphicsMagick's, where they were built.
+if [[ -f "$build/python/pcxkit/__init__.py" ]]; then
+  echo "== interop"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../bench/interop.py" "$build"
+fi

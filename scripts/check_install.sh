@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs pcxkit into an empty prefix, builds the examples against the installed package (with
 # CMake and with pkg-config), runs them, and runs the installed pcx tool: what someone building
-# on pcxkit does first. The manual page must render without a warning.
+# on pcxkit does first. The manual pages must render without a warning.
 # Usage: scripts/check_install.sh [BUILD_DIR]     (default: build; it is built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ for f in include/pcxkit/codec/pcx_header.h include/pcxkit/codec/rle.h \
          "$libdir/libpcxkit.a" "$libdir/libpcxkit_codec.a" \
          "$libdir/cmake/pcxkit/pcxkitConfig.cmake" "$libdir/cmake/pcxkit/pcxkitConfigVersion.cmake" \
          "$libdir/pkgconfig/pcxkit.pc" "$libdir/pkgconfig/pcxkit-codec.pc" \
-         share/man/man1/pcx.1; do
+         share/man/man1/pcx.1.gz; do
   [[ -f "$prefix/$f" ]] || fail "the install has no $f"
 done
 for program in vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit pcx; do
@@ -35,8 +35,12 @@ done
 
 version=$("$prefix/bin/pcx" --version) || fail "pcx --version failed"
 [[ "$version" =~ ^pcx\ \(pcxkit\)\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "pcx --version says '$version'"
-warnings=$(groff -man -ww -z "$prefix/share/man/man1/pcx.1" 2>&1)
-[[ -z "$warnings" ]] || fail "the manual page has warnings: $warnings"
+for program in vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit pcx; do
+  page=$prefix/share/man/man1/$program.1.gz
+  [[ -f "$page" ]] || fail "the install has no manual page of $program"
+  warnings=$(zcat "$page" | groff -man -ww -z 2>&1)
+  [[ -z "$warnings" ]] || fail "the manual page of $program has warnings: $warnings"
+done
 
 # The examples with CMake, finding the package in the prefix and nowhere else.
 cmake -S examples -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \

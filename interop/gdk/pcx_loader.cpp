@@ -26,6 +26,8 @@ struct Context {
     std::vector<uint8_t> bytes;
     bool sized = false;     // the size was told
     bool declined = false;  // the caller asked for no pixels (a size of 0)
+    int width = 0;          // the size the caller asked for
+    int height = 0;
 };
 
 void SetError(GError** error, GdkPixbufError code, const std::string& why) {
@@ -66,6 +68,8 @@ bool TellSize(Context& c, GError** error) {
         c.sizeFunc(&width, &height, c.userData);
         c.declined = width == 0 || height == 0;
     }
+    c.width = width;
+    c.height = height;
     return true;
 }
 
@@ -88,37 +92,41 @@ gboolean LoadIncrement(gpointer context, const guchar* data, guint size, GError*
     return c.sized || TellSize(c, error);
 }
 
-GdkPixbuf* MakePixbuf(const io::Picture& picture, GError** error) {
+// The picture's pixbuf, at the size the caller asked for: a smaller one (a thumbnail) is made
+// by averaging the pixels straight from the decoded picture, without a full-size pixbuf first.
+GdkPixbuf* MakePixbuf(const io::Picture& picture, int width, int height, GError** error) {
     const bool alpha = picture.format == pcxkit::PixelFormat::Rgba;
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, picture.width, picture.height);
+    const bool scaled = width > 0 && height > 0 && width <= picture.width &&
+                        height <= picture.height &&
+                        (width < picture.width || height < picture.height);
+    if (!scaled) {
+        width = picture.width;
+        height = picture.height;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
     if (!pixbuf) {
         SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "there is no memory for its pixels");
         return nullptr;
     }
-    std::vector<uint8_t> rgba;
-    try {
-        rgba.resize(size_t(picture.width) * size_t(picture.height) * 4);
-    } catch (const std::bad_alloc&) {
-        g_object_unref(pixbuf);
-        SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "there is no memory for its pixels");
-        return nullptr;
-    }
-    io::ToRgba(picture, rgba.data());
     guchar* out = gdk_pixbuf_get_pixels(pixbuf);
     const size_t stride = size_t(gdk_pixbuf_get_rowstride(pixbuf));
-    const size_t width = size_t(picture.width);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* from = rgba.data() + size_t(y) * width * 4;
-        guchar* to = out + size_t(y) * stride;
-        if (alpha) {
-            std::memcpy(to, from, width * 4);
-        } else {
-            for (size_t x = 0; x < width; ++x) {
-                std::memcpy(to + x * 3, from + x * 4, 3);
-            }
-        }
+    if (scaled) {
+        io::ToRgbaScaled(picture, width, height, out, stride, alpha);
+    } else {
+        io::ToRgbaRows(picture, out, stride, alpha);
     }
     return pixbuf;
+}
+
+// For a picture whose size was not told while its data came: true unless the caller then asks
+// for no pixels.
+bool TellSizeOf(Context& c, const io::Picture& picture) {
+    c.width = picture.width;
+    c.height = picture.height;
+    if (c.sizeFunc) {
+        c.sizeFunc(&c.width, &c.height, c.userData);
+    }
+    return c.width > 0 && c.height > 0;
 }
 
 gboolean StopLoad(gpointer context, GError** error) {
@@ -130,11 +138,9 @@ gboolean StopLoad(gpointer context, GError** error) {
         if (!io::Decode(c->bytes, 1, io::DefaultMaxPixels(), picture, &why)) {
             SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, why);
             ok = FALSE;
-        } else if (GdkPixbuf* pixbuf = MakePixbuf(picture, error)) {
-            if (!c->sized && c->sizeFunc) {
-                int width = picture.width, height = picture.height;
-                c->sizeFunc(&width, &height, c->userData);
-            }
+        } else if (!c->sized && !(c->sized = true, TellSizeOf(*c, picture))) {
+            // The caller asked for no pixels.
+        } else if (GdkPixbuf* pixbuf = MakePixbuf(picture, c->width, c->height, error)) {
             if (picture.dpiX > 0) {
                 const std::string x = std::to_string(picture.dpiX);
                 const std::string y = std::to_string(picture.dpiY);
@@ -145,7 +151,8 @@ gboolean StopLoad(gpointer context, GError** error) {
                 c->preparedFunc(pixbuf, nullptr, c->userData);
             }
             if (c->updatedFunc) {
-                c->updatedFunc(pixbuf, 0, 0, picture.width, picture.height, c->userData);
+                c->updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf),
+                               gdk_pixbuf_get_height(pixbuf), c->userData);
             }
             g_object_unref(pixbuf);
         } else {

@@ -258,6 +258,19 @@ PYBIND11_MODULE(_core, m) {
     m.def("encode", &Encode, py::arg("pixels"), py::arg("palette"), py::arg("kind"),
           py::arg("dpi_x"), py::arg("dpi_y"), py::arg("max_pixels"));
     m.def("write_file", &WriteFile, py::arg("path"), py::arg("data"));
+    m.def(
+        "convert",
+        [](const std::string& command, const std::string& in, const std::string& out,
+           bool allPages) {
+            std::vector<std::string> lines;
+            int status;
+            {
+                py::gil_scoped_release release;
+                status = io::RunConversion(command, in, out, allPages, &lines);
+            }
+            return py::make_tuple(status, lines);
+        },
+        py::arg("command"), py::arg("input"), py::arg("output"), py::arg("all_pages"));
     m.attr("DEFAULT_MAX_PIXELS") = io::DefaultMaxPixels();
 
     m.def("run_info", [](const std::vector<std::string>& files, bool json, bool palette, int page) {

@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
         gray.Size(16, 4).PaletteInfo(2).Pixels(Pattern(16, 4, 256));
         files.emplace_back("good-256-gray.pcx", gray.File());
     }
+    // Large enough to be decoded and turned into colours in parts, on several threads.
+    files.emplace_back("good-256-large.pcx", Palette256(1100, 1000, 17));
     files.emplace_back("good-rgb.pcx", Channels(3, 19, 7));
     files.emplace_back("good-rgba.pcx", Channels(4, 6, 5));
     {

@@ -28,6 +28,7 @@ MODES = {
     "good-256.pcx": "P",
     "good-256-gray.pcx": "L",
     "good-256-dpi.pcx": "P",
+    "good-256-large.pcx": "P",
     "good-rgb.pcx": "RGB",
     "good-rgb-uncompressed.pcx": "RGB",
     "good-rgba.pcx": "RGBA",

@@ -98,6 +98,21 @@ class LoaderTest(unittest.TestCase):
                     self.assertTrue(raised.exception.matches(GdkPixbuf.pixbuf_error_quark(),
                                                              GdkPixbuf.PixbufError.CORRUPT_IMAGE))
 
+    def test_a_smaller_size_asked_for_averages_the_pixels_it_covers(self):
+        # 33 x 21 to 11 x 7: each pixel the average of 3 x 3; 1100 x 1000 to 275 x 250: of 4 x 4.
+        for name, width, height in [("good-256.pcx", 11, 7), ("good-rgba.pcx", 3, 5),
+                                    ("good-256-large.pcx", 275, 250)]:
+            with self.subTest(name=name):
+                full = samples.topng_rgba(name).astype(np.uint64)
+                fy, fx = full.shape[0] // height, full.shape[1] // width
+                blocks = full.reshape(height, fy, width, fx, 4).sum(axis=(1, 3))
+                expected = ((blocks + fy * fx // 2) // (fy * fx)).astype(np.uint8)
+                loader = GdkPixbuf.PixbufLoader.new_with_type("pcx")
+                loader.connect("size-prepared", lambda l, w, h: l.set_size(width, height))
+                loader.write(pathlib.Path(samples.path(name)).read_bytes())
+                loader.close()
+                np.testing.assert_array_equal(pixels(loader.get_pixbuf()), expected)
+
     def test_the_tools_limit_on_pixels(self):
         header = bytearray(pathlib.Path(samples.path("good-256.pcx")).read_bytes()[:128])
         header[8:12] = (0xFF, 0x3F, 0xFF, 0x3F)  # 16384 x 16384
@@ -107,7 +122,6 @@ class LoaderTest(unittest.TestCase):
             loader.write(bytes(header))
         self.assertIn("16384 x 16384 = 268435456 pixels, more than the 67108864 allowed",
                       raised.exception.message)
-        loader.close() if False else None
 
     def test_a_caller_that_wants_only_the_size(self):
         data = pathlib.Path(samples.path("good-rgb.pcx")).read_bytes()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ int RunFromPngToDcx(const std::vector<std::string>& inputs, const std::string& o
 // A conversion of every input into options.outDir, in parallel on every core.
 int RunBatch(const std::string& command, const std::vector<std::string>& inputs,
              const Options& options);
+
+// Where the reports of the calling thread go instead of standard error while set (nullptr: back
+// to standard error): for a caller that runs commands in a process of its own, such as the
+// Python module.
+using ReportSink = std::function<void(const std::string& file, const std::string& text)>;
+void SetThreadReportSink(const ReportSink* sink);
 
 // The one-line error of a command.
 void ReportError(const std::string& file, const std::string& problem);

@@ -12,8 +12,13 @@ namespace {
 
 std::mutex reportLock;
 Progress* activeProgress = nullptr;
+thread_local const ReportSink* threadSink = nullptr;
 
 void Line(const std::string& file, const std::string& text) {
+    if (threadSink) {
+        (*threadSink)(file, text);
+        return;
+    }
     std::lock_guard<std::mutex> hold(reportLock);
     std::fflush(stdout);
     if (activeProgress) {
@@ -26,6 +31,8 @@ void Line(const std::string& file, const std::string& text) {
 }
 
 }  // namespace
+
+void SetThreadReportSink(const ReportSink* sink) { threadSink = sink; }
 
 void ReportError(const std::string& file, const std::string& problem) { Line(file, problem); }
 
