@@ -568,6 +568,7 @@ def check_earlier_drive(page):
         };""")
     files = visitor_drive(page)
     assert files.get("OLD.PCX") == bytes((1, 2, 3)), f"the earlier drive was not taken over: {sorted(files)}"
+    reset_visitor_drive(page)  # the samples again, for the checks after this one
 
 
 # --- The converter, exactly as the tool ---------------------------------------------------------
