@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <span>
-#include <unordered_map>
 
 #include "codec/planes.h"
 
@@ -62,58 +61,42 @@ int HighestIndex(const Image& image) {
     return image.pixels.empty() ? 0 : *std::max_element(image.pixels.begin(), image.pixels.end());
 }
 
-// The distinct colours of an opaque picture, in order of first appearance, with black and white
-// put first when they are the only ones; false when there are more than 256.
-bool DistinctColours(const Image& image, std::vector<uint32_t>& colours,
-                     std::unordered_map<uint32_t, uint8_t>& index) {
+// The picture numbered by its colours, or false when it has more than 256. A photograph shows
+// that within its first pixels, which are numbered aside before the whole is made room for.
+bool Compacted(const Image& image, Image& out) {
     const int step = BytesPerPixel(image.format);
-    uint32_t last = 0;
-    bool haveLast = false;
-    for (std::size_t i = 0; i < image.pixels.size(); i += step) {
-        const uint32_t c = PackRgb(PixelRgb(image, &image.pixels[i]));
-        if (haveLast && c == last) {
-            continue;
+    const std::size_t count = image.pixels.size() / step;
+    ColourNumbering numbering;
+    const auto number = [&](std::size_t from, std::size_t n, uint8_t* indices) {
+        if (image.format != PixelFormat::Indexed) {
+            return numbering.Number(&image.pixels[from * step], step, n, indices);
         }
-        last = c;
-        haveLast = true;
-        if (index.count(c) != 0) {
-            continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!numbering.Number(image.palette.Entry(image.pixels[from + i]), kRgbBytes, 1,
+                                  indices + i)) {
+                return false;
+            }
         }
-        if (colours.size() == kMaxPaletteEntries) {
-            return false;
-        }
-        index.emplace(c, static_cast<uint8_t>(colours.size()));
-        colours.push_back(c);
+        return true;
+    };
+    constexpr std::size_t kFirstPixels = std::size_t{1} << 16;
+    std::vector<uint8_t> first(std::min(count, kFirstPixels));
+    if (!number(0, first.size(), first.data())) {
+        return false;
     }
-    constexpr uint32_t kBlack = 0, kWhite = 0xFFFFFF;
-    const bool blackWhite = std::all_of(colours.begin(), colours.end(),
-                                        [](uint32_t c) { return c == kBlack || c == kWhite; });
-    if (blackWhite) {
-        colours = {kBlack, kWhite};
-        index = {{kBlack, 0}, {kWhite, 1}};
-    }
-    return true;
-}
-
-Image Compacted(const Image& image, const std::vector<uint32_t>& colours,
-                const std::unordered_map<uint32_t, uint8_t>& index) {
-    Image out;
+    out = Image{};
     out.format = PixelFormat::Indexed;
     out.width = image.width;
     out.height = image.height;
     out.dpiX = image.dpiX;
     out.dpiY = image.dpiY;
-    out.palette.source = PaletteSource::Header;
-    out.palette.entries = static_cast<int>(colours.size());
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        UnpackRgb(colours[i], &out.palette.rgb[i * kRgbBytes]);
+    out.pixels.resize(count);
+    std::copy(first.begin(), first.end(), out.pixels.begin());
+    if (!number(first.size(), count - first.size(), out.pixels.data() + first.size())) {
+        return false;
     }
-    const int step = BytesPerPixel(image.format);
-    out.pixels.resize(image.pixels.size() / step);
-    for (std::size_t i = 0, o = 0; i < image.pixels.size(); i += step, ++o) {
-        out.pixels[o] = index.at(PackRgb(PixelRgb(image, &image.pixels[i])));
-    }
-    return out;
+    out.palette = numbering.Finish(out.pixels);
+    return true;
 }
 
 // The picture with every pixel as red, green, blue (and alpha).
@@ -191,15 +174,15 @@ Image ReducedFrom(Picture&& image) {
     if (image.format == PixelFormat::Indexed || HasTransparency(image)) {
         return std::forward<Picture>(image);
     }
-    std::vector<uint32_t> colours;
-    std::unordered_map<uint32_t, uint8_t> index;
-    if (!DistinctColours(image, colours, index)) {
+    Image compacted;
+    if (!Compacted(image, compacted)) {
+        compacted = Image{};
         if (image.format == PixelFormat::Rgb) {
             return std::forward<Picture>(image);
         }
         return Expanded(image, PixelFormat::Rgb);
     }
-    return Compacted(image, colours, index);
+    return compacted;
 }
 
 template <typename Picture>
@@ -234,14 +217,13 @@ bool FitTo(Picture&& reduced, const PcxKind& kind, Image& fitted, std::string* e
             break;
     }
     // The indices reach past the kind's colours: the colours themselves may still fit.
-    std::vector<uint32_t> colours;
-    std::unordered_map<uint32_t, uint8_t> index;
-    DistinctColours(reduced, colours, index);
-    if (static_cast<int>(colours.size()) > kind.colours) {
-        return Fail(error, "the picture has " + std::to_string(colours.size()) + " colours; " +
-                               ColourLimit(kind));
+    Image compacted;
+    Compacted(reduced, compacted);  // an indexed picture has at most 256 colours
+    if (compacted.palette.entries > kind.colours) {
+        return Fail(error, "the picture has " + std::to_string(compacted.palette.entries) +
+                               " colours; " + ColourLimit(kind));
     }
-    fitted = Compacted(reduced, colours, index);
+    fitted = std::move(compacted);
     if (!HeaderReadsBack(fitted, kind)) {
         return Fail(error, HeaderMisread(kind));
     }
@@ -272,6 +254,62 @@ std::string KindName(const PcxKind& kind) {
         }
     }
     return std::to_string(kind.bits) + "x" + std::to_string(kind.planes);
+}
+
+ColourNumbering::ColourNumbering() : keys_(size_t{1} << kSlotBits, kEmpty), values_(keys_.size()) {
+    colours_.reserve(kMaxPaletteEntries);
+}
+
+bool ColourNumbering::Number(const uint8_t* pixels, int step, size_t count, uint8_t* indices) {
+    const size_t mask = keys_.size() - 1;
+    for (size_t i = 0; i < count; ++i, pixels += step) {
+        const uint32_t c = PackRgb(pixels);
+        // Pictures of few colours come in runs: the colour before is the likeliest.
+        if (c == last_) {
+            indices[i] = lastIndex_;
+            continue;
+        }
+        // Open addressing over a table never more than a quarter full.
+        size_t slot = (c * 2654435761u) >> (32 - kSlotBits);
+        while (keys_[slot] != c && keys_[slot] != kEmpty) {
+            slot = (slot + 1) & mask;
+        }
+        if (keys_[slot] == kEmpty) {
+            if (colours_.size() == kMaxPaletteEntries) {
+                return false;
+            }
+            keys_[slot] = c;
+            values_[slot] = static_cast<uint8_t>(colours_.size());
+            colours_.push_back(c);
+        }
+        last_ = c;
+        lastIndex_ = values_[slot];
+        indices[i] = lastIndex_;
+    }
+    return true;
+}
+
+Palette ColourNumbering::Finish(std::span<uint8_t> indices) {
+    constexpr uint32_t kBlack = 0, kWhite = 0xFFFFFF;
+    const bool blackWhite = std::all_of(colours_.begin(), colours_.end(),
+                                        [](uint32_t c) { return c == kBlack || c == kWhite; });
+    if (blackWhite && !(colours_.size() == 2 && colours_[0] == kBlack)) {
+        // Black is 0 and white 1 however they came: only white, or white first.
+        const bool whiteFirst = !colours_.empty() && colours_[0] == kWhite;
+        if (whiteFirst) {
+            for (uint8_t& i : indices) {
+                i = static_cast<uint8_t>(i ^ 1);
+            }
+        }
+        colours_ = {kBlack, kWhite};
+    }
+    Palette palette;
+    palette.source = PaletteSource::Header;
+    palette.entries = static_cast<int>(colours_.size());
+    for (std::size_t i = 0; i < colours_.size(); ++i) {
+        UnpackRgb(colours_[i], &palette.rgb[i * kRgbBytes]);
+    }
+    return palette;
 }
 
 Image Reduced(const Image& image) { return ReducedFrom(image); }

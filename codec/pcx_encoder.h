@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,29 @@ std::string KindName(const PcxKind& kind);
 // used or it already fits 16 entries); otherwise unchanged.
 Image Reduced(const Image& image);
 Image Reduced(Image&& image);
+
+// The colours of an opaque true-colour picture numbered as Reduced numbers them: in order of
+// first appearance, black and white as black then white when they are the only ones. Fed row
+// by row, so a picture read in rows need never be held in true colour.
+class ColourNumbering {
+public:
+    ColourNumbering();
+    // Numbers `count` pixels of `step` bytes each (red, green, blue first) into indices; false,
+    // leaving the rest unnumbered, once the picture has more than 256 colours.
+    bool Number(const uint8_t* pixels, int step, size_t count, uint8_t* indices);
+    // After the last row: the palette, and the numbering of black and white, when they are the
+    // only colours, put right in the indices given so far (all of them, in any order of rows).
+    Palette Finish(std::span<uint8_t> indices);
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFF;  // no colour packs to this
+    static constexpr int kSlotBits = 10;            // four slots a colour at most: few probes
+    std::vector<uint32_t> keys_;
+    std::vector<uint8_t> values_;
+    std::vector<uint32_t> colours_;
+    uint32_t last_ = kEmpty;
+    uint8_t lastIndex_ = 0;
+};
 
 // The smallest kind that holds the picture exactly: monochrome for black and white, 16 colours
 // in four planes, 256 colours, 24-bit, or 32-bit for a picture with transparency.

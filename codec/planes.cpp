@@ -108,4 +108,53 @@ void PixelsToPlanes(std::span<const uint8_t> pixels, int planes, std::size_t byt
     }
 }
 
+namespace {
+
+// The pixels each byte of a chunky line holds, one a byte in the order they are stored: a whole
+// byte of the line spread by one copy from the table.
+template <int kBits>
+struct ChunkySpread {
+    static constexpr int kPerByte = 8 / kBits;
+    uint8_t pixels[256][kPerByte] = {};
+
+    constexpr ChunkySpread() {
+        for (int b = 0; b < 256; ++b) {
+            for (int x = 0; x < kPerByte; ++x) {
+                pixels[b][x] =
+                    static_cast<uint8_t>((b >> (8 - kBits * (x + 1))) & ((1 << kBits) - 1));
+            }
+        }
+    }
+};
+
+template <int kBits>
+void SpreadChunky(const uint8_t* chunky, std::span<uint8_t> dst) {
+    static constexpr ChunkySpread<kBits> kSpread;
+    constexpr std::size_t kPerByte = ChunkySpread<kBits>::kPerByte;
+    const std::size_t whole = dst.size() / kPerByte;
+    uint8_t* out = dst.data();
+    for (std::size_t i = 0; i < whole; ++i, out += kPerByte) {
+        std::memcpy(out, kSpread.pixels[chunky[i]], kPerByte);
+    }
+    if (const std::size_t tail = dst.size() - whole * kPerByte; tail > 0) {
+        std::memcpy(out, kSpread.pixels[chunky[whole]], tail);
+    }
+}
+
+}  // namespace
+
+void ChunkyToPixels(const uint8_t* chunky, int bits, std::span<uint8_t> dst) {
+    switch (bits) {
+        case 1:
+            SpreadChunky<1>(chunky, dst);
+            break;
+        case 2:
+            SpreadChunky<2>(chunky, dst);
+            break;
+        default:
+            SpreadChunky<4>(chunky, dst);
+            break;
+    }
+}
+
 }  // namespace pcxkit::planes

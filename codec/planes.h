@@ -30,13 +30,6 @@ void PixelsToPlanes(std::span<const uint8_t> pixels, int planes, std::size_t byt
 
 // A line of chunky pixels of `bits` bits (1, 2 or 4), the leftmost in the top bits, as PCX lines
 // of one plane and PNG rows hold them, to one byte a pixel: dst.size() pixels.
-inline void ChunkyToPixels(const uint8_t* chunky, int bits, std::span<uint8_t> dst) {
-    const int perByte = 8 / bits;
-    const auto mask = static_cast<uint8_t>((1 << bits) - 1);
-    for (std::size_t x = 0; x < dst.size(); ++x) {
-        const int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
-        dst[x] = static_cast<uint8_t>((chunky[x / perByte] >> shift) & mask);
-    }
-}
+void ChunkyToPixels(const uint8_t* chunky, int bits, std::span<uint8_t> dst);
 
 }  // namespace pcxkit::planes

@@ -95,8 +95,8 @@ inline std::size_t CutRun(std::size_t count, uint8_t value, std::size_t room, Ru
 // does not follow a count byte is one), and then copy the literals between them and store the
 // runs with fixed-size stores, or only add up what the runs cover. The stores reach up to
 // kScratch bytes past the run or literals they carry; later bytes of the same line overwrite that
-// scratch, so a block loop that stores only runs while it stays below the line's limit, and
-// leaves every step it cannot take that way to the byte loops.
+// scratch, so the decoding block loop runs only while its stores stay below the line's limit,
+// and leaves every step it cannot take that way to the byte loops.
 constexpr std::size_t kBlock = 64;                       // input bytes examined at once
 constexpr std::size_t kScratch = 16;                     // width of one literal or run store
 constexpr std::size_t kBlockWindow = kBlock + kScratch;  // window bytes a block step may read
@@ -225,16 +225,18 @@ inline const uint8_t* DecodeWindowClipped(const uint8_t* p, const uint8_t* e, ui
     return p;
 }
 
-// The run whose count byte ends the source's window, its value taken from the next window;
-// false, with the count byte taken, when the data end before its value.
+// The run whose count byte ends the source's window, read by the same rule from the count byte
+// and the first byte of the next window; false, with the count byte taken, when the data end
+// before its value.
 template <typename Source>
 inline bool TakeRunAcrossRefill(Source& src, Run& run) {
-    const std::size_t count = *src.cur++ & kCountMask;
+    uint8_t pair[2] = {*src.cur++, 0};
     if (src.cur == src.end && !src.Refill()) {
         return false;
     }
-    run = {count, *src.cur++};
-    return true;
+    pair[1] = *src.cur++;
+    const uint8_t* p = pair;
+    return TakeRun(p, pair + 2, run);
 }
 
 }  // namespace detail

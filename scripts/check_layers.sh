@@ -17,8 +17,8 @@
 #
 # With --links BUILD_DIR it also reads the symbols of the build's objects (nm): every symbol an
 # object of a folder uses must be defined in the folder's own row, in what its row allows (and
-# what that allows in turn: inline code of a header below may call further down), or outside the
-# project. A call upward links only because a program links both layers, and the include check
+# what that allows in turn: inline code of a header below may call further down; a header entry
+# allows the units of its folder and below, which implement it), or outside the project. A call upward links only because a program links both layers, and the include check
 # cannot see it when the declaration sits in the caller's own header.
 #
 # Usage: scripts/check_layers.sh [--table FILE] [--links BUILD_DIR]
@@ -186,10 +186,11 @@ def closure(index):
 
 
 def link_allows(index, entries, source):
+    # A header names an interface, which the units of its folder and of the folders below it
+    # may implement (platform/win/windows.h is implemented in platform/win/user/ and others).
     if row_of(source) == index:
         return True
-    stem = os.path.splitext(source)[0]
-    return any(source.startswith(e) if e.endswith("/") else os.path.splitext(e)[0] == stem
+    return any(source.startswith(e if e.endswith("/") else os.path.dirname(e) + "/")
                for e in entries)
 
 

@@ -26,7 +26,8 @@ rm -f TESTVESA.PCX TEST256.PCX TEST16.PCX
 for p in "${programs[@]}"; do
   echo "== $p"
   rm -rf "shots/$p"
-  PCXKIT_SHOTS="shots/$p" "$bin/$p"
+  # In a window each program closes as it ends, so the next one follows at once.
+  PCXKIT_STAY=0 PCXKIT_SHOTS="shots/$p" "$bin/$p"
 done
 
 if compgen -G "shots/*/*.png" >/dev/null; then

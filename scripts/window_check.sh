@@ -101,7 +101,8 @@ start_window() {
     # left its window.
     local state
     state=$(mktemp -d "$WORK/state.XXXXXX") || fail "cannot make a state folder"
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window XDG_STATE_HOME="$state" \
+    # An ended program's window closes at once (PCXKIT_STAY=0) unless a case asks otherwise.
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window XDG_STATE_HOME="$state" PCXKIT_STAY=0 \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@" "$program" \
         >stdout.txt 2>stderr.txt) &
     PID=$!
@@ -390,6 +391,16 @@ case_textmode() {
     start_window "$win" "$BIN/vesainfo" PCXKIT_ADAPTER=vga
     expect_size 640 480 "vesainfo's text screen"
     expect_picture "$WORK/text-screen.png" "vesainfo-text"
+    # The cursor blinks where the program waits: lit, the screen differs from the headless one
+    # (which shows no cursor) by the underline alone, two lines of one cell made 2.4 tall.
+    local i n lit=""
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        capture "$WORK/shot.png"
+        n=$(differing_pixels "$WORK/shot.png" "$WORK/text-screen.png")
+        if ((n > 0 && n <= 8 * 4)); then lit=1; break; fi
+        sleep 0.05
+    done
+    [[ -n "$lit" ]] || fail "vesainfo-text: no blinking cursor was seen ($n pixels differ)"
     press Return
     expect_picture "$WORK/text-mode13.png" "vesainfo-mode13"
     xdotool windowunmap --sync "$WID" >/dev/null 2>&1
@@ -401,7 +412,7 @@ case_textmode() {
     expect_status 0 "vesainfo after two keys" "$win"
     cmp -s "$ref/stdout.txt" "$win/stdout.txt" ||
         fail "vesainfo: the console text in a window differs from the headless run's"
-    say "textmode: the text screen and mode 13h both fill the window 4:3, and it is drawn again once shown"
+    say "textmode: the text screen, its cursor blinking, and mode 13h both fill the window 4:3, and it is drawn again once shown"
 }
 
 # Keys typed at the window reach the BIOS keyboard buffer as the BIOS stores them: scan code and
@@ -532,7 +543,94 @@ case_fade() {
 
 # --- Running the cases -----------------------------------------------------------------------
 
-readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade"
+# The X server goes away under a program in a window (a server of this case's own): the program
+# says so in one line and ends with status 2, its exit chain run, no temporary left and the
+# files it had written earlier whole.
+case_gone() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$PROBE"
+    local ref win probe server display i
+    ref=$(fresh_dir gone-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir gone-window COLOR256.PCX) || exit 1
+    vgashow_dirs "$ref" "$win"
+    probe=$(fresh_dir gone-probe) || exit 1
+    for program in "$BIN/vgacopy" "$BIN/vgashow" "$PROBE"; do
+        local dir=$win
+        [[ "$program" == "$PROBE" ]] && dir=$probe
+        Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+        server=$!
+        for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+            display=$(cat "$WORK/display" 2>/dev/null)
+            [[ -n "$display" ]] && break
+            sleep 0.1
+        done
+        [[ -n "$display" ]] || fail "gone: a second X server did not start"
+        DISPLAY=":$display" start_window "$dir" "$program"
+        kill "$server"
+        wait "$server" 2>/dev/null
+        rm -f "$WORK/display"
+        display=""
+        wait_end "$(basename "$program") after its display went away"
+        expect_status 2 "$(basename "$program") after its display went away" "$dir"
+        [[ $(wc -l <"$dir/stderr.txt") == 1 ]] && grep -q "the display went away" "$dir/stderr.txt" ||
+            fail "gone: $(basename "$program") did not say in one line why it ended: $(head -c 400 "$dir/stderr.txt")"
+    done
+    cmp -s "$ref/TEST256.PCX" "$win/TEST256.PCX" || fail "gone: TEST256.PCX written earlier was not left whole"
+    compgen -G "$win/*.\$\$\$" >/dev/null && fail "gone: a temporary was left: $(ls "$win")"
+    grep -q "exit chain ran" "$probe/EXITED.TXT" 2>/dev/null ||
+        fail "gone: the exit chain did not run when the display went away"
+    say "gone: a program whose display goes away says so and ends, its files in order"
+}
+
+# SIGTERM ends a program in a window as closing it does, exit chain and all, with the signal's
+# status.
+case_signal() {
+    need_build "$PROBE"
+    local dir
+    dir=$(fresh_dir signal) || exit 1
+    start_window "$dir" "$PROBE"
+    kill -TERM "$PID"
+    wait_end "the key probe after SIGTERM"
+    expect_status 143 "the key probe after SIGTERM" "$dir"
+    grep -q "exit chain ran" "$dir/EXITED.TXT" 2>/dev/null ||
+        fail "signal: the exit chain did not run on SIGTERM"
+    say "signal: SIGTERM ends a program in a window through its exit chain"
+}
+
+# A DOS program that ends in a window leaves its last text screen up until a key, so its last
+# lines can be read; the close button ends the wait too.
+case_stay() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow"
+    local ref win dir
+    ref=$(fresh_dir stay-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir stay-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    start_window "$win" "$BIN/vgashow" PCXKIT_STAY=1
+    press Return
+    sleep 1
+    kill -0 "$PID" 2>/dev/null || fail "stay: vgashow ended with its window instead of leaving it up"
+    xdotool search --onlyvisible --name "^VGASHOW \(ended: press a key\)\$" >/dev/null 2>&1 ||
+        fail "stay: the ended program's window does not say it waits for a key"
+    press space
+    wait_end "vgashow after a key at its last screen"
+    expect_status 0 "vgashow after a key at its last screen" "$win"
+
+    dir=$(fresh_dir stay-close) || exit 1
+    cp "$ref/TEST256.PCX" "$dir/"
+    start_window "$dir" "$BIN/vgashow" PCXKIT_STAY=1
+    press Return
+    sleep 1
+    kill -0 "$PID" 2>/dev/null || fail "stay: vgashow ended with its window instead of leaving it up"
+    if [[ -x "$CLOSER" ]]; then
+        "$CLOSER" "$WID" || fail "stay: the close request could not be sent"
+    else
+        xdotool windowclose "$WID" 2>/dev/null
+    fi
+    wait_end "vgashow closed at its last screen"
+    expect_status 0 "vgashow closed at its last screen" "$dir"
+    say "stay: an ended program's last screen stays until a key or the close button"
+}
+
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay"
 
 main() {
     local which=${1:-}

@@ -57,6 +57,8 @@ void Presenter::AwaitTime(const RenderFn& render, uint64_t /*generation*/,
 
 void Presenter::SetOwnPointer(bool /*own*/) {}
 
+void Presenter::AwaitDismissal(const RenderFn& /*render*/) {}
+
 std::unique_ptr<Presenter> CreatePresenter(const Settings& settings, const std::string& title) {
     if (settings.display == Display::Headless) {
         return HeadlessFromSettings(settings);

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,9 +51,15 @@ namespace lost_window {
 using ErrorHandler = int (*)(::Display*, ::XErrorEvent*);
 using SetErrorHandlerFn = ErrorHandler (*)(ErrorHandler);
 using SyncFn = int (*)(::Display*, Bool);
+using IoErrorHandler = int (*)(::Display*);
+using SetIoErrorHandlerFn = IoErrorHandler (*)(IoErrorHandler);
+using IoErrorExitHandler = void (*)(::Display*, void*);
+using SetIoErrorExitHandlerFn = void (*)(::Display*, IoErrorExitHandler, void*);
 
 std::atomic<unsigned long> watched{0};
 std::atomic<bool> lost{false};
+// The connection to the X server broke (the server ended): the display itself is gone.
+std::atomic<bool> gone{false};
 ErrorHandler previous = nullptr;
 SyncFn sync = nullptr;
 ::Display* display = nullptr;
@@ -70,6 +79,21 @@ static int OnError(::Display* d, ::XErrorEvent* e) {
         return 0;
     }
     return previous ? previous(d, e) : 0;
+}
+
+// Xlib's own handlers print a line and end the process from inside the library call that
+// failed, with the program's exit chain never run and static objects torn down over a dead
+// connection. Instead the loss is noted, the call returns, and the program ends as when its
+// window is closed, saying why.
+static int OnIoError(::Display*) {
+    gone = true;
+    lost = true;
+    return 0;
+}
+
+static void OnIoErrorExit(::Display*, void*) {
+    gone = true;
+    lost = true;
 }
 
 static void Watch(SDL_Window* sdlWindow) {
@@ -94,6 +118,14 @@ static void Watch(SDL_Window* sdlWindow) {
     if (before != OnError) {
         previous = before;
     }
+    // Only an Xlib that lets the handler return (1.7 and later) can go on past a lost server.
+    auto setIoHandler = reinterpret_cast<SetIoErrorHandlerFn>(dlsym(xlib, "XSetIOErrorHandler"));
+    auto setIoExit =
+        reinterpret_cast<SetIoErrorExitHandlerFn>(dlsym(xlib, "XSetIOErrorExitHandler"));
+    if (setIoHandler && setIoExit) {
+        setIoHandler(OnIoError);
+        setIoExit(display, OnIoErrorExit, nullptr);
+    }
 }
 
 // Errors of requests already made arrive now, while the handler above still takes them; SDL
@@ -105,6 +137,7 @@ static void Settle() {
 }
 
 static bool Lost() { return lost.load(); }
+static bool Gone() { return gone.load(); }
 
 // A window destroyed while nothing is drawn makes no request fail: its DestroyNotify says so.
 static void Notice(const SDL_SysWMmsg* msg) {
@@ -126,10 +159,44 @@ namespace lost_window {
 static void Watch(SDL_Window*) {}
 static void Settle() {}
 static bool Lost() { return false; }
+static bool Gone() { return false; }
 static void Notice(const SDL_SysWMmsg*) {}
 static void Forget() {}
 }  // namespace lost_window
 #endif
+
+// A program that ends because its display went away ends with this status.
+constexpr int kExitDisplayGone = 2;
+// An ended program's last screen waits for a key with nothing else to do: a long sleep.
+constexpr uint64_t kDismissalWaitMicros = 2000000;
+
+// SIGTERM and SIGINT end a program in a window the way closing the window does, through its exit
+// chain, and with the status a signal gives. A second one, for a program that does not come back
+// to its window (it computes, or it hangs), ends it at once.
+volatile std::sig_atomic_t endSignal = 0;
+
+extern "C" void OnEndSignal(int sig) {
+    if (endSignal != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    endSignal = sig;
+}
+
+static void CatchEndSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT}) {
+        struct sigaction before {};
+        // A signal the caller chose to ignore stays ignored.
+        if (sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(sig, &action, nullptr);
+    }
+}
 
 struct KeyMapping {
     SDL_Keycode sym;
@@ -224,13 +291,18 @@ static int MouseButton(Uint8 sdlButton) {
 class WindowPresenter final : public PresenterCore {
 public:
     WindowPresenter(const std::string& title, const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square),
+        : title_(title),
+          squarePixels_(settings.aspect == Aspect::Square),
           scale_(settings.scale),
+          stay_(settings.stay),
           startFullscreen_(settings.fullscreen),
           statePath_(WindowStatePath(title, [](const char* name) { return SDL_getenv(name); })) {}
 
     ~WindowPresenter() override {
         KeepPlace();
+        if (lost_window::Gone()) {
+            return;  // nothing is left to take down: the server went with it
+        }
         if (videoStarted_ && pointerHidden_) {
             SDL_ShowCursor(SDL_ENABLE);
         }
@@ -255,6 +327,9 @@ public:
 
     bool Open(const std::string& title, std::string* error) {
         ChooseVisibleDrivers();
+        // SDL's own handlers would turn the signals into a close of the window, which a program
+        // whose display is gone never sees.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             if (error) {
                 *error = std::string("SDL could not start its video: ") + SDL_GetError();
@@ -300,6 +375,7 @@ public:
             return false;
         }
         lost_window::Watch(window_);
+        CatchEndSignals();
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         // Files dropped on the window are the program's to open; dropped text is nothing here.
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -313,9 +389,39 @@ public:
         UpdatePointer();
     }
 
+    void AwaitDismissal(const RenderFn& render) override {
+        if (!stay_ || quit_ || lost_window::Lost() || endSignal != 0) {
+            return;
+        }
+        // Keys already typed were meant for the program, not as the answer to this.
+        InputEvent e;
+        while (PollEvent(e)) {
+        }
+        SDL_SetWindowTitle(window_, (title_ + " (ended: press a key)").c_str());
+        uint64_t generation = 1;
+        while (!quit_) {
+            AwaitInput(render, generation, MonotonicMicros() + kDismissalWaitMicros);
+            bool dismissed = false;
+            while (PollEvent(e)) {
+                dismissed = dismissed || e.type == InputEvent::Type::KeyDown ||
+                            e.type == InputEvent::Type::Quit;
+            }
+            if (dismissed) {
+                break;
+            }
+        }
+        SDL_SetWindowTitle(window_, title_.c_str());
+    }
+
     void ProgramEnded(const RenderFn& render) override {
         Present(render, kUntracked);
         KeepPlace();
+        // The program's exit chain has run: what it leaves behind is in order. Nothing more
+        // may touch a display that is gone, and a signal's status is the signal's.
+        if (lost_window::Gone() || endSignal != 0) {
+            std::fflush(nullptr);
+            std::_Exit(lost_window::Gone() ? kExitDisplayGone : 128 + endSignal);
+        }
     }
 
     bool QuitRequested() const override { return quit_; }
@@ -326,7 +432,12 @@ protected:
         while (SDL_PollEvent(&e)) {
             Handle(e);
         }
-        if (lost_window::Lost()) {
+        if (lost_window::Gone() && !toldGone_) {
+            toldGone_ = true;
+            std::fprintf(stderr, "%s: the display went away; the program ends.\n", title_.c_str());
+            std::fflush(stderr);
+        }
+        if (lost_window::Lost() || endSignal != 0) {
             OnQuit();
         }
         // A printable key whose text never came (an input method swallowed it) still counts.
@@ -360,7 +471,7 @@ protected:
 
     bool DisplayNeedsDrawing() override { return windowDirty_; }
 
-    void Draw(const Frame& frame, ChangedRows changed) override {
+    void Draw(const Frame& frame, ChangedRows changed, bool cursorLit) override {
         if (!shown_) {
             FitWindowToFirstFrame(frame);
         }
@@ -377,6 +488,7 @@ protected:
             if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
                 ScaleFrame(frame, p.w, p.h, scaled_);
                 scaledValid_ = true;
+                changed = {0, p.h};
             }
             picture = &scaled_;
         }
@@ -385,6 +497,20 @@ protected:
         if (Upload(*picture, unscaled, changed)) {
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+            if (cursorLit) {
+                // The cursor's cell edges, mapped as the picture's pixels are.
+                const TextCursor& c = frame.cursor;
+                const auto along = [](int v, int size, int out) {
+                    return static_cast<int>(static_cast<int64_t>(v) * out / std::max(size, 1));
+                };
+                const int x0 = along(c.x, frame.width, p.w),
+                          x1 = along(c.x + c.w, frame.width, p.w);
+                const int y0 = along(c.y, frame.height, p.h);
+                const int y1 = along(c.y + c.h, frame.height, p.h);
+                SDL_Rect bar{p.x + x0, p.y + y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+                SDL_SetRenderDrawColor(renderer_, c.rgb[0], c.rgb[1], c.rgb[2], 255);
+                SDL_RenderFillRect(renderer_, &bar);
+            }
         }
         SDL_RenderPresent(renderer_);
         // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
@@ -845,8 +971,9 @@ private:
             textureW_ = picture.width;
             textureH_ = picture.height;
         }
+        // A texture that holds the picture drawn last, at this scale, takes only its changes.
         int top = 0, bottom = picture.height;
-        if (unscaled && textureHoldsFrame_) {
+        if (textureHoldsFrame_ && textureUnscaled_ == unscaled) {
             top = std::max(changed.top, 0);
             bottom = std::min(changed.bottom, picture.height);
         }
@@ -869,7 +996,8 @@ private:
             }
             SDL_UnlockTexture(texture_);
         }
-        textureHoldsFrame_ = unscaled;
+        textureHoldsFrame_ = true;
+        textureUnscaled_ = unscaled;
         return true;
     }
 
@@ -878,13 +1006,17 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0;
     int textureH_ = 0;
-    // Whether the texture holds the picture drawn last, unscaled.
+    // Whether the texture holds the picture drawn last, and whether unscaled or as scaled_.
     bool textureHoldsFrame_ = false;
+    bool textureUnscaled_ = false;
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;
+    std::string title_;
+    bool toldGone_ = false;
     bool squarePixels_ = false;
     Scale scale_ = Scale::Sharp;
+    bool stay_ = true;
     bool startFullscreen_ = false;
     // Where the window's place is kept between runs (empty: nowhere), and its place before it
     // went full screen.

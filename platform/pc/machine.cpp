@@ -304,6 +304,7 @@ void Machine::Idle() { impl_->Idle(); }
 
 void Machine::ProgramEnded() {
     if (impl_->presenter) {
+        impl_->presenter->AwaitDismissal(impl_->RenderFunction());
         impl_->presenter->ProgramEnded(impl_->RenderFunction());
     }
 }

@@ -208,22 +208,24 @@ void TViewerApp::InitInstance() {
     }
 }
 
-int RunLookit(const char* file) {
-    std::string start;
-    if (file && *file) {
-        // Drive C: is rooted at the picture's folder, so File Open starts beside it; a folder
-        // that is not there leaves drive C: where it is and the picture is asked for by its
-        // host path (and reported as not opened).
-        std::error_code ec;
-        const std::filesystem::path host = std::filesystem::absolute(file, ec);
-        if (!ec && std::filesystem::is_directory(host.parent_path(), ec)) {
-            win::SetDriveRoot(host.parent_path().string());
-        }
-        start = win::DosPathOfHost(host.string());
-        if (start.empty()) {
-            start = host.empty() ? std::string(file) : host.string();
-        }
+std::string StartPicture(const std::string& file) {
+    // Drive C: is rooted at the picture's folder, so File Open starts beside it; a folder that
+    // is not there leaves drive C: where it is and the picture is asked for by its host path
+    // (and reported as not opened).
+    std::error_code ec;
+    const std::filesystem::path host = std::filesystem::absolute(file, ec);
+    if (ec || host.empty()) {
+        return file;
     }
+    if (std::filesystem::is_directory(host.parent_path(), ec)) {
+        win::SetDriveRoot(host.parent_path().string());
+    }
+    const std::string dos = win::DosPathOfHost(host.string());
+    return dos.empty() ? host.string() : dos;
+}
+
+int RunLookit(const char* file) {
+    const std::string start = file && *file ? StartPicture(file) : std::string();
     win::InstallResources(Resources());
     win::BWCCStartup();
     TViewerApp app(kProgramName, win::ProgramInstance(), 0, "", win::ProgramCmdShow());

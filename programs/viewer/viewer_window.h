@@ -66,5 +66,8 @@ public:
 // host path) the picture opens at the start and drive C: is rooted at its folder. Returns the
 // exit code.
 int RunLookit(const char* file = nullptr);
+// Roots drive C: at the folder of a picture named at the start (a host path) and gives the name
+// to open it by: its DOS path there, or its host path when its folder is not there.
+std::string StartPicture(const std::string& file);
 
 }  // namespace lookit

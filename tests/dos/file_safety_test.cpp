@@ -217,12 +217,7 @@ protected:
 
 TEST_F(ReplaceKeepsTest, OwnerModeAccessListAndAttributesStayWithTheName) {
     using namespace pcxkit::test;
-    const std::string narrow = AclValue({{kAclUserObj, 6},
-                                         {kAclUser, 6, 1234},
-                                         {kAclGroupObj, 0},
-                                         {kAclGroup, 4, 50},
-                                         {kAclMask, 6},
-                                         {kAclOther, 0}});
+    const std::string narrow = SharedWithUser(1234);
     struct Case {
         const char* what;
         uid_t owner;

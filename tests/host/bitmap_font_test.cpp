@@ -62,6 +62,19 @@ TEST(BitmapFont, LettersLeaveTheLastColumnFreeBetweenCells) {
     }
 }
 
+// The text screen's face is chunky as a VGA's: strokes are two pixels wide, so no lit pixel of
+// these glyphs stands alone in its row.
+TEST(BitmapFont, TheTextFacesStrokesAreTwoPixelsWide) {
+    for (char ch : std::string("HILTUEFbdhlnpqu|1!:[]")) {
+        const uint8_t* g = host::Glyph8x16(static_cast<uint8_t>(ch));
+        for (int y = 0; y < 16; ++y) {
+            const unsigned row = g[y];
+            const unsigned alone = row & ~(row << 1) & ~(row >> 1);
+            EXPECT_EQ(alone, 0u) << "'" << ch << "' row " << y;
+        }
+    }
+}
+
 TEST(BitmapFont, ControlCodesAreBlankAndUndrawnHighCodesShowABox) {
     for (const FaceInfo& face : kFaces) {
         for (int ch : {0x00, 0x07, 0x1F, 0x7F}) {
@@ -90,8 +103,10 @@ TEST(BitmapFont, BoxLinesReachTheEdgesTheyJoin) {
     for (const FaceInfo& face : kFaces) {
         for (const Box& b : kBoxes) {
             const uint8_t* g = face.glyph(static_cast<uint8_t>(b.code));
-            auto vertical = [](int weight) -> uint8_t {
-                return weight == 0 ? 0x00 : weight == 1 ? 0x10 : 0x28;
+            // The text screen's single lines are two pixels wide, like its letters' strokes.
+            const uint8_t single = face.rows == 16 ? 0x18 : 0x10;
+            auto vertical = [single](int weight) -> uint8_t {
+                return weight == 0 ? 0x00 : weight == 1 ? single : 0x28;
             };
             EXPECT_EQ(g[0], vertical(b.up)) << face.name << " " << std::hex << b.code;
             EXPECT_EQ(g[face.rows - 1], vertical(b.down)) << face.name << " " << std::hex << b.code;

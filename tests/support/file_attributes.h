@@ -43,6 +43,17 @@ inline std::string AclValue(const std::vector<AclEntry>& entries) {
     return v;
 }
 
+// A list that lets the owner and the user `user` read and write, the owning group nothing and
+// group 50 read: what a file shared with one other user in a lab might carry.
+inline std::string SharedWithUser(uint32_t user) {
+    return AclValue({{kAclUserObj, 6},
+                     {kAclUser, 6, user},
+                     {kAclGroupObj, 0},
+                     {kAclGroup, 4, 50},
+                     {kAclMask, 6},
+                     {kAclOther, 0}});
+}
+
 // The value of an attribute, or "(none)".
 inline std::string Attribute(const std::string& path, const char* name) {
     char value[4096];

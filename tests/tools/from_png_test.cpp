@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -311,16 +312,21 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
     const Bytes all = EncodePng(Indexed(256, 256));
     const Bytes four = EncodePng(spread);
     const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
+    const Bytes fewRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6));
+    const Bytes manyRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7));
     const struct {
         const char* label;
         const Bytes& png;
         const char* kind;
     } cases[] = {
-        {"256 as 256", all, "256"},     {"256 as 16", all, "16"},
-        {"four as 16", four, "16"},     {"four as 2x1", four, "2x1"},
-        {"four as mono", four, "mono"}, {"16 as 256", sixteen, "256"},
-        {"16 as 4x1", sixteen, "4x1"},  {"16 as rgb", sixteen, "rgb"},
-        {"256 as rgba", all, "rgba"},
+        {"256 as 256", all, "256"},          {"256 as 16", all, "16"},
+        {"four as 16", four, "16"},          {"four as 2x1", four, "2x1"},
+        {"four as mono", four, "mono"},      {"16 as 256", sixteen, "256"},
+        {"16 as 4x1", sixteen, "4x1"},       {"16 as rgb", sixteen, "rgb"},
+        {"256 as rgba", all, "rgba"},        {"few RGB as rgb", fewRgb, "rgb"},
+        {"few RGB as 256", fewRgb, "256"},   {"few RGB as 16", fewRgb, "16"},
+        {"many RGB as rgb", manyRgb, "rgb"}, {"many RGB as rgba", manyRgb, "rgba"},
+        {"many RGB as 256", manyRgb, "256"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);
@@ -407,6 +413,114 @@ size_t PeakResidentBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<size_t>(usage.ru_maxrss) * 1024;
+}
+
+// The PNG with its IDAT chunks replaced by one holding `data`, with a right CRC unless `badCrc`.
+Bytes WithData(const Bytes& png, const Bytes& data, bool badCrc = false) {
+    Bytes out(png.begin(), png.begin() + 8);
+    bool placed = false;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        const bool idat = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
+        if (!idat) {
+            out.insert(out.end(), png.begin() + at, png.begin() + at + 12 + length);
+        } else if (!placed) {
+            placed = true;
+            const auto n = static_cast<uint32_t>(data.size());
+            Bytes chunk = {uint8_t(n >> 24),
+                           uint8_t(n >> 16),
+                           uint8_t(n >> 8),
+                           uint8_t(n),
+                           'I',
+                           'D',
+                           'A',
+                           'T'};
+            chunk.insert(chunk.end(), data.begin(), data.end());
+            uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(data.size() + 4));
+            crc ^= badCrc ? 1 : 0;
+            for (const int shift : {24, 16, 8, 0}) {
+                chunk.push_back(static_cast<uint8_t>(crc >> shift));
+            }
+            out.insert(out.end(), chunk.begin(), chunk.end());
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+// The rows of a PNG of one IDAT chunk or more, filter bytes and all.
+Bytes RawRows(const Bytes& png, size_t rawBytes) {
+    Bytes data;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 |
+                              size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) {
+            data.insert(data.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+        }
+        at += 12 + length;
+    }
+    Bytes raw(rawBytes);
+    uLongf made = raw.size();
+    EXPECT_EQ(uncompress(raw.data(), &made, data.data(), data.size()), Z_OK);
+    EXPECT_EQ(made, raw.size());
+    return raw;
+}
+
+Bytes Deflated(const Bytes& raw) {
+    Bytes data(compressBound(raw.size()));
+    uLongf size = data.size();
+    EXPECT_EQ(compress(data.data(), &size, raw.data(), raw.size()), Z_OK);
+    data.resize(size);
+    return data;
+}
+
+// An indexed PNG's rows are inflated whole where that takes little memory, and read by libpng
+// otherwise; a damaged one reads the same either way: the same refusal, with the same words,
+// or the same file where libpng lets it pass.
+TEST_F(FromPng, DamagedDataReadAsLibpngReadsThem) {
+    for (const int depth : {8, 4, 1}) {
+        SCOPED_TRACE(depth);
+        const PngPicture picture = Indexed(1 << depth, 1u << depth, depth);
+        const Bytes png = EncodePng(picture);
+        const size_t stride = (size_t(kWidth) * size_t(depth) + 7) / 8 + 1;
+        const Bytes raw = RawRows(png, stride * kHeight);
+        Bytes badFilter = raw;
+        badFilter[stride * (kHeight / 2)] = 5;
+        Bytes allPaeth = raw;  // every filter undone from the rows as they are
+        for (size_t y = 0; y < kHeight; ++y) {
+            allPaeth[stride * y] = static_cast<uint8_t>(y % 5);
+        }
+        Bytes extra = raw;
+        extra.insert(extra.end(), {1, 2, 3});
+        const Bytes shortRows(raw.begin(), raw.end() - 7);
+        Bytes badAdler = Deflated(raw);
+        badAdler.back() ^= 1;
+        const struct {
+            const char* label;
+            Bytes png;
+        } cases[] = {
+            {"as made", png},
+            {"one IDAT", WithData(png, Deflated(raw))},
+            {"a bad CRC", WithData(png, Deflated(raw), true)},
+            {"a filter PNG does not have", WithData(png, Deflated(badFilter))},
+            {"every filter", WithData(png, Deflated(allPaeth))},
+            {"data past the last row", WithData(png, Deflated(extra))},
+            {"rows cut short", WithData(png, Deflated(shortRows))},
+            {"a bad checksum of the data", WithData(png, badAdler)},
+            {"no data", WithData(png, {})},
+        };
+        for (const auto& c : cases) {
+            testing::internal::CaptureStderr();
+            ExpectSameAsWhole(c.label, c.png);
+            const std::string err = testing::internal::GetCapturedStderr();
+            Bytes want;
+            std::string why;
+            if (!WholePictureFile(c.png, "", true, want, why)) {
+                EXPECT_EQ(err, "pcx: " + Path("in") + ": " + why + "\n") << c.label;
+            }
+        }
+    }
 }
 
 // A chunk may claim 2 GB in a file of a few hundred bytes; the chunks frompng has no use for are

@@ -286,6 +286,28 @@ struct RunCase {
     std::vector<std::vector<uint8_t>> lines;  // what the first lines decode to
 };
 
+// A line long enough for the decoder to take its data many bytes at a time: literals and runs
+// of every length, the data ending after 155 of its 300 bytes.
+std::vector<uint8_t> LongLineData() {
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 40; ++i) {
+        data.push_back(static_cast<uint8_t>(i * 3));
+        data.push_back(static_cast<uint8_t>(0xC0 + i % 7));
+        data.push_back(static_cast<uint8_t>(0xF0 - i));
+    }
+    return data;
+}
+
+std::vector<std::vector<uint8_t>> LongLineLines() {
+    std::vector<uint8_t> line;
+    for (int i = 0; i < 40; ++i) {
+        line.push_back(static_cast<uint8_t>(i * 3));
+        line.insert(line.end(), static_cast<size_t>(i % 7), static_cast<uint8_t>(0xF0 - i));
+    }
+    line.resize(300, 0);
+    return {line, std::vector<uint8_t>(300, 0)};
+}
+
 TEST_F(LoaderTest, RunLengthCornerCases) {
     const RunCase cases[] = {
         {"count 0 writes nothing", 1, {0xC0, 0x41, 0x05}, {{0x05}}},
@@ -301,6 +323,7 @@ TEST_F(LoaderTest, RunLengthCornerCases) {
          {0x01, 0x02},
          {{1, 2, 0, 0}, {0, 0, 0, 0}}},
         {"a run missing its value byte at the end", 2, {0x03, 0xC4}, {{3, 0}}},
+        {"a long line ending early", 300, LongLineData(), LongLineLines()},
     };
     for (const RunCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -383,6 +383,18 @@ TEST_F(LookitRun, BadFileIsAnsweredByTheErrorBoxAndLeavesNoPicture) {
     }
 }
 
+TEST_F(LookitRun, StartedWithAFileShowsItAndFileOpenListsItsFolder) {
+    // Started elsewhere with the picture's host path; the other picture lies beside it.
+    fs::create_directories(dir / "deep");
+    WriteFile(dir / "deep" / "first.pcx", Picture256(Pattern(40, 30, 256), Vivid256()).File());
+    WriteFile(dir / "deep" / "other.pcx", Picture16(Pattern(37, 22, 16), Vivid16()).File());
+    const RunResult r = RunLookit(Join({{"alt+f", "o", Typed("other"), "enter"}, kExitKeys}), shots,
+                                  "1024x768", dir, {(dir / "deep" / "first.pcx").string()});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(Find(Shot(shots, 1), pic256)) << "the picture named at the start is not shown";
+    EXPECT_TRUE(Find(Shot(shots, 5), pic16)) << "File Open did not start in the picture's folder";
+}
+
 TEST_F(LookitRun, CancelledFileDialogKeepsThePictureAndTheZoomCommands) {
     Run(Join({{"enter"},
               OpenKeys(dir / "pic16.pcx"),

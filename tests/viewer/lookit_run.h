@@ -33,11 +33,12 @@ struct RunResult {
 // A step that types a whole text, such as a path.
 inline std::string Typed(const std::filesystem::path& text) { return "\"" + text.string() + "\""; }
 
-// Runs lookit with the key steps in the directory start (shots when none is given); screenshots
-// go to shots. Gives up after a minute.
+// Runs lookit with the key steps in the directory start (shots when none is given), with the
+// arguments given; screenshots go to shots. Gives up after a minute.
 inline RunResult RunLookit(const std::vector<std::string>& keys, const std::filesystem::path& shots,
                            const std::string& screen = "1024x768",
-                           const std::filesystem::path& start = {}) {
+                           const std::filesystem::path& start = {},
+                           const std::vector<std::string>& args = {}) {
     const std::string startDir = (start.empty() ? shots : start).string();
     std::filesystem::create_directories(shots);
     std::string script;
@@ -74,8 +75,12 @@ inline RunResult RunLookit(const std::vector<std::string>& keys, const std::file
         if (chdir(startDir.c_str()) != 0) {
             _exit(126);
         }
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     RunResult r;

@@ -10,6 +10,7 @@
 #include "platform/host/input.h"
 #include "platform/host/presenter.h"
 #include "platform/win/bwcc.h"
+#include "platform/win/dos_names.h"
 #include "platform/win/owl.h"
 #include "platform/win/windows.h"
 #include "programs/viewer/pcx_dib.h"
@@ -29,7 +30,8 @@ struct Observation {
     win::RECT pictureRect{};  // outer rectangle in the main window's client coordinates
     win::RECT pictureClient{};
     win::LONG rangeX = 0, rangeY = 0;
-    std::string error;  // the error box's text after this command, if one was shown
+    std::string error;            // the error box's text after this command, if one was shown
+    std::string dialogDirectory;  // where File Open would start (after a drop or the start)
 };
 
 std::vector<std::string>& ErrorsShown() {
@@ -54,6 +56,29 @@ public:
     ProbeWindow(std::vector<Observation>* seen, std::vector<Hook>* hooks)
         : TViewerWindow(nullptr, lookit::kProgramName), Seen(seen), Hooks(hooks) {
         RespondToCommand(lookit::CM_OPEN, &ProbeWindow::ProbeOpen);
+        RespondTo(win::WM_DROPFILES, &ProbeWindow::ProbeDrop);
+        RespondTo(win::WM_USER, &ProbeWindow::ProbeStartup);
+    }
+    // A drop and the start are looked at as an Open is.
+    void ProbeDrop(win::TMessage& msg) {
+        ErrorsShown().clear();
+        WmDropFiles(msg);
+        Record();
+    }
+    void ProbeStartup(win::TMessage& msg) {
+        ErrorsShown().clear();
+        WmStartup(msg);
+        if (!StartFile.empty()) {
+            Record();
+        }
+    }
+    void Record() {
+        Observation o = Observe();
+        if (!ErrorsShown().empty()) {
+            o.error = ErrorsShown().back();
+        }
+        o.dialogDirectory = win::CurrentDosDirectory();
+        Seen->push_back(o);
     }
     void SetupWindow() override {
         TViewerWindow::SetupWindow();
@@ -105,11 +130,18 @@ public:
 
 class ProbeApp : public lookit::TViewerApp {
 public:
-    ProbeApp(std::vector<Observation>* seen, std::vector<Hook>* hooks)
+    ProbeApp(std::vector<Observation>* seen, std::vector<Hook>* hooks,
+             const std::string& startFile = "")
         : TViewerApp(lookit::kProgramName, win::ProgramInstance(), 0, "", win::SW_SHOWNORMAL),
           Seen(seen),
-          Hooks(hooks) {}
-    void InitMainWindow() override { MainWindow = new ProbeWindow(Seen, Hooks); }
+          Hooks(hooks) {
+        StartFile = startFile;
+    }
+    void InitMainWindow() override {
+        auto* window = new ProbeWindow(Seen, Hooks);
+        window->StartFile = StartFile;
+        MainWindow = window;
+    }
     std::vector<Observation>* Seen;
     std::vector<Hook>* Hooks;
 };
@@ -140,18 +172,34 @@ protected:
     }
     // Runs the viewer over the keys (the About box is closed first, Exit comes last) and gives
     // what was seen at set-up and after every Open.
-    std::vector<Observation> Run(const std::vector<std::string>& keys,
-                                 std::vector<Hook> hooks = {}) {
-        std::string script = "enter";
-        for (const std::string& k : keys) {
-            script += " " + k;
+    // A key "drop:PATH" drops the file at PATH on the window. With a start file the About box
+    // does not come, and the start is seen first after set-up.
+    std::vector<Observation> Run(const std::vector<std::string>& keys, std::vector<Hook> hooks = {},
+                                 const std::string& startFile = "") {
+        std::vector<std::string> all;
+        if (startFile.empty()) {
+            all.push_back("enter");
         }
-        script += " alt+f x";
-        std::string error;
-        auto steps = host::ParseKeyScript(script, &error);
-        EXPECT_TRUE(steps) << error;
+        all.insert(all.end(), keys.begin(), keys.end());
+        all.insert(all.end(), {"alt+f", "x"});
+        std::vector<host::ScriptStep> steps;
+        for (const std::string& k : all) {
+            if (k.rfind("drop:", 0) == 0) {
+                host::InputEvent drop;
+                drop.type = host::InputEvent::Type::FileDropped;
+                drop.path = k.substr(5);
+                steps.push_back({drop});
+                continue;
+            }
+            std::string error;
+            auto parsed = host::ParseKeyScript(k, &error);
+            EXPECT_TRUE(parsed) << error;
+            if (parsed) {
+                steps.insert(steps.end(), parsed->begin(), parsed->end());
+            }
+        }
         win::ResetDesktop();
-        win::UsePresenter(host::CreateHeadlessPresenter(*steps, true, ""), true);
+        win::UsePresenter(host::CreateHeadlessPresenter(steps, true, ""), true);
         win::InstallResources(lookit::Resources());
         win::BWCCStartup();
         gdiBeforeRun = win::LiveGdiObjects();
@@ -160,7 +208,7 @@ protected:
         const fs::path before = fs::current_path(ec);
         fs::current_path(dir);
         {
-            ProbeApp app(&seen, &hooks);
+            ProbeApp app(&seen, &hooks, startFile.empty() ? "" : lookit::StartPicture(startFile));
             app.Run();
         }
         fs::current_path(before, ec);
@@ -343,6 +391,63 @@ TEST_F(ViewerWindowTest, PictureThatJustFitsIsShownWhole) {
     EXPECT_EQ(seen[1].pictureClient.right, areaW - 2);
     EXPECT_EQ(seen[1].pictureClient.bottom, areaH - 2);
     EXPECT_EQ(seen[1].pictureRect.right - seen[1].pictureRect.left, areaW);
+}
+
+TEST_F(ViewerWindowTest, DroppedFileOpensAsIfChosenAndDriveCStaysWhereItIs) {
+    fs::create_directories(dir / "sub");
+    const fs::path inSub = Picture("sub/pic.pcx", 30, 20);
+    const fs::path outside =
+        fs::temp_directory_path() / ("lw_out" + std::to_string(getpid()) + ".pcx");
+    fs::copy_file(inSub, outside, fs::copy_options::overwrite_existing);
+    const fs::path notPcx = dir / "bad.pcx";
+    WriteFile(notPcx, std::vector<uint8_t>(200, 9));
+    const fs::path missing = fs::temp_directory_path() / "lw_missing_file.pcx";
+    auto seen = Run({"drop:" + inSub.string(), "drop:" + outside.string(),
+                     "drop:" + notPcx.string(), "drop:" + missing.string()});
+    fs::remove(outside);
+    struct Expect {
+        const char* what;
+        bool picture;
+        std::string error;
+        const char* dialogDirectory;
+    };
+    const Expect expect[] = {
+        {"a picture on drive C:", true, "", "C:\\sub"},
+        // Opened by its host path; File Open stays where the last picture on drive C: left it.
+        {"a picture elsewhere", true, "", "C:\\sub"},
+        {"not a picture", false, lookit::kNotPcx, "C:\\"},
+        {"a file that is not there", false,
+         std::string(lookit::kUnableToOpen) + "\n" + missing.string(), "C:\\"}};
+    ASSERT_EQ(seen.size(), 1u + std::size(expect));
+    for (size_t i = 0; i < std::size(expect); ++i) {
+        SCOPED_TRACE(expect[i].what);
+        EXPECT_EQ(seen[i + 1].picture, expect[i].picture);
+        EXPECT_EQ(seen[i + 1].error, expect[i].error);
+        EXPECT_EQ(seen[i + 1].dialogDirectory, expect[i].dialogDirectory);
+    }
+}
+
+TEST_F(ViewerWindowTest, StartFileOpensInsteadOfTheAboutBoxWithDriveCInItsFolder) {
+    fs::create_directories(dir / "deep");
+    const fs::path first = Picture("deep/first.pcx", 30, 20);
+    Picture("deep/other.pcx", 40, 30);
+    // File Open then lists the picture's folder: the other picture is found by its name alone.
+    auto seen = Run(Open(dir / "deep" / "other.pcx"), {}, first.string());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[1].picture);
+    EXPECT_EQ(seen[1].error, "");
+    EXPECT_TRUE(seen[2].picture);
+    EXPECT_EQ(seen[2].error, "");
+    EXPECT_EQ(seen[2].rangeX, 0);
+}
+
+TEST_F(ViewerWindowTest, StartFileThatIsNotThereIsNamedInTheErrorBox) {
+    // Its folder is not there either: drive C: stays at the start directory, where the name
+    // still lies.
+    auto seen = Run({}, {}, (dir / "gone" / "nothing.pcx").string());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].picture);
+    EXPECT_EQ(seen[1].error, std::string(lookit::kUnableToOpen) + "\nC:\\gone\\nothing.pcx");
 }
 
 }  // namespace

@@ -164,7 +164,9 @@ class Page:
         screens = [pixels(base64.b64decode(u.split(",", 1)[1])) for u in urls]
         drive = {k: base64.b64decode(v) for k, v in
                  self.browser.execute_script("return window.pcxkit.drive()").items()}
-        log = self.browser.execute_script("return document.getElementById('log').textContent")
+        log = self.browser.execute_script(
+            "return document.getElementById('log').textContent +"
+            " document.getElementById('program-log').textContent")
         return code, screens, drive, log
 
 
@@ -320,6 +322,7 @@ def check_drive(page, samples, scratch):
         "const done = arguments[arguments.length - 1];"
         "const a = [...document.querySelectorAll('#drive-files a')]"
         ".find(a => a.textContent == 'MINE.PCX');"
+        "a.dispatchEvent(new Event('focus'));"
         "fetch(a.href).then(r => r.arrayBuffer()).then(b => {"
         " let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done(btoa(s)); });")
     assert base64.b64decode(downloaded) == open(mine, "rb").read(), "download differs from upload"
@@ -543,6 +546,28 @@ def check_upload_replacing(page, samples, scratch):
     log = log_text(page)
     assert "C:\\A.PCX: A.PCX replaced a.pcx of the same upload" in log, log
     assert "C:\\COLOR256.PCX: COLOR256.PCX replaced the file that was on the drive" in log, log
+
+
+def check_earlier_drive(page):
+    """A visitor whose files an earlier version of the page kept (one database of the whole
+    folder) finds them on the drive, not the samples in their place."""
+    page.browser.get(page.site + "index.html")
+    page.browser.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                 {"origin": page.site.rstrip("/"), "storageTypes": "all"})
+    page.browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const open = indexedDB.open("/c", 21);
+        open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA");
+        open.onsuccess = () => {
+          const tx = open.result.transaction("FILE_DATA", "readwrite");
+          const store = tx.objectStore("FILE_DATA");
+          store.put({timestamp: new Date(), mode: 0o40777}, "/c");
+          store.put({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array([1, 2, 3])},
+                    "/c/OLD.PCX");
+          tx.oncomplete = () => { open.result.close(); done(true); };
+        };""")
+    files = visitor_drive(page)
+    assert files.get("OLD.PCX") == bytes((1, 2, 3)), f"the earlier drive was not taken over: {sorted(files)}"
 
 
 # --- The converter, exactly as the tool ---------------------------------------------------------
@@ -992,6 +1017,7 @@ def main():
                    ("the drive across tabs", lambda: check_tabs(page, samples, scratch)),
                    ("a headless link and the visitor's drive", lambda: check_link_drive(page, samples, scratch)),
                    ("an upload that replaces", lambda: check_upload_replacing(page, samples, scratch)),
+                   ("a drive an earlier version kept", lambda: check_earlier_drive(page)),
                    ("the converter as exact as the tool", lambda: check_converter_exact(page, native_bin, scratch)),
                    ("the converter's PNG sizes", lambda: check_converter_sizes(page, native_bin, samples, scratch)),
                    ("the converter and bombs", lambda: check_converter_bombs(page, native_bin, scratch)),

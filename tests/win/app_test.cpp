@@ -9,6 +9,7 @@
 
 #include "platform/host/presenter.h"
 #include "platform/win/dos_names.h"
+#include "platform/win/gdi/font.h"
 #include "platform/win/owl.h"
 #include "platform/win/windows.h"
 #include "tests/win/stepped_presenter.h"
@@ -403,6 +404,146 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"\"pics\" enter \"two\" enter", "C:\\pics\\two.pcx"},
         TwinCase{"tab tab down down enter tab down enter", "C:\\pics\\two.pcx"},
         TwinCase{"\"c:\\\\Pics\\\\..\\\\pics\\\\two.pcx\" enter", "C:\\pics\\two.pcx"}));
+
+// Places on the test program's main window, as its frame, caption and menu bar lay it out.
+struct MainPlaces {
+    int frame = win::GetSystemMetrics(win::SM_CXFRAME);
+    int caption = win::GetSystemMetrics(win::SM_CYCAPTION);
+    int CaptionY() const { return testapp::kMainY + frame + caption / 2; }
+    int SysBoxX() const { return testapp::kMainX + frame + caption / 2; }
+    int BarY() const {
+        return testapp::kMainY + frame + caption + win::GetSystemMetrics(win::SM_CYMENU) / 2;
+    }
+    // A point on the bar's item: File is the first, View the second.
+    int BarItemX(int item) const {
+        const int file = win::detail::TextWidth("File") + 16;
+        return testapp::kMainX + frame + (item == 0 ? file / 2 : file + 10);
+    }
+};
+
+// Runs the test program over steps of mouse events and keys on its 640 x 480 desktop.
+testapp::Record RunSteps(const std::vector<host::ScriptStep>& script) {
+    std::vector<testwin::Step> steps;
+    for (const host::ScriptStep& s : script) {
+        steps.push_back({0, s});
+    }
+    steps.push_back({0, testwin::Press(host::Key::Char, 'f', host::ModAlt)});
+    steps.push_back({0, testwin::Press(host::Key::Char, 'x')});
+    testapp::UseHeadlessDesktop(640, 480);
+    std::vector<testwin::Seen> seen;
+    int frames = 0;
+    return testapp::RunAppWith(
+        std::make_unique<testwin::SteppedPresenter>(steps, true, &seen, &frames), true);
+}
+
+host::ScriptStep Click(int x, int y) {
+    using T = host::InputEvent::Type;
+    return {testwin::Mouse(T::MouseMove, x, y), testwin::Mouse(T::MouseDown, x, y, 1),
+            testwin::Mouse(T::MouseUp, x, y, 1)};
+}
+
+TEST(Menus, DroppedMenuFollowsThePointerAlongTheBarAndItsTitleClickedAgainClosesIt) {
+    using T = host::InputEvent::Type;
+    using testwin::Mouse;
+    const MainPlaces at;
+    const int file = at.BarItemX(0), view = at.BarItemX(1), y = at.BarY();
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "button held" : "button up");
+        std::vector<host::ScriptStep> script;
+        script.push_back({Mouse(T::MouseMove, file, y), Mouse(T::MouseDown, file, y, 1)});
+        if (!held) {
+            script.push_back({Mouse(T::MouseUp, file, y, 1)});
+        }
+        script.push_back({Mouse(T::MouseMove, view, y)});
+        script.push_back({Mouse(T::MouseMove, file, y)});
+        if (held) {
+            script.push_back({Mouse(T::MouseUp, file, y, 1)});
+        }
+        script.push_back({Mouse(T::MouseDown, file, y, 1), Mouse(T::MouseUp, file, y, 1)});
+        // Closed: the keys that follow reach the window's own menu from the start.
+        testapp::Record r = RunSteps(script);
+        EXPECT_EQ(r.popups, (std::vector<int>{0, 1, 0, 0}));
+        EXPECT_TRUE(r.sysCommands.empty());
+        EXPECT_TRUE(r.mainDestroyed);
+    }
+}
+
+struct ArrowCase {
+    const char* keys;
+    std::vector<int> popups;
+    std::vector<win::WPARAM> sysCommands;
+};
+
+class MenuArrows : public ::testing::TestWithParam<ArrowCase> {};
+
+TEST_P(MenuArrows, TheControlMenuLiesBetweenTheLastTitleAndTheFirst) {
+    testapp::Record r = RunApp(std::string(GetParam().keys) + " alt+f x");
+    EXPECT_EQ(r.popups, GetParam().popups);
+    EXPECT_EQ(r.sysCommands, GetParam().sysCommands);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftAndRight, MenuArrows,
+                         ::testing::Values(ArrowCase{"alt+f left c", {0}, {win::SC_CLOSE}},
+                                           ArrowCase{"alt+v right c", {1}, {win::SC_CLOSE}},
+                                           ArrowCase{"alt+space right esc esc", {0, 0}, {}},
+                                           ArrowCase{"alt+space left esc esc", {1, 0}, {}},
+                                           ArrowCase{"alt+f right esc esc", {0, 1, 0}, {}}));
+
+struct DoubleClickCase {
+    const char* what;
+    int gap;  // empty waits between the two clicks, a tenth of a second each
+    bool twice;
+};
+
+class CaptionDoubleClick : public ::testing::TestWithParam<DoubleClickCase> {};
+
+TEST_P(CaptionDoubleClick, MaximisesAndRestores) {
+    const MainPlaces at;
+    const int x = testapp::kMainX + 200;
+    // Maximised, the caption lies along the top of the screen.
+    const int maximisedY = at.caption / 2;
+    std::vector<host::ScriptStep> script{Click(x, at.CaptionY())};
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, at.CaptionY()));
+    script.push_back(Click(x, maximisedY));
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, maximisedY));
+    testapp::Record r = RunSteps(script);
+    if (GetParam().twice) {
+        EXPECT_EQ(r.sysCommands, (std::vector<win::WPARAM>{win::SC_MAXIMIZE, win::SC_RESTORE}));
+        EXPECT_EQ(r.mainRect.left, testapp::kMainX);
+        EXPECT_EQ(r.mainRect.top, testapp::kMainY);
+    } else {
+        EXPECT_TRUE(r.sysCommands.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, CaptionDoubleClick,
+                         ::testing::Values(DoubleClickCase{"at once", 0, true},
+                                           DoubleClickCase{"soon", 3, true},
+                                           DoubleClickCase{"too slow", 6, false}),
+                         [](const auto& info) { return std::to_string(info.param.gap); });
+
+class SystemBoxDoubleClick : public ::testing::TestWithParam<DoubleClickCase> {};
+
+TEST_P(SystemBoxDoubleClick, ClosesTheWindow) {
+    const MainPlaces at;
+    const int x = at.SysBoxX(), y = at.CaptionY();
+    std::vector<host::ScriptStep> script{Click(x, y)};
+    script.insert(script.end(), static_cast<size_t>(GetParam().gap), host::ScriptStep{});
+    script.push_back(Click(x, y));
+    testapp::Record r = RunSteps(script);
+    EXPECT_EQ(r.sysCommands, GetParam().twice ? std::vector<win::WPARAM>{win::SC_CLOSE}
+                                              : std::vector<win::WPARAM>{});
+    // Too slow, the second click only closes the menu, and the Exit that follows ends the run.
+    EXPECT_TRUE(r.mainDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, SystemBoxDoubleClick,
+                         ::testing::Values(DoubleClickCase{"at once", 0, true},
+                                           DoubleClickCase{"soon", 3, true},
+                                           DoubleClickCase{"too slow", 6, false}),
+                         [](const auto& info) { return std::to_string(info.param.gap); });
 
 TEST(App, ScrollingChildIsPaintedAtItsScrollPosition) {
     std::string dir = ShotsDir("scroll");

@@ -12,6 +12,7 @@
 #include "platform/win/gdi/canvas.h"
 #include "platform/win/user/cursors.h"
 #include "platform/win/windows.h"
+#include "tests/win/desktop_pixels.h"
 #include "tests/win/stepped_presenter.h"
 #include "tests/win/test_app.h"
 
@@ -21,17 +22,14 @@ using namespace win;
 using host::InputEvent;
 using host::Key;
 using testwin::Mouse;
+using testwin::PointerAt;
 using testwin::Press;
+using testwin::Shown;
 using testwin::Step;
 
 constexpr LPCSTR kClass = "MoveSizeTestWindow";
 constexpr int kX = 40, kY = 30, kW = 200, kH = 150;
 const COLORREF kDesktopColor = RGB(0, 128, 128);
-
-COLORREF Shown(const DesktopPixels& d, int x, int y) {
-    const uint8_t* p = d.rgb + 3 * (static_cast<size_t>(y) * static_cast<size_t>(d.width) + x);
-    return RGB(p[0], p[1], p[2]);
-}
 
 // Whether the rendered desktop shows the dotted outline along the box's top edge: every other
 // pixel inverted, the ones between as the screen has them.
@@ -48,27 +46,6 @@ bool OutlineAlongTop(const DesktopPixels& d, const RECT& box) {
     }
     const int half = (box.right - box.left - 60) / 2;
     return inverted >= half - 1 && kept >= half - 1;
-}
-
-// Whether the rendered desktop shows the stock cursor `id` with its hot spot at (x, y).
-bool PointerAt(const DesktopPixels& d, LPCSTR id, int x, int y) {
-    const detail::IconImage* img = detail::FindIcon(LoadCursor(0, id));
-    if (!img) {
-        return false;
-    }
-    for (int iy = 0; iy < img->image.height; ++iy) {
-        for (int ix = 0; ix < img->image.width; ++ix) {
-            const int sx = x - img->hotX + ix, sy = y - img->hotY + iy;
-            if (!img->mask[static_cast<size_t>(iy * img->image.width + ix)] || sx < 0 || sy < 0 ||
-                sx >= d.width || sy >= d.height) {
-                continue;
-            }
-            if (Shown(d, sx, sy) != detail::ToColorRef(img->image.Row(iy)[ix])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 class MoveSize : public ::testing::Test {

@@ -124,6 +124,14 @@ public:
         for (UINT id : {kCmDialog, kCmGrayed, kCmOpen, kCmPicture, kCmStretch, kCmMessage}) {
             RespondToCommand(id, [this, id](TMessage&) { Command(id); });
         }
+        RespondTo(WM_SYSCOMMAND, [this](TMessage& m) {
+            g_record->sysCommands.push_back(m.WParam & 0xFFF0);
+            DefWndProc(m);
+        });
+        RespondTo(WM_INITMENUPOPUP, [this](TMessage& m) {
+            g_record->popups.push_back(LOWORD(m.LParam));
+            DefWndProc(m);
+        });
         RespondTo(WM_DESTROY, [this](TMessage& m) {
             g_record->mainDestroyed = true;
             GetWindowRect(HWindow, &g_record->mainRect);
@@ -170,10 +178,14 @@ public:
                     InvalidateRect(Child->HWindow, nullptr, TRUE);
                 }
                 break;
-            case kCmMessage:
+            case kCmMessage: {
+                // Busy as a program is when it has something to report.
+                HCURSOR previous = SetCursor(LoadCursor(0, IDC_WAIT));
                 g_record->messageResult = BWCCMessageBox(HWindow, "Something to say.", "Note",
                                                          MB_OK | MB_ICONEXCLAMATION);
+                SetCursor(previous);
                 break;
+            }
             default:
                 break;
         }

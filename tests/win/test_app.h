@@ -41,6 +41,10 @@ struct Record {
     bool mainDestroyed = false;
     win::RECT mainRect{};  // the main window's place on the screen as it closed
     long pictureY = -1;    // the picture child's scroll position as it closed, if it was open
+    // The system commands the main window got (SC_CLOSE, ...) and the menu-bar popups it was
+    // told of opening (their places on the bar), in order.
+    std::vector<win::WPARAM> sysCommands;
+    std::vector<int> popups;
     // The texts of the framework's message boxes, in order.
     std::vector<std::string> boxes;
     // The file dialog as each OK found it: the directory it showed and its Directories list.

@@ -218,6 +218,120 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     return Made::Done;
 }
 
+// An opaque RGB PNG of more than 256 colours, which becomes a 24-bit PCX file as it is: its rows
+// are encoded on other cores as they are read, and the file written as it grows.
+Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
+                         const Options& options, const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    // A PNG is at most 32767 pixels wide (Open refuses more), and so a line of this kind holds
+    // every row.
+    const pcxkit::PcxKind& kind = *pcxkit::KindByName("rgb");
+    const pcxkit::PcxEncoder encoder(kind, shape.width, shape.height, shape.palette,
+                                     !options.uncompressed, shape.dpiX, shape.dpiY);
+    std::vector<uint8_t> header, trailer;
+    encoder.AppendHeader(header);
+    encoder.AppendTrailer(trailer);
+    if (!Put(sink, header)) {
+        return Made::WriteFailed;
+    }
+    RowForm form;
+    form.width = shape.width;
+    form.rowBytes = shape.RowBytes();
+    bool writeFailed = false;
+    RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
+        writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
+        return !writeFailed;
+    });
+    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
+    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        const int count = std::min(rows.BatchRows(), shape.height - y);
+        for (int i = 0; i < count; ++i) {
+            pointers[size_t(i)] = batch.Row(i);
+        }
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            rows.Finish();
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        rows.Submit(batch, y, count);
+    }
+    if (!rows.Finish() || writeFailed || !Put(sink, trailer)) {
+        return Made::WriteFailed;
+    }
+    samplesCut = reader.SamplesCut();
+    return Made::Done;
+}
+
+// An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
+// read: the picture is held once, as indices, never in true colour. ReadWhole when it turns
+// out to have more colours (a photograph does within its first rows), when a true-colour kind
+// is asked for, or when the PNG gives its rows only all at once.
+Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                  const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    const pcxkit::Image& shape = reader.Shape();
+    if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced()) {
+        return Made::ReadWhole;
+    }
+    if (options.kind == "rgb") {
+        // Of few colours or many, the picture is written as it is.
+        return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+    }
+    if (pcxkit::KindByName(options.kind) != nullptr &&
+        pcxkit::KindByName(options.kind)->format != pcxkit::PixelFormat::Indexed) {
+        return Made::ReadWhole;
+    }
+    pcxkit::Image indexed = shape;
+    indexed.format = pcxkit::PixelFormat::Indexed;
+    indexed.pixels.resize(size_t(shape.width) * size_t(shape.height));
+    constexpr int kBatchRows = 16;
+    const size_t rgbRow = shape.RowBytes();
+    std::vector<uint8_t> rgb(rgbRow * kBatchRows);
+    std::vector<uint8_t*> pointers(kBatchRows);
+    for (int i = 0; i < kBatchRows; ++i) {
+        pointers[size_t(i)] = rgb.data() + size_t(i) * rgbRow;
+    }
+    pcxkit::ColourNumbering numbering;
+    for (int y = 0; y < shape.height; y += kBatchRows) {
+        const int count = std::min(kBatchRows, shape.height - y);
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            ReportError(InputName(in), error);
+            return Made::Failed;
+        }
+        if (!numbering.Number(rgb.data(), pcxkit::kRgbBytes, size_t(shape.width) * size_t(count),
+                              indexed.pixels.data() + size_t(y) * size_t(shape.width))) {
+            // More than 256 colours: a 24-bit picture, unless another kind was asked for.
+            if (!options.kind.empty()) {
+                return Made::ReadWhole;
+            }
+            indexed = pcxkit::Image{};
+            return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+        }
+    }
+    indexed.palette = numbering.Finish(indexed.pixels);
+    samplesCut = reader.SamplesCut();
+    const pcxkit::PcxKind* kind = options.kind.empty() ? &pcxkit::SmallestExactKind(indexed)
+                                                       : pcxkit::KindByName(options.kind);
+    pcxkit::Image fitted;
+    if (!pcxkit::FitToKind(std::move(indexed), *kind, fitted, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    return EncodeHeld(fitted, *kind, !options.uncompressed, sink);
+}
+
 // The PCX file of one input picture, into the sink; reports what goes wrong but a failed write.
 Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink) {
     InputBytes bytes;
@@ -230,6 +344,9 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
     bool samplesCut = false;
     Made made =
         LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
+    if (made == Made::ReadWhole && !LooksLikePnm(all)) {
+        made = StreamRgbPng(all, in, options, sink, samplesCut);
+    }
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink, samplesCut);
     }

@@ -2,6 +2,7 @@
 // and keeps only plain locals, so a jump never skips a C++ destructor.
 #include "tools/pcx/png_reader.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <array>
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
+
+#include "codec/planes.h"
 
 namespace pcxtool {
 
@@ -222,12 +226,137 @@ std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
            "; --max-pixels N raises the limit";
 }
 
+// libpng inflates a PNG's data in pieces with zlib; libdeflate inflates the whole of it in about
+// half the time, but only whole: the data of every IDAT chunk side by side, and room for every
+// row. Where those two together stay small (a 4096 x 4096 picture of 8 bits a pixel takes 29 MB,
+// one of true colour three times that) the rows are inflated so and unfiltered here; anything
+// unusual about the data (a bad checksum, too little or too much of it, an unknown filter) goes
+// back to libpng, which has not read a row yet and says what is wrong as it always has.
+constexpr size_t kMaxWholeBytes = size_t{32} << 20;
+
+struct WholeRows {
+    std::unique_ptr<uint8_t[]> raw;  // every row, its filter byte first, unfiltered in place
+    size_t rowBytes = 0;             // without the filter byte
+    size_t bytesPerPixel = 1;        // of the filters
+    int depth = 8;
+    bool spread = false;  // rows of fewer than 8 bits a pixel become a byte a pixel
+    int width = 0;
+    int next = 0;  // the row ReadRows gives next
+};
+
+uint32_t Be32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// The PNG's IDAT data side by side, or false when its chunks do not read as a plain sequence.
+bool GatherData(std::span<const uint8_t> bytes, size_t most, std::vector<uint8_t>& data) {
+    size_t at = kSignatureBytes;
+    bool inData = false;
+    while (at + 12 <= bytes.size()) {
+        const size_t length = Be32(&bytes[at]);
+        const uint8_t* type = &bytes[at + 4];
+        if (length > bytes.size() - at - 12) {
+            return false;
+        }
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (data.size() + length > most ||
+                libdeflate_crc32(0, type, length + 4) != Be32(type + 4 + length)) {
+                return false;
+            }
+            data.insert(data.end(), type + 4, type + 4 + length);
+            inData = true;
+        } else if (inData || std::memcmp(type, "IEND", 4) == 0) {
+            return inData;
+        }
+        at += 12 + length;
+    }
+    return false;
+}
+
+uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Undoes the row's filter in place; false for a filter PNG does not have.
+bool Unfilter(uint8_t* row, const uint8_t* up, size_t n, size_t bpp) {
+    const uint8_t filter = row[0];
+    uint8_t* cur = row + 1;
+    switch (filter) {
+        case 0:
+            return true;
+        case 1:
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
+            }
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
+            }
+            return true;
+        case 3:
+            for (size_t i = 0; i < std::min(bpp, n); ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + (up[i] >> 1));
+            }
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
+            }
+            return true;
+        case 4:
+            for (size_t i = 0; i < std::min(bpp, n); ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
+            }
+            for (size_t i = bpp; i < n; ++i) {
+                cur[i] = static_cast<uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Inflates and unfilters every row, or false (and nothing held) when libpng should read them.
+bool InflateWhole(std::span<const uint8_t> bytes, WholeRows& w, int height) {
+    const size_t stride = w.rowBytes + 1;
+    const size_t rawBytes = stride * size_t(height);
+    std::vector<uint8_t> data;
+    if (rawBytes > kMaxWholeBytes || !GatherData(bytes, kMaxWholeBytes - rawBytes, data)) {
+        return false;
+    }
+    // Not cleared first: the inflate fills every byte, or the rows are not used.
+    w.raw = std::make_unique_for_overwrite<uint8_t[]>(rawBytes);
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    size_t made = 0;
+    const bool whole = inflater != nullptr &&
+                       libdeflate_zlib_decompress(inflater, data.data(), data.size(), w.raw.get(),
+                                                  rawBytes, &made) == LIBDEFLATE_SUCCESS &&
+                       made == rawBytes;
+    libdeflate_free_decompressor(inflater);
+    const std::vector<uint8_t> zeros(w.rowBytes, 0);
+    for (int y = 0; whole && y < height; ++y) {
+        uint8_t* row = w.raw.get() + size_t(y) * stride;
+        if (!Unfilter(row, y == 0 ? zeros.data() : row - stride + 1, w.rowBytes, w.bytesPerPixel)) {
+            break;
+        }
+        if (y + 1 == height) {
+            return true;
+        }
+    }
+    w.raw.reset();
+    return false;
+}
+
 struct PngReader::State {
     MemoryPng source;
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool checkIndices = false;
     SampleCut cut;
+    std::span<const uint8_t> bytes;
+    bool tryWhole = false;  // rows may be inflated whole, on the first ReadRows
+    WholeRows whole;
 };
 
 PngReader::PngReader() = default;
@@ -329,6 +458,20 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
         image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
     }
+    // Rows as the PNG holds them, which need no transformation but spreading packed indices.
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (image.format == pcxkit::PixelFormat::Indexed && depth <= 8 &&
+        (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) &&
+        png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
+        WholeRows& w = state_->whole;
+        w.depth = depth;
+        w.width = image.width;
+        w.rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
+        w.spread = depth < 8 && !packed;
+        state_->bytes = bytes;
+        state_->tryWhole = true;
+    }
     return true;
 }
 
@@ -341,6 +484,27 @@ bool PngReader::ChecksIndices() const { return state_->checkIndices; }
 bool PngReader::SamplesCut() const { return state_->cut.lost; }
 
 bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
+    WholeRows& w = state_->whole;
+    if (state_->tryWhole) {
+        state_->tryWhole = false;
+        InflateWhole(state_->bytes, w, shape_.height);
+    }
+    if (w.raw != nullptr) {
+        const size_t stride = w.rowBytes + 1;
+        for (int i = 0; i < count && w.next < shape_.height; ++i, ++w.next) {
+            const uint8_t* row = w.raw.get() + size_t(w.next) * stride + 1;
+            if (w.spread) {
+                pcxkit::planes::ChunkyToPixels(row, w.depth,
+                                               std::span<uint8_t>(rows[i], size_t(w.width)));
+            } else {
+                std::memcpy(rows[i], row, w.rowBytes);
+            }
+        }
+        if (w.next == shape_.height) {
+            w.raw.reset();
+        }
+        return true;
+    }
     if (!ReadSomeRows(state_->png, rows, count)) {
         return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
     }

@@ -133,39 +133,133 @@ struct RowFilter {
 // a signed byte.
 inline unsigned Cost(uint8_t v) { return static_cast<unsigned>(std::abs(int{int8_t(v)})); }
 
-// The sums of magnitudes each filter leaves of the row `cur` under `up`. One loop a filter: each
-// is a plain loop over bytes that the compiler makes into vector code, where one loop doing all
-// five would not be.
+// Sixteen bytes at a time, in the vector types GCC and Clang share: choosing a filter weighs all
+// five on every byte of a true-colour row, which one byte at a time took more time than
+// compressing the row.
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using I16x8 = int16_t __attribute__((vector_size(16)));
+constexpr size_t kLanes = 16;
+
+// The same sixteen bytes seen as another vector type.
+template <typename To, typename From>
+inline To Bits(From v) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &v, sizeof to);
+    return to;
+}
+
+inline U8x16 Load(const uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+inline V Select(V mask, V yes, V no) {
+    return (yes & mask) | (no & ~mask);
+}
+
+// The magnitude of each byte as a signed byte: the smaller of v and -v, as unsigned bytes.
+inline U8x16 Magnitude(U8x16 v) {
+    const U8x16 neg = -v;
+    return Select(Bits<U8x16>(v < neg), v, neg);
+}
+
+// floor((a + b) / 2) without leaving eight bits.
+inline U8x16 Average(U8x16 a, U8x16 b) { return (a >> 1) + (b >> 1) + (a & b & 1); }
+
+inline I16x8 Abs(I16x8 v) { return Select(Bits<I16x8>(v < 0), -v, v); }
+
+inline I16x8 PaethLanes(I16x8 a, I16x8 b, I16x8 c) {
+    const I16x8 pa = Abs(b - c), pb = Abs(a - c), pc = Abs(a + b - c - c);
+    const I16x8 takeA = (pa <= pb) & (pa <= pc);
+    return Select(takeA, a, Select(Bits<I16x8>(pb <= pc), b, c));
+}
+
+// The Paeth predictor of sixteen bytes, worked out in sixteen bits: the even bytes and the odd
+// ones apart.
+inline U8x16 Paeth(U8x16 a, U8x16 b, U8x16 c) {
+    U16x8 wa, wb, wc;
+    std::memcpy(&wa, &a, sizeof a);
+    std::memcpy(&wb, &b, sizeof b);
+    std::memcpy(&wc, &c, sizeof c);
+    const auto lanes = [](U16x8 w) { return Bits<I16x8>(w & 0xFF); };
+    const auto high = [](U16x8 w) { return Bits<I16x8>(w >> 8); };
+    const auto even = Bits<U16x8>(PaethLanes(lanes(wa), lanes(wb), lanes(wc)));
+    const auto odd = Bits<U16x8>(PaethLanes(high(wa), high(wb), high(wc)));
+    const U16x8 both = even | Bits<U16x8>(odd << 8);
+    U8x16 out;
+    std::memcpy(&out, &both, sizeof out);
+    return out;
+}
+
+// Sums of byte magnitudes, in sixteen-bit lanes emptied into 64 bits before they can overflow.
+struct LaneSum {
+    U16x8 lanes{};
+    unsigned blocks = 0;
+    uint64_t total = 0;
+
+    void Add(U8x16 m) {
+        U16x8 w;
+        std::memcpy(&w, &m, sizeof w);
+        lanes += (w & 0xFF) + (w >> 8);
+        if (++blocks == 128) {  // 128 blocks add at most 2 x 128 x 128 to a lane
+            Empty();
+        }
+    }
+    uint64_t Total() {
+        Empty();
+        return total;
+    }
+
+private:
+    void Empty() {
+        for (size_t i = 0; i < 8; ++i) {
+            total += lanes[i];
+        }
+        lanes = U16x8{};
+        blocks = 0;
+    }
+};
+
+// The sums of magnitudes each filter leaves of the row `cur` under `up`.
 std::array<uint64_t, 5> FilterCosts(const uint8_t* cur, const uint8_t* up, size_t n, size_t bpp) {
-    std::array<uint64_t, 5> sums{};
     const size_t head = std::min(bpp, n);
     uint64_t none = 0, sub = 0, upSum = 0, average = 0, paeth = 0;
-    for (size_t i = 0; i < n; ++i) {
-        none += Cost(cur[i]);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        upSum += Cost(static_cast<uint8_t>(cur[i] - up[i]));
-    }
     for (size_t i = 0; i < head; ++i) {
+        none += Cost(cur[i]);
         sub += Cost(cur[i]);
+        upSum += Cost(static_cast<uint8_t>(cur[i] - up[i]));
         average += Cost(static_cast<uint8_t>(cur[i] - (up[i] >> 1)));
         paeth += Cost(static_cast<uint8_t>(cur[i] - up[i]));  // with nothing left, Paeth is Up
     }
-    for (size_t i = head; i < n; ++i) {
-        sub += Cost(static_cast<uint8_t>(cur[i] - cur[i - bpp]));
+    LaneSum vNone, vSub, vUp, vAverage, vPaeth;
+    size_t i = head;
+    for (; i + kLanes <= n; i += kLanes) {
+        const U8x16 x = Load(cur + i), a = Load(cur + i - bpp), b = Load(up + i),
+                    c = Load(up + i - bpp);
+        vNone.Add(Magnitude(x));
+        vSub.Add(Magnitude(x - a));
+        vUp.Add(Magnitude(x - b));
+        vAverage.Add(Magnitude(x - Average(a, b)));
+        vPaeth.Add(Magnitude(x - Paeth(a, b, c)));
     }
-    for (size_t i = head; i < n; ++i) {
-        average += Cost(static_cast<uint8_t>(cur[i] - ((cur[i - bpp] + up[i]) >> 1)));
+    for (; i < n; ++i) {
+        const uint8_t a = cur[i - bpp], b = up[i], c = up[i - bpp];
+        none += Cost(cur[i]);
+        sub += Cost(static_cast<uint8_t>(cur[i] - a));
+        upSum += Cost(static_cast<uint8_t>(cur[i] - b));
+        average += Cost(static_cast<uint8_t>(cur[i] - ((a + b) >> 1)));
+        paeth += Cost(static_cast<uint8_t>(cur[i] - PaethPredictor(a, b, c)));
     }
-    for (size_t i = head; i < n; ++i) {
-        paeth +=
-            Cost(static_cast<uint8_t>(cur[i] - PaethPredictor(cur[i - bpp], up[i], up[i - bpp])));
-    }
-    sums[kNone] = none;
-    sums[kSub] = sub;
-    sums[kUp] = upSum;
-    sums[kAverage] = average;
-    sums[kPaeth] = paeth;
+    std::array<uint64_t, 5> sums{};
+    sums[kNone] = none + vNone.Total();
+    sums[kSub] = sub + vSub.Total();
+    sums[kUp] = upSum + vUp.Total();
+    sums[kAverage] = average + vAverage.Total();
+    sums[kPaeth] = paeth + vPaeth.Total();
     return sums;
 }
 
@@ -192,15 +286,22 @@ void ApplyFilter(int filter, const uint8_t* cur, const uint8_t* up, size_t n, si
                 out[i] = static_cast<uint8_t>(cur[i] - ((cur[i - bpp] + up[i]) >> 1));
             }
             break;
-        case kPaeth:
+        case kPaeth: {
             for (size_t i = 0; i < head; ++i) {
                 out[i] = static_cast<uint8_t>(cur[i] - up[i]);
             }
-            for (size_t i = head; i < n; ++i) {
+            size_t i = head;
+            for (; i + kLanes <= n; i += kLanes) {
+                const U8x16 v =
+                    Load(cur + i) - Paeth(Load(cur + i - bpp), Load(up + i), Load(up + i - bpp));
+                std::memcpy(out + i, &v, sizeof v);
+            }
+            for (; i < n; ++i) {
                 out[i] =
                     static_cast<uint8_t>(cur[i] - PaethPredictor(cur[i - bpp], up[i], up[i - bpp]));
             }
             break;
+        }
         default:
             std::memcpy(out, cur, n);
             break;

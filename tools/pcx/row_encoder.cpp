@@ -11,9 +11,9 @@ namespace {
 // beside encoding it, small enough that the batches in flight stay well under a megabyte.
 constexpr size_t kBatchBytes = size_t{128} << 10;
 constexpr int kMaxBatchRows = 64;
-// The decoding of the PNG on the calling thread is the slower half; more encoders than this
-// would only wait for it.
-constexpr size_t kMaxWorkers = 3;
+// Rows inflated by zlib on the calling thread come slower than three encoders take them; rows of
+// a PNG inflated whole come as fast as they are copied, and eight encoders keep up with them.
+constexpr size_t kMaxWorkers = 8;
 // Batches waiting or being encoded for each worker, so the reader never waits for a free one.
 constexpr size_t kSlotsPerWorker = 2;
 constexpr size_t kSpareSlots = 2;

@@ -198,10 +198,22 @@ private:
     }
 
     // A PBM bit is 1 for black.
+    // Eight pixels a byte, put together in a register.
     void PackBits(const uint8_t* row, size_t width, uint8_t* o) const {
-        std::memset(o, 0, rowBytes_);
-        for (size_t x = 0; x < width; ++x) {
-            o[x / 8] |= static_cast<uint8_t>(black_table_[row[x]] << (7 - x % 8));
+        const size_t whole = width / 8;
+        for (size_t i = 0; i < whole; ++i, row += 8) {
+            unsigned bits = 0;
+            for (int j = 0; j < 8; ++j) {
+                bits = bits << 1 | black_table_[row[j]];
+            }
+            o[i] = static_cast<uint8_t>(bits);
+        }
+        if (whole < rowBytes_) {
+            unsigned bits = 0;
+            for (size_t j = 0; j < width % 8; ++j) {
+                bits |= unsigned{black_table_[row[j]]} << (7 - j);
+            }
+            o[whole] = static_cast<uint8_t>(bits);
         }
     }
 

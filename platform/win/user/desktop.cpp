@@ -236,6 +236,7 @@ void ResetDesktop() {
     d.mouseSeen = false;
     d.lbutton = false;
     d.pointerOutside = false;
+    d.captionClicked = 0;
     d.hostFocus = true;
     d.mods = 0;
     d.messageMods = 0;

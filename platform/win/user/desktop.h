@@ -29,6 +29,10 @@ bool WaitForInputAndTranslate();
 void TranslateInput(const host::InputEvent& ev);
 // Whether the Alt key just released was pressed by itself (its WM_SYSKEYUP opens the menu bar).
 bool AltReleasedAlone();
+// Two clicks of the left button this soon after each other, and this near, make a double click
+// (on a caption, on the system-menu box).
+constexpr DWORD kDoubleClickTicks = 500;
+constexpr int kDoubleClickSlop = 4;
 // Whether the host window has the keyboard focus: without it no caption shows active.
 bool HostHasFocus();
 // A file dropped on the host window, handed to the window that accepts it as WM_DROPFILES.

@@ -41,6 +41,10 @@ struct Desktop {
     // The host's pointer is outside the screen shown (the layer's own is hidden meanwhile), and
     // whether the host window has the keyboard focus (without it captions show inactive).
     bool pointerOutside = false;
+    // The last click on a caption, for telling a double click.
+    HWND captionClicked = 0;
+    DWORD captionTick = 0;
+    POINT captionPoint{};
     bool hostFocus = true;
     uint8_t mods = 0;               // held now, as the input arrives
     uint8_t messageMods = 0;        // held when the message last taken was posted

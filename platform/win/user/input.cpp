@@ -172,13 +172,24 @@ void MouseButtonDown(const host::InputEvent& ev) {
         case Hit::Frame:
             TrackBorderSize(hit, ev.x, ev.y);
             break;
-        case Hit::Caption:
+        case Hit::Caption: {
+            // A second click soon after and near the first maximises the window or restores it.
+            const bool twice = d.captionClicked == hit &&
+                               TickCount() - d.captionTick < kDoubleClickTicks &&
+                               std::abs(ev.x - d.captionPoint.x) <= kDoubleClickSlop &&
+                               std::abs(ev.y - d.captionPoint.y) <= kDoubleClickSlop;
+            d.captionClicked = twice ? 0 : hit;
+            d.captionTick = TickCount();
+            d.captionPoint = {static_cast<int16_t>(ev.x), static_cast<int16_t>(ev.y)};
             if (w->minimized) {
                 PostMsg(hit, WM_SYSCOMMAND, SC_RESTORE, 0);
-            } else {
+            } else if (twice && (w->style & WS_MAXIMIZEBOX)) {
+                PostMsg(hit, WM_SYSCOMMAND, w->maximized ? SC_RESTORE : SC_MAXIMIZE, 0);
+            } else if (!twice) {
                 TrackCaptionMove(hit, ev.x, ev.y);
             }
             break;
+        }
         default:
             break;
     }

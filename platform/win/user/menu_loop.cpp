@@ -4,6 +4,7 @@
 // menu) or the menu is closed.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "common/ascii.h"
 #include "platform/host/input.h"
@@ -138,6 +139,41 @@ void DrawPopup(HMENU popup, const PopupLayout& lay, int highlight) {
     }
 }
 
+// The system menu of a window as Windows 3.1 had it, its items enabled as the window's state
+// allows.
+HMENU MakeSystemPopup(const Window& w) {
+    HMENU popup = CreatePopupMenu();
+    if (!popup) {
+        return 0;
+    }
+    auto item = [popup](const char* text, UINT id, bool enabled) {
+        AppendMenu(popup, enabled ? MF_ENABLED : MF_GRAYED, id, text);
+    };
+    const bool changed = w.minimized || w.maximized;
+    item("&Restore", SC_RESTORE, changed);
+    const bool normal = !w.minimized && !w.maximized;
+    item("&Move", SC_MOVE, normal);
+    item("&Size", SC_SIZE, normal && (w.style & WS_THICKFRAME) && !w.isDialog);
+    if (!w.isDialog) {
+        item("Mi&nimize", SC_MINIMIZE, (w.style & WS_MINIMIZEBOX) && !w.minimized);
+        item("Ma&ximize", SC_MAXIMIZE, (w.style & WS_MAXIMIZEBOX) && !w.maximized);
+    }
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    item("&Close\tAlt+F4", SC_CLOSE, true);
+    return popup;
+}
+
+// The system-menu box on the screen (the popup opens under it); a minimised window's menu
+// opens above its icon.
+Box SystemBox(const Window& w) {
+    Box wb = WindowScreenBox(w);
+    if (w.minimized) {
+        return {wb.l, wb.t - 1, wb.r, wb.t - 120};
+    }
+    int f = FrameWidth(w);
+    return {wb.l + f, wb.t + f, wb.l + f + CaptionHeight(w), wb.t + f + CaptionHeight(w) - 1};
+}
+
 // The menu loop: one open popup under one bar item at a time.
 struct MenuLoop : InputHook {
     bool Finished() const override { return done; }
@@ -156,6 +192,59 @@ struct MenuLoop : InputHook {
     Box systemAnchor;
     // F10: a bar item highlighted with no popup open yet; Enter or an arrow drops it.
     bool barOnly = false;
+    // The system menu opened by a click: where and when, for telling a double click.
+    bool clickedOpen = false;
+    DWORD openTick = 0;
+    POINT openPoint{};
+
+    // The system menu in place of the bar's popups (Left from the first bar item, Right from
+    // the last, or a click on its box); the bar shows no item open meanwhile.
+    bool EnterSystem(bool fromKeyboard) {
+        Window* w = FindWindow(window);
+        if (!w || !(w->style & WS_SYSMENU)) {
+            return false;
+        }
+        HMENU popup = MakeSystemPopup(*w);
+        if (!popup) {
+            return false;
+        }
+        Restore();
+        systemPopup = popup;
+        systemAnchor = SystemBox(*w);
+        barOnly = false;
+        barItem = -1;
+        if (Bar()) {
+            DrawBar();
+        }
+        highlight = fromKeyboard ? FirstItem() : -1;
+        Show();
+        return true;
+    }
+    void LeaveSystem() {
+        if (!systemPopup) {
+            return;
+        }
+        Restore();
+        DestroyMenuTree(systemPopup);
+        systemPopup = 0;
+    }
+    // The next menu along the bar, the system menu lying between the last item and the first.
+    void Step(int dir) {
+        Menu* bar = Bar();
+        const int n = bar ? static_cast<int>(bar->items.size()) : 0;
+        if (systemPopup) {
+            if (n > 0) {
+                LeaveSystem();
+                Open(dir > 0 ? 0 : n - 1, true);
+            }
+            return;
+        }
+        const int next = barItem + dir;
+        if ((next < 0 || next >= n) && EnterSystem(true)) {
+            return;
+        }
+        Open(next, true);
+    }
 
     Menu* Bar() {
         Window* w = FindWindow(window);
@@ -385,10 +474,10 @@ struct MenuLoop : InputHook {
                 MoveHighlight(1);
                 break;
             case Key::Left:
-                Open(barItem - 1, true);
+                Step(-1);
                 break;
             case Key::Right:
-                Open(barItem + 1, true);
+                Step(1);
                 break;
             case Key::Char: {
                 char ch = pcxkit::ToLowerAscii(ev.ch);
@@ -411,11 +500,31 @@ struct MenuLoop : InputHook {
             done = true;
             return;
         }
-        std::vector<Box> bar = systemPopup ? std::vector<Box>{} : BarItemBoxes(*w);
+        using T = host::InputEvent::Type;
+        if (systemPopup && ev.type == T::MouseDown && systemAnchor.Contains(ev.x, ev.y)) {
+            // The box clicked again: soon after the opening click it closes the window, else
+            // it closes the menu.
+            const bool twice = clickedOpen && TickCount() - openTick < kDoubleClickTicks &&
+                               std::abs(ev.x - openPoint.x) <= kDoubleClickSlop &&
+                               std::abs(ev.y - openPoint.y) <= kDoubleClickSlop;
+            if (twice) {
+                chosen = SC_CLOSE;
+                haveChoice = true;
+            }
+            done = true;
+            return;
+        }
+        // With a menu dropped the pointer takes the bar along, the button held or not; a
+        // click on the open title closes it.
+        std::vector<Box> bar = Bar() ? BarItemBoxes(*w) : std::vector<Box>{};
         for (size_t i = 0; i < bar.size(); ++i) {
             if (bar[i].Contains(ev.x, ev.y)) {
-                if (ev.type == host::InputEvent::Type::MouseDown &&
-                    (static_cast<int>(i) != barItem || barOnly)) {
+                const bool here = static_cast<int>(i) == barItem && !systemPopup;
+                if (ev.type == T::MouseDown && here && !barOnly) {
+                    done = true;
+                } else if ((ev.type == T::MouseDown && (!here || barOnly)) ||
+                           (ev.type == T::MouseMove && !barOnly && !here)) {
+                    LeaveSystem();
                     Open(static_cast<int>(i), false);
                 }
                 return;
@@ -463,12 +572,13 @@ struct MenuLoop : InputHook {
         SetInputHook(nullptr);
         Restore();
         barItem = -1;
-        if (!systemPopup) {
+        const bool system = systemPopup != 0;
+        LeaveSystem();
+        if (Bar()) {
             DrawBar();
         }
         if (haveChoice && FindWindow(window)) {
-            PostMsg(window, systemPopup ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(chosen),
-                    0);
+            PostMsg(window, system ? WM_SYSCOMMAND : WM_COMMAND, static_cast<WPARAM>(chosen), 0);
         }
     }
 };
@@ -540,43 +650,18 @@ void TrackSystemMenu(HWND window, bool fromKeyboard) {
     if (!w || activeLoop || !(w->style & WS_SYSMENU)) {
         return;
     }
-    bool changed = w->minimized || w->maximized;
-    HMENU popup = CreatePopupMenu();
-    if (!popup) {
-        return;
-    }
-    auto item = [popup](const char* text, UINT id, bool enabled) {
-        AppendMenu(popup, enabled ? MF_ENABLED : MF_GRAYED, id, text);
-    };
-    item("&Restore", SC_RESTORE, changed);
-    const bool normal = !w->minimized && !w->maximized;
-    item("&Move", SC_MOVE, normal);
-    item("&Size", SC_SIZE, normal && (w->style & WS_THICKFRAME) && !w->isDialog);
-    if (!w->isDialog) {
-        item("Mi&nimize", SC_MINIMIZE, (w->style & WS_MINIMIZEBOX) && !w->minimized);
-        item("Ma&ximize", SC_MAXIMIZE, (w->style & WS_MAXIMIZEBOX) && !w->maximized);
-    }
-    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
-    item("&Close\tAlt+F4", SC_CLOSE, true);
     MenuLoop loop;
     loop.window = window;
-    loop.systemPopup = popup;
-    Box wb = WindowScreenBox(*w);
-    int f = FrameWidth(*w);
-    loop.systemAnchor = {wb.l + f, wb.t + f, wb.l + f + CaptionHeight(*w),
-                         wb.t + f + CaptionHeight(*w) - 1};
-    if (w->minimized) {
-        loop.systemAnchor = {wb.l, wb.t - 1, wb.r, wb.t - 120};
-    }
     activeLoop = &loop;
-    loop.barItem = 0;
-    if (fromKeyboard) {
-        loop.highlight = loop.FirstItem();
+    if (loop.EnterSystem(fromKeyboard)) {
+        if (!fromKeyboard) {
+            loop.clickedOpen = true;
+            loop.openTick = TickCount();
+            loop.openPoint = MousePos();
+        }
+        loop.Run();
     }
-    loop.Show();
-    loop.Run();
     activeLoop = nullptr;
-    DestroyMenuTree(popup);
 }
 
 void TrackMenuBarMouse(HWND window, int x, int y) {
