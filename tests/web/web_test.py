@@ -568,6 +568,7 @@ def check_earlier_drive(page):
         };""")
     files = visitor_drive(page)
     assert files.get("OLD.PCX") == bytes((1, 2, 3)), f"the earlier drive was not taken over: {sorted(files)}"
+    reset_visitor_drive(page)  # the samples again, for the checks after this one
 
 
 # --- The converter, exactly as the tool ---------------------------------------------------------
@@ -741,6 +742,21 @@ def check_converter_bombs(page, native_bin, scratch):
     # Every page held at once would take 40 x 4 MB; one at a time, a few MB.
     assert result["heap"] < 64 << 20, f"the converter's memory grew to {result['heap']} bytes"
     # A few bytes claiming 32767 x 32767: refused as damaged, and with salvage as too large.
+    # Files converted at once wait their turn: each gets its own picture, whole, however many
+    # pieces its rows take.
+    def flat(colour, width=1200, height=1000):
+        row = bytes((0xC0 | 60, colour)) * (width // 60)
+        return pcx_header(width, height) + row * height + b"\x0c" + bytes(range(256)) * 3
+    pictures = [flat(9), flat(200)]
+    made = page.browser.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "Promise.all(arguments[0].map((d, i) => window.pcxconv.convertBase64('P' + i + '.PCX', d)))"
+        ".then(r => done(r.map(x => x.data)), e => done(String(e)));",
+        [base64.b64encode(p).decode() for p in pictures])
+    assert isinstance(made, list), f"converting two pictures at once: {made}"
+    for n, (data, png) in enumerate(zip(pictures, made)):
+        _, tool_png, _ = tool(native_bin, scratch, "topng", data, out_name="out.png")
+        assert rgba(base64.b64decode(png)) == rgba(tool_png), f"picture {n + 1} of two at once differs"
     huge = pcx_header(32767, 32767, bytes_per_line=32767) + b"\xc1\x00" * 5
     for salvage, why in ((False, "the picture data end"), (True, "32767 x 32767 pixels, more than the")):
         error, _ = convert_in_page(page, "HUGE.PCX", huge, {"salvage": salvage})
