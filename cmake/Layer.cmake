@@ -65,6 +65,7 @@ endfunction()
 
 # One GoogleTest binary per layer: tests/<dir>/*.cpp.
 function(pcxkit_tests target dir)
+  file(WRITE ${CMAKE_BINARY_DIR}/tests/no-window-state "")
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   add_executable(${target} ${_srcs})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
@@ -73,7 +74,8 @@ function(pcxkit_tests target dir)
     PCXKIT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PCXKIT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    # A window's place is kept per program between runs: the tests keep theirs in the build.
-    PROPERTIES ENVIRONMENT "PCXKIT_DISPLAY=headless;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/tests/state"
+    # A window's place is kept per program between runs; the tests' state folder is a file, so
+    # no window opens where an earlier test run left it (and the user's own is never touched).
+    PROPERTIES ENVIRONMENT "PCXKIT_DISPLAY=headless;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/tests/no-window-state"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -391,6 +391,16 @@ case_textmode() {
     start_window "$win" "$BIN/vesainfo" PCXKIT_ADAPTER=vga
     expect_size 640 480 "vesainfo's text screen"
     expect_picture "$WORK/text-screen.png" "vesainfo-text"
+    # The cursor blinks where the program waits: lit, the screen differs from the headless one
+    # (which shows no cursor) by the underline alone, two lines of one cell made 2.4 tall.
+    local i n lit=""
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        capture "$WORK/shot.png"
+        n=$(differing_pixels "$WORK/shot.png" "$WORK/text-screen.png")
+        if ((n > 0 && n <= 8 * 4)); then lit=1; break; fi
+        sleep 0.05
+    done
+    [[ -n "$lit" ]] || fail "vesainfo-text: no blinking cursor was seen ($n pixels differ)"
     press Return
     expect_picture "$WORK/text-mode13.png" "vesainfo-mode13"
     xdotool windowunmap --sync "$WID" >/dev/null 2>&1
@@ -402,7 +412,7 @@ case_textmode() {
     expect_status 0 "vesainfo after two keys" "$win"
     cmp -s "$ref/stdout.txt" "$win/stdout.txt" ||
         fail "vesainfo: the console text in a window differs from the headless run's"
-    say "textmode: the text screen and mode 13h both fill the window 4:3, and it is drawn again once shown"
+    say "textmode: the text screen, its cursor blinking, and mode 13h both fill the window 4:3, and it is drawn again once shown"
 }
 
 # Keys typed at the window reach the BIOS keyboard buffer as the BIOS stores them: scan code and

@@ -17,6 +17,16 @@
 
 namespace host {
 
+// The hardware cursor of a text screen: a bar of w × h pixels at (x, y) in the cell's colour.
+// A window blinks it over the picture; screenshots leave it out.
+struct TextCursor {
+    bool shown = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    uint8_t rgb[3] = {};
+
+    bool operator==(const TextCursor&) const = default;
+};
+
 // An RGB picture: width × height pixels, 3 bytes each (red, green, blue), rows top down.
 struct Frame {
     int width = 0;
@@ -27,6 +37,7 @@ struct Frame {
     // honours it; screenshots stay one pixel per pixel.
     int aspectX = 0;
     int aspectY = 0;
+    TextCursor cursor;
 
     void Resize(int w, int h) {
         width = w;

@@ -22,6 +22,11 @@ constexpr uint64_t kBusyWaitMicros = 20000;
 constexpr uint64_t kIdleWaitMicros = 2000000;
 constexpr int kWaitsPerDoubling = 4;
 constexpr int kMaxDoublings = 8;
+// A text cursor is lit and dark by turns this long each, about four blinks a second as on a
+// VGA; a wait wakes only at these edges.
+constexpr uint64_t kBlinkMicros = 125000;
+
+static bool BlinkLit(uint64_t now) { return (now / kBlinkMicros) % 2 == 0; }
 
 }  // namespace
 
@@ -114,6 +119,11 @@ bool PresenterCore::Present(const RenderFn& render, uint64_t generation) {
         render(next_);
         if (next_.width > 0 && next_.height > 0) {
             const ChangedRows rows = CompareFrames(frame_, next_);
+            if (rows.Empty() && next_.cursor != frame_.cursor) {
+                frame_.cursor = next_.cursor;  // drawn again with the cursor where it is now
+                dirty_ = true;
+                changed = true;
+            }
             if (!drawn_ || !rows.Empty()) {
                 std::swap(frame_, next_);
                 if (undrawn_.Empty()) {
@@ -133,7 +143,8 @@ bool PresenterCore::Present(const RenderFn& render, uint64_t generation) {
 }
 
 void PresenterCore::RedrawIfNeeded() {
-    if (!(dirty_ || DisplayNeedsDrawing()) || !CanShow()) {
+    const bool lit = frame_.cursor.shown && BlinkLit(MonotonicMicros());
+    if (!(dirty_ || lit != cursorDrawnLit_ || DisplayNeedsDrawing()) || !CanShow()) {
         return;
     }
     if (frame_.width <= 0 || frame_.height <= 0) {
@@ -143,7 +154,8 @@ void PresenterCore::RedrawIfNeeded() {
     drawn_ = true;
     const ChangedRows rows = undrawn_;
     undrawn_ = {};
-    Draw(frame_, rows);
+    cursorDrawnLit_ = lit;
+    Draw(frame_, rows, lit);
 }
 
 void PresenterCore::Invalidate() {
@@ -161,7 +173,12 @@ void PresenterCore::SleepUntil(uint64_t deadlineMicros) {
         if (now >= deadlineMicros) {
             break;
         }
-        SleepOnHost(deadlineMicros - now);
+        uint64_t left = deadlineMicros - now;
+        if (frame_.cursor.shown) {
+            // Awake at the cursor's next edge, just past it.
+            left = std::min(left, kBlinkMicros - now % kBlinkMicros + 1);
+        }
+        SleepOnHost(left);
         Pump();
     }
     lastPump_ = MonotonicMicros();

@@ -43,8 +43,9 @@ protected:
     // may return early. The events it met are pumped after it.
     virtual void SleepOnHost(uint64_t micros) = 0;
     // Puts the picture on the display. `changed` are its rows that differ from the picture drawn
-    // before (a display that still holds that one needs only those).
-    virtual void Draw(const Frame& picture, ChangedRows changed) = 0;
+    // before (a display that still holds that one needs only those). With `cursorLit` the text
+    // cursor (picture.cursor) is drawn over it: it blinks, lit half the time.
+    virtual void Draw(const Frame& picture, ChangedRows changed, bool cursorLit) = 0;
     // Whether anybody could see a drawing now (a minimised window: no); a picture not shown is
     // rendered once it can be.
     virtual bool CanShow() const { return true; }
@@ -87,6 +88,8 @@ private:
     uint64_t lastPresent_ = 0;
     uint64_t lastPump_ = 0;
     int unchangedWaits_ = 0;
+    // Whether the cursor was lit in the last drawing.
+    bool cursorDrawnLit_ = false;
     bool pointerInside_ = true;
     bool focused_ = true;
     std::deque<InputEvent> events_;

@@ -151,8 +151,12 @@ constexpr KeyName kSpecialKeys[] = {
 
 class WebPresenter final : public PresenterCore {
 public:
+    // The page gets a turn before the program goes on to set up its screen: starting a
+    // program is then two short tasks for the browser rather than one long one.
     explicit WebPresenter(const Settings& settings)
-        : squarePixels_(settings.aspect == Aspect::Square) {}
+        : squarePixels_(settings.aspect == Aspect::Square) {
+        pcxkit_web_yield();
+    }
 
     ~WebPresenter() override { pcxkit_web_own_pointer(0); }
 
@@ -194,7 +198,7 @@ protected:
     // filters at no cost to the program: a pointer moving over a shrunk desktop then redraws the
     // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
     // pixels are not square) are resampled here.
-    void Draw(const Frame& frame, ChangedRows changed) override {
+    void Draw(const Frame& frame, ChangedRows changed, bool cursorLit) override {
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
@@ -206,8 +210,35 @@ protected:
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
         const bool shrunk = p.w < frame.width || p.h < frame.height;
         const Frame* picture = &frame;
+        // The cursor's rows, where it is and where it was drawn last, are drawn again: it blinks
+        // and moves without a pixel of the screen changing.
+        const TextCursor drawn = drawnCursor_;
+        for (const TextCursor* c : {&drawn, &frame.cursor}) {
+            if (c->shown) {
+                const int top = std::clamp(c->y, 0, frame.height);
+                const int bottom = std::clamp(c->y + c->h, 0, frame.height);
+                changed = changed.Empty() ? ChangedRows{top, bottom}
+                                          : ChangedRows{std::min(changed.top, top),
+                                                        std::max(changed.bottom, bottom)};
+            }
+        }
+        drawnCursor_ = frame.cursor;
+        if (cursorLit) {
+            // The page shows pictures only: the cursor goes into a copy of this one.
+            withCursor_ = frame;
+            const TextCursor& c = frame.cursor;
+            for (int y = std::max(c.y, 0); y < std::min(c.y + c.h, frame.height); ++y) {
+                for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, frame.width); ++x) {
+                    uint8_t* px = withCursor_.Row(y) + static_cast<size_t>(x) * 3;
+                    px[0] = c.rgb[0];
+                    px[1] = c.rgb[1];
+                    px[2] = c.rgb[2];
+                }
+            }
+            picture = &withCursor_;
+        }
         if (!whole && !shrunk && p.w > 0 && p.h > 0) {
-            ScaleFrame(frame, p.w, p.h, scaled_);
+            ScaleFrame(*picture, p.w, p.h, scaled_);
             picture = &scaled_;
             changed = {0, scaled_.height};
         }
@@ -274,7 +305,9 @@ protected:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    // The picture as resampled for the canvas.
+    // The picture with the cursor lit, and as resampled for the canvas; the cursor last drawn.
+    Frame withCursor_;
+    TextCursor drawnCursor_;
     Frame scaled_;
     int roomVersion_ = -1;
 };

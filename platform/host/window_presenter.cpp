@@ -471,7 +471,7 @@ protected:
 
     bool DisplayNeedsDrawing() override { return windowDirty_; }
 
-    void Draw(const Frame& frame, ChangedRows changed) override {
+    void Draw(const Frame& frame, ChangedRows changed, bool cursorLit) override {
         if (!shown_) {
             FitWindowToFirstFrame(frame);
         }
@@ -488,6 +488,7 @@ protected:
             if (!scaledValid_ || scaled_.width != p.w || scaled_.height != p.h) {
                 ScaleFrame(frame, p.w, p.h, scaled_);
                 scaledValid_ = true;
+                changed = {0, p.h};
             }
             picture = &scaled_;
         }
@@ -496,6 +497,20 @@ protected:
         if (Upload(*picture, unscaled, changed)) {
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+            if (cursorLit) {
+                // The cursor's cell edges, mapped as the picture's pixels are.
+                const TextCursor& c = frame.cursor;
+                const auto along = [](int v, int size, int out) {
+                    return static_cast<int>(static_cast<int64_t>(v) * out / std::max(size, 1));
+                };
+                const int x0 = along(c.x, frame.width, p.w),
+                          x1 = along(c.x + c.w, frame.width, p.w);
+                const int y0 = along(c.y, frame.height, p.h);
+                const int y1 = along(c.y + c.h, frame.height, p.h);
+                SDL_Rect bar{p.x + x0, p.y + y0, std::max(x1 - x0, 1), std::max(y1 - y0, 1)};
+                SDL_SetRenderDrawColor(renderer_, c.rgb[0], c.rgb[1], c.rgb[2], 255);
+                SDL_RenderFillRect(renderer_, &bar);
+            }
         }
         SDL_RenderPresent(renderer_);
         // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
@@ -956,8 +971,9 @@ private:
             textureW_ = picture.width;
             textureH_ = picture.height;
         }
+        // A texture that holds the picture drawn last, at this scale, takes only its changes.
         int top = 0, bottom = picture.height;
-        if (unscaled && textureHoldsFrame_) {
+        if (textureHoldsFrame_ && textureUnscaled_ == unscaled) {
             top = std::max(changed.top, 0);
             bottom = std::min(changed.bottom, picture.height);
         }
@@ -980,7 +996,8 @@ private:
             }
             SDL_UnlockTexture(texture_);
         }
-        textureHoldsFrame_ = unscaled;
+        textureHoldsFrame_ = true;
+        textureUnscaled_ = unscaled;
         return true;
     }
 
@@ -989,8 +1006,9 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureW_ = 0;
     int textureH_ = 0;
-    // Whether the texture holds the picture drawn last, unscaled.
+    // Whether the texture holds the picture drawn last, and whether unscaled or as scaled_.
     bool textureHoldsFrame_ = false;
+    bool textureUnscaled_ = false;
     bool videoStarted_ = false;
     bool shown_ = false;
     bool quit_ = false;

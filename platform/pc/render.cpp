@@ -21,6 +21,9 @@ constexpr int kTextCellHeight = 16;
 constexpr uint8_t kForegroundMask = 0x0F;
 constexpr uint8_t kBackgroundShift = 4;
 constexpr uint8_t kBackgroundMask = 0x07;  // bit 7 is blink, not a brighter background
+// The cursor is an underline in the cell's last lines; a start line with this bit set hides it.
+constexpr int kCursorLines = 2;
+constexpr unsigned kCursorOffBit = 0x20;
 
 using Lut = std::array<std::array<uint8_t, 3>, 256>;
 
@@ -128,11 +131,27 @@ void Machine::Impl::RenderFrame(host::Frame& frame) const {
     const bool tall = lines == 200 || lines == 350 || lines == 400;
     frame.aspectX = tall ? 4 : 0;
     frame.aspectY = tall ? 3 : 0;
+    frame.cursor = {};
     if (mode.layout == Layout::Text) {
         const int width = mode.columns * kTextCellWidth;
         const int height = mode.rows * kTextCellHeight;
         SizeFrame(frame, width, height);
         RenderText(memory.data() + kTextScreenStart, mode, lut, frame);
+        // The hardware cursor: an underline in the last two lines of its cell, in the cell's
+        // colour, unless the program switched it off (bit 5 of the start line).
+        const Cursor at = GetCursor(0);
+        const bool off = (BdaWord(bda::kCursorShape) >> 8) & kCursorOffBit;
+        if (!off && at.column < mode.columns && at.row < mode.rows) {
+            const uint8_t* cell = memory.data() + kTextScreenStart +
+                                  (static_cast<size_t>(at.row) * mode.columns + at.column) * 2;
+            const auto& fg = lut[cell[1] & kForegroundMask];
+            frame.cursor.shown = true;
+            frame.cursor.x = at.column * kTextCellWidth;
+            frame.cursor.y = at.row * kTextCellHeight + kTextCellHeight - kCursorLines;
+            frame.cursor.w = kTextCellWidth;
+            frame.cursor.h = kCursorLines;
+            std::copy(fg.begin(), fg.end(), frame.cursor.rgb);
+        }
         return;
     }
     SizeFrame(frame, mode.width, mode.height);

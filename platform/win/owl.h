@@ -285,7 +285,10 @@ protected:
 // directory, the files matching the pattern and the directories of the current one. On OK the
 // chosen file's full path, lower-cased, is left in the caller's buffer (MAXPATH bytes); a name
 // typed without an extension gets the pattern's extension. A directory or a pattern typed, or
-// a directory chosen, is entered and listed instead of closing the dialog.
+// a directory chosen, is entered and listed instead of closing the dialog. A name that leads to
+// no folder (or, in File Open, to no file), or to a drive other than C:, is named in a box and
+// the dialog stays where it was; the lists hold only names DOS could have written, and the
+// Directories list ends with the drive ("[-c-]").
 class TFileDialog : public TDialog {
 public:
     TFileDialog(TWindowsObject* parent, int resourceId, LPSTR filePath, TModule* module = nullptr);
@@ -303,7 +306,6 @@ public:
 
 protected:
     void UpdateListBoxes();
-    bool EnterDirectory(const std::string& dir);
     void SelectFromList(int listId, bool activate);
 
     // The real names behind the lists' rows (the lists show them in lower case), in row order.

@@ -59,12 +59,17 @@ public:
     struct Drawing {
         int paintedRow;  // the row painted in the picture drawn, -1 for none
         ChangedRows changed;
+        bool cursorLit;
     };
 
     std::vector<Drawing> drawings;
     bool needsDrawing = false;
     bool canShow = true;
     std::vector<InputEvent> hostEvents;
+    // How long each sleep on the host was asked to be; after sleepsBeforeKey of them a key
+    // arrives.
+    std::vector<uint64_t> sleeps;
+    size_t sleepsBeforeKey = 0;
 
     using PresenterCore::Invalidate;
     using PresenterCore::TellFocus;
@@ -80,15 +85,23 @@ protected:
         }
         hostEvents.clear();
     }
-    void SleepOnHost(uint64_t) override {}
-    void Draw(const Frame& picture, ChangedRows changed) override {
+    void SleepOnHost(uint64_t micros) override {
+        sleeps.push_back(micros);
+        if (sleeps.size() == sleepsBeforeKey) {
+            InputEvent key;
+            key.type = InputEvent::Type::KeyDown;
+            key.key = host::Key::Esc;
+            hostEvents.push_back(key);
+        }
+    }
+    void Draw(const Frame& picture, ChangedRows changed, bool cursorLit) override {
         int painted = -1;
         for (int y = 0; y < picture.height; ++y) {
             if (picture.Row(y)[picture.width * 3 - 1] != 0) {
                 painted = y;
             }
         }
-        drawings.push_back({painted, changed});
+        drawings.push_back({painted, changed, cursorLit});
         needsDrawing = false;
     }
     bool CanShow() const override { return canShow; }
@@ -191,6 +204,50 @@ TEST(PresenterCore, WaitsEndWithInputAndCrossingsAreToldOnce) {
     }
     EXPECT_EQ(got, (std::vector<T>{T::KeyDown, T::PointerLeft, T::FocusLost, T::PointerEntered,
                                    T::FocusGained}));
+}
+
+}  // namespace
+
+namespace {
+
+// A text cursor blinks: a wait that could sleep for an hour wakes at every edge of the blink,
+// and a cursor that moved is drawn again though no pixel changed.
+TEST(PresenterCore, ATextCursorWakesTheWaitsAtItsBlink) {
+    constexpr uint64_t kHour = 3600u * 1000000u;
+    constexpr uint64_t kBlinkEdge = 125001;  // a blink phase and a microsecond past its edge
+    auto screen = [](bool cursor, int column) {
+        return [cursor, column](Frame& f) {
+            f = Picture(16, 12);
+            f.cursor.shown = cursor;
+            f.cursor.x = column * 8;
+            f.cursor.y = 10;
+            f.cursor.w = 8;
+            f.cursor.h = 2;
+        };
+    };
+    {
+        RecordingPresenter p;
+        p.sleepsBeforeKey = 3;
+        p.AwaitInput(screen(true, 0), 1, host::MonotonicMicros() + kHour);
+        ASSERT_EQ(p.sleeps.size(), 3u);
+        for (uint64_t s : p.sleeps) {
+            EXPECT_LE(s, kBlinkEdge);
+        }
+        const size_t drawn = p.drawings.size();
+        p.AwaitInput(screen(true, 1), 2, host::MonotonicMicros());
+        ASSERT_EQ(p.drawings.size(), drawn + 1) << "the cursor moved";
+        EXPECT_TRUE(p.drawings.back().changed.Empty());
+    }
+    {
+        RecordingPresenter p;
+        p.sleepsBeforeKey = 1;
+        p.AwaitInput(screen(false, 0), 1, host::MonotonicMicros() + kHour);
+        ASSERT_EQ(p.sleeps.size(), 1u);
+        EXPECT_GT(p.sleeps[0], kHour / 2) << "no cursor: nothing to wake for";
+        for (const auto& d : p.drawings) {
+            EXPECT_FALSE(d.cursorLit);
+        }
+    }
 }
 
 }  // namespace

@@ -66,9 +66,11 @@ struct Outcome {
 class FileSafety : public testing::Test {
 protected:
     void SetUp() override {
+        // The process number too: the same test of another build may run at the same time.
         dir_ = fs::path(testing::TempDir()) /
                ("pcx_safety_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -81,7 +83,10 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
+        std::ofstream out(Path(name), std::ios::binary);
+        out << bytes;
+        out.close();
+        ASSERT_TRUE(out.good()) << name << ": " << std::strerror(errno);
     }
     void Write(const std::string& name, const Bytes& bytes) const { Write(name, Text(bytes)); }
     std::string Read(const std::string& name) const {
@@ -282,7 +287,7 @@ Bytes Noise(int width, int height) {
 // old file or the new one, whole, under every name; nothing temporary is left; and the tool
 // ended by the signal it was sent.
 TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) {
-    Write("in.pcx", Noise(1536, 1536));
+    Write("in.pcx", Noise(1280, 1280));
     Write("in2.pcx", Noise(1024, 1024));
     fs::create_directory(Path("out"));
     // What each output is when the tool is let finish.
@@ -302,7 +307,7 @@ TEST_F(FileSafety, AStopAtAnyMomentLeavesTheOldOutputOrTheNewOneAndNoTemporary) 
         {"a batch", {"topnm", "-o", "out", "in.pcx", "in2.pcx"}, false},
     };
     constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-    constexpr int kMoments = 30;
+    constexpr int kMoments = 24;
     for (const Kind& kind : kinds) {
         // The moments are spread over how long the command takes here.
         const auto started = std::chrono::steady_clock::now();

@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         path_ = (fs::path(testing::TempDir()) /
                  ("input_bytes_" +
-                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid())))
                     .string();
     }
     void TearDown() override { fs::remove(path_); }

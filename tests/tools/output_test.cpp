@@ -66,9 +66,11 @@ struct Outcome {
 class ToolOutput : public testing::Test {
 protected:
     void SetUp() override {
+        // The process number too: the same test of another build may run at the same time.
         dir_ = fs::path(testing::TempDir()) /
                ("pcx_output_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "work");
         work_ = dir_ / "work";

@@ -2,6 +2,7 @@
 // enough to be compressed in parts on several cores, indexed at every depth and true colour, with
 // content that deflate codes in each kind of block, so the parts are joined at every kind of seam.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -74,8 +75,9 @@ TEST(PngWriter, WhatItWritesReadsBackToTheSamePixels) {
         {"parts_flat_rgb", Rgb, 8, 1000, 800, 72, Content::Flat},
         {"parts_noise_1bit", Indexed, 1, 4099, 600, 0, Content::Noise},
     };
-    const std::string path =
-        (std::filesystem::path(testing::TempDir()) / "png_writer_test.png").string();
+    const std::string path = (std::filesystem::path(testing::TempDir()) /
+                              ("png_writer_test_" + std::to_string(::getpid()) + ".png"))
+                                 .string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Bytes pixels = Pixels(c);

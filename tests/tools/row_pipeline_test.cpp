@@ -1,6 +1,7 @@
 // Rows made into netpbm output on several threads come out as the same bytes as rows made one
 // after another, for every kind of picture, damaged or whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -78,7 +79,8 @@ Bytes Picture(const PipelineCase& c) {
 class RowPipeline : public testing::TestWithParam<PipelineCase> {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) / ("row_pipeline_" + std::string(GetParam().name));
+        dir_ = fs::path(testing::TempDir()) /
+               ("row_pipeline_" + std::string(GetParam().name) + "_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -135,7 +137,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RowPipeline, testing::ValuesIn(kCases),
                          });
 
 TEST(RowPipelineWriting, AFullDiskMidwayLeavesNothingBehind) {
-    const fs::path dir = fs::path(testing::TempDir()) / "row_pipeline_full";
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("row_pipeline_full_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const Bytes file = Picture({"Colours256", 8, 1, false, 0});

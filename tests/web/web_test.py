@@ -164,7 +164,9 @@ class Page:
         screens = [pixels(base64.b64decode(u.split(",", 1)[1])) for u in urls]
         drive = {k: base64.b64decode(v) for k, v in
                  self.browser.execute_script("return window.pcxkit.drive()").items()}
-        log = self.browser.execute_script("return document.getElementById('log').textContent")
+        log = self.browser.execute_script(
+            "return document.getElementById('log').textContent +"
+            " document.getElementById('program-log').textContent")
         return code, screens, drive, log
 
 
@@ -320,6 +322,7 @@ def check_drive(page, samples, scratch):
         "const done = arguments[arguments.length - 1];"
         "const a = [...document.querySelectorAll('#drive-files a')]"
         ".find(a => a.textContent == 'MINE.PCX');"
+        "a.dispatchEvent(new Event('focus'));"
         "fetch(a.href).then(r => r.arrayBuffer()).then(b => {"
         " let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done(btoa(s)); });")
     assert base64.b64decode(downloaded) == open(mine, "rb").read(), "download differs from upload"
@@ -545,6 +548,29 @@ def check_upload_replacing(page, samples, scratch):
     assert "C:\\COLOR256.PCX: COLOR256.PCX replaced the file that was on the drive" in log, log
 
 
+def check_earlier_drive(page):
+    """A visitor whose files an earlier version of the page kept (one database of the whole
+    folder) finds them on the drive, not the samples in their place."""
+    page.browser.get(page.site + "index.html")
+    page.browser.execute_cdp_cmd("Storage.clearDataForOrigin",
+                                 {"origin": page.site.rstrip("/"), "storageTypes": "all"})
+    page.browser.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const open = indexedDB.open("/c", 21);
+        open.onupgradeneeded = () => open.result.createObjectStore("FILE_DATA");
+        open.onsuccess = () => {
+          const tx = open.result.transaction("FILE_DATA", "readwrite");
+          const store = tx.objectStore("FILE_DATA");
+          store.put({timestamp: new Date(), mode: 0o40777}, "/c");
+          store.put({timestamp: new Date(), mode: 0o100666, contents: new Uint8Array([1, 2, 3])},
+                    "/c/OLD.PCX");
+          tx.oncomplete = () => { open.result.close(); done(true); };
+        };""")
+    files = visitor_drive(page)
+    assert files.get("OLD.PCX") == bytes((1, 2, 3)), f"the earlier drive was not taken over: {sorted(files)}"
+    reset_visitor_drive(page)  # the samples again, for the checks after this one
+
+
 # --- The converter, exactly as the tool ---------------------------------------------------------
 
 def png_chunk(kind, data):
@@ -716,6 +742,21 @@ def check_converter_bombs(page, native_bin, scratch):
     # Every page held at once would take 40 x 4 MB; one at a time, a few MB.
     assert result["heap"] < 64 << 20, f"the converter's memory grew to {result['heap']} bytes"
     # A few bytes claiming 32767 x 32767: refused as damaged, and with salvage as too large.
+    # Files converted at once wait their turn: each gets its own picture, whole, however many
+    # pieces its rows take.
+    def flat(colour, width=1200, height=1000):
+        row = bytes((0xC0 | 60, colour)) * (width // 60)
+        return pcx_header(width, height) + row * height + b"\x0c" + bytes(range(256)) * 3
+    pictures = [flat(9), flat(200)]
+    made = page.browser.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "Promise.all(arguments[0].map((d, i) => window.pcxconv.convertBase64('P' + i + '.PCX', d)))"
+        ".then(r => done(r.map(x => x.data)), e => done(String(e)));",
+        [base64.b64encode(p).decode() for p in pictures])
+    assert isinstance(made, list), f"converting two pictures at once: {made}"
+    for n, (data, png) in enumerate(zip(pictures, made)):
+        _, tool_png, _ = tool(native_bin, scratch, "topng", data, out_name="out.png")
+        assert rgba(base64.b64decode(png)) == rgba(tool_png), f"picture {n + 1} of two at once differs"
     huge = pcx_header(32767, 32767, bytes_per_line=32767) + b"\xc1\x00" * 5
     for salvage, why in ((False, "the picture data end"), (True, "32767 x 32767 pixels, more than the")):
         error, _ = convert_in_page(page, "HUGE.PCX", huge, {"salvage": salvage})
@@ -992,6 +1033,7 @@ def main():
                    ("the drive across tabs", lambda: check_tabs(page, samples, scratch)),
                    ("a headless link and the visitor's drive", lambda: check_link_drive(page, samples, scratch)),
                    ("an upload that replaces", lambda: check_upload_replacing(page, samples, scratch)),
+                   ("a drive an earlier version kept", lambda: check_earlier_drive(page)),
                    ("the converter as exact as the tool", lambda: check_converter_exact(page, native_bin, scratch)),
                    ("the converter's PNG sizes", lambda: check_converter_sizes(page, native_bin, samples, scratch)),
                    ("the converter and bombs", lambda: check_converter_bombs(page, native_bin, scratch)),

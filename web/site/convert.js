@@ -197,9 +197,18 @@
            bytes[3] === 0x47;
   }
 
+  // The engine holds one conversion at a time; files dropped while others convert wait their
+  // turn rather than interleave with them at their waits.
+  let turn = Promise.resolve();
+  function convert(name, bytes, salvage, emit) {
+    const mine = turn.then(() => convertNow(name, bytes, salvage, emit));
+    turn = mine.catch(() => {});
+    return mine;
+  }
+
   // Converts one file by its content, not its name, handing each output to `emit` as it is
   // made ({name, blob}) so that a page is released before the next is made. Returns the notes.
-  async function convert(name, bytes, salvage, emit) {
+  async function convertNow(name, bytes, salvage, emit) {
     if (isPng(bytes)) {
       const pcx = await pngToPcx(bytes);
       await emit({ name: stem(name) + ".pcx", blob: new Blob([pcx], { type: "image/x-pcx" }) });

@@ -273,6 +273,40 @@ const PcxkitDrive = (() => {
     tell();
   }
 
+  // The files an earlier version of this page kept, as one database of the whole folder (the
+  // runtime's own, named after the folder): a visitor's drive is taken over from there once,
+  // rather than started anew from the samples. null when there is none.
+  const EARLIER = { name: "/c", store: "FILE_DATA", regular: 0o100000, type: 0o170000 };
+  async function earlierFiles() {
+    if (drive !== DRIVES.visitor || typeof indexedDB.databases !== "function") {
+      return null;
+    }
+    const names = (await indexedDB.databases()).map((d) => d.name);
+    if (!names.includes(EARLIER.name)) {
+      return null;
+    }
+    const db = await request(indexedDB.open(EARLIER.name));
+    try {
+      if (!db.objectStoreNames.contains(EARLIER.store)) {
+        return null;
+      }
+      const store = db.transaction(EARLIER.store, "readonly").objectStore(EARLIER.store);
+      const [keys, values] = await Promise.all([request(store.getAllKeys()), request(store.getAll())]);
+      const found = {};
+      keys.forEach((key, i) => {
+        const v = values[i];
+        const name = String(key).slice(EARLIER.name.length + 1);
+        if (String(key).startsWith(EARLIER.name + "/") && name && v && v.contents &&
+            (v.mode & EARLIER.type) === EARLIER.regular) {
+          found[name] = new Uint8Array(v.contents);
+        }
+      });
+      return Object.keys(found).length ? found : null;
+    } finally {
+      db.close();
+    }
+  }
+
   // Opens the browser's storage and, on a first visit or a reset, fetches the samples and puts
   // them on the stored drive: no program's folder is needed for it, so it can go on while the
   // program loads. Resolves to null, or to the samples when the storage cannot be had.
@@ -281,8 +315,11 @@ const PcxkitDrive = (() => {
     prepared = prepared || (async () => {
       try {
         database = await openDatabase();
-        if (reset || !(await isReady())) {
+        if (reset) {
           await resetStore(await fetchSamples());
+        } else if (!(await isReady())) {
+          const kept = await earlierFiles().catch(() => null);
+          await resetStore(kept || await fetchSamples());
         }
         return null;
       } catch (error) {

@@ -11,8 +11,10 @@ const PcxkitOffline = (() => {
       });
     }
   }
+  // Other pages wait for a quiet moment after loading: the site's few megabytes then go to the
+  // cache while nobody is waiting for them.
   if (!document.body.classList.contains("run")) {
-    window.addEventListener("load", keep);
+    window.addEventListener("load", () => setTimeout(keep, 1000));
   }
   return { keep };
 })();

@@ -65,8 +65,9 @@
   // Every line the program writes to its console is read out by a screen reader, politely; the
   // region keeps the last few so it does not grow with a long run.
   const CONSOLE_LINES = 40;
+  const programLog = document.getElementById("program-log");
   function consoleLine(text) {
-    appendLog(text);
+    programLog.textContent += text + "\n";
     const line = document.createElement("div");
     line.textContent = text;
     consoleRegion.append(line);
@@ -93,14 +94,11 @@
   const room = { width: 0, height: 0, version: 0 };
   function measureRoom() {
     const ratio = window.devicePixelRatio || 1;
-    const box = stage.getBoundingClientRect();
-    const below = document.fullscreenElement === stage ? 0 : 16;
+    // The stage's size is the page's (the style sheet gives it the window's height less the
+    // lines under it, or on a phone the width and a monitor's shape), so the picture arriving
+    // moves nothing on the page.
     const width = Math.max(Math.floor(stage.clientWidth * ratio), 1);
-    // A narrow page (a phone) shows the panel below the screen: the screen takes the width,
-    // and no more height than the shape of a monitor asks for.
-    const narrow = window.matchMedia("(max-width: 720px)").matches;
-    const tall = narrow ? stage.clientWidth * 0.75 : window.innerHeight - box.top - below;
-    const height = Math.max(Math.floor(tall * ratio), 1);
+    const height = Math.max(Math.floor(stage.clientHeight * ratio), 1);
     if (width !== room.width || height !== room.height) {
       room.width = width;
       room.height = height;
@@ -460,8 +458,28 @@
     }).join("|");
   }
 
-  let shownSignature = null;
+  // A file's download is made when its link is about to be used (pointed at, focused or
+  // clicked), not each time the list changes: the list costs nothing while a program starts.
   let links = [];
+  function prepareLink(link, path) {
+    return () => {
+      if (link.dataset.ready === "1") {
+        return;
+      }
+      link.dataset.ready = "1";
+      const url = URL.createObjectURL(new Blob([state.module.FS.readFile(path)],
+                                                { type: "application/octet-stream" }));
+      links.push(url);
+      link.href = url;
+    };
+  }
+
+  // 1,234,567: by hand, as the number formatter's first use costs a start-up its data.
+  function grouped(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ",");
+  }
+
+  let shownSignature = null;
   function showDrive() {
     if (!state.opened) {
       return;
@@ -475,14 +493,17 @@
     links = [];
     driveList.textContent = "";
     for (const f of PcxkitDrive.files()) {
-      const bytes = state.module.FS.readFile(f.path);
+      const size = state.module.FS.stat(f.path).size;
       const item = document.createElement("li");
       const link = document.createElement("a");
       link.textContent = f.name;
       link.download = f.name;
-      link.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-      links.push(link.href);
-      item.append(link, " " + bytes.length.toLocaleString("en") + " bytes");
+      link.href = "#";
+      const prepare = prepareLink(link, f.path);
+      for (const kind of ["pointerenter", "focus", "touchstart", "click"]) {
+        link.addEventListener(kind, prepare, { passive: true });
+      }
+      item.append(link, " " + grouped(size) + " bytes");
       driveList.append(item);
     }
   }
@@ -629,7 +650,10 @@
       arguments: [],
       thisProgram: program,
       print: consoleLine,
-      printErr: consoleLine,
+      printErr: (text) => {
+        consoleLine(text);
+        appendLog(text);
+      },
       pcxkitPresent: present,
       pcxkitRoom: () => {
         if (!room.version) {
@@ -643,6 +667,9 @@
       pcxkitEvents: events,
       pcxkitWait: wait,
       pcxkitYield: yieldTurn,
+      // With a status to set, the runtime starts the program in a task of its own, after the
+      // one that opened the drive.
+      setStatus: () => {},
       preRun: [() => {
         Module.addRunDependency("drive");
         PcxkitDrive.open(Module.FS, showDrive)
@@ -658,6 +685,7 @@
           });
       }],
       onRuntimeInitialized: () => {
+        window.pcxkit.started = performance.now();  // for tests/web/measure.py
         measureRoom();
         state.running = true;
         window.pcxkit.running = true;

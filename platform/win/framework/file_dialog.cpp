@@ -1,6 +1,6 @@
 // The framework's file-open (and save-as) dialog: an edit line for a name or a pattern, the
 // current directory, the files that match and the directories to go into. It works on the
-// program's drive C: (the directory it was started in), so the path it gives back and the
+// program's drive C: (see dos_names.h), so the path it gives back and the
 // 79-character limit are the DOS path the program sees. Names are listed in lower case as
 // Windows listed them, but the dialog keeps and gives back each entry's real name; typed names
 // find the entry spelled exactly so first. DOS wildcards match without regard to case; the
@@ -266,15 +266,6 @@ void TFileDialog::UpdateListBoxes() {
         }
     }
     SetDlgItemText(HWindow, ID_FPATH, ShortenedPath(LowerCase(PathName), width).c_str());
-}
-
-bool TFileDialog::EnterDirectory(const std::string& dir) {
-    std::vector<std::string> parts = PartsOf(PathName, dir);
-    if (!IsDirectory(parts)) {
-        return false;
-    }
-    PathName = DosPath(parts);
-    return true;
 }
 
 void TFileDialog::SelectFromList(int listId, bool activate) {
