@@ -253,8 +253,8 @@ def rows_of(pngs, pcxs, pcx, work, have, only):
         # Each peer writes a file of its own: its pixels are checked after the last round.
         for label in ("Pillow", "GraphicsMagick", "ImageMagick", "netpbm"):
             mine = f"{out}.{label}{extension[task]}"
-            for name, command in peer_commands(task, source, mine, have):
-                if name == label:
+            for peer, command in peer_commands(task, source, mine, have):
+                if peer == label:
                     commands.append((label, command, mine))
         rows.append({"name": name, "task": task, "source": source, "commands": commands,
                      "check": True})
