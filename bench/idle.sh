@@ -17,7 +17,9 @@ readonly SETTLE_SECONDS=1
 readonly APPEAR_TENTHS=150
 readonly GOAL_PERCENT=1
 # lookit-open is Lookit at the File Open dialog, reached with keys as a person would.
-readonly PROGRAMS="vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo paldemo lookit lookit-open"
+# vesainfo-text is VESAINFO on a VGA without VESA, at its prompt in text mode with the cursor
+# blinking.
+readonly PROGRAMS="vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo vesainfo-text paldemo lookit lookit-open"
 readonly KEY_GAP=0.5
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -103,7 +105,7 @@ press_keys() {
 }
 
 run_one() {
-    local name=$1 program=$1 dir="$WORK/run-$1" title wid="" i keys=()
+    local name=$1 program=$1 dir="$WORK/run-$1" title wid="" i keys=() adapter=vesa
     mkdir -p "$dir" && cp "$WORK"/*.PCX "$dir/"
     if [[ "$name" == lookit-open ]]; then
         # The About box closed, then File, Open; End clears the name's selection, which would
@@ -111,12 +113,17 @@ run_one() {
         program=lookit
         keys=(Return alt+f o End)
     fi
+    if [[ "$name" == vesainfo-text ]]; then
+        program=vesainfo
+        adapter=vga
+    fi
     case "$program" in
         lookit) title="Lookit" ;;
         *) title=$(echo "$program" | tr '[:lower:]' '[:upper:]') ;;
     esac
     # The window's place is kept in the scratch folder: every program opens as it does at first.
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window XDG_STATE_HOME="$dir/state" "$BUILD/bin/$program" \
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window PCXKIT_ADAPTER="$adapter" XDG_STATE_HOME="$dir/state" \
+        "$BUILD/bin/$program" \
         >stdout.txt 2>stderr.txt) &
     PID=$!
     for ((i = 0; i < APPEAR_TENTHS; ++i)); do
@@ -142,12 +149,12 @@ run_one() {
     local verdict=ok
     awk -v a="$shown" -v b="$hidden" -v g="$GOAL_PERCENT" 'BEGIN { exit !(a + 0 < g && b + 0 < g) }' ||
         verdict="over the goal"
-    printf '%-11s %9s %% %11s %%   %s\n' "$name" "$shown" "$hidden" "$verdict"
+    printf '%-13s %9s %% %11s %%   %s\n' "$name" "$shown" "$hidden" "$verdict"
 }
 
 prepare
 echo "CPU share of one core at the first prompt, over ${SECONDS_MEASURED} s (goal: under ${GOAL_PERCENT} %)"
-printf '%-11s %11s %13s\n' program visible minimised
+printf '%-13s %11s %13s\n' program visible minimised
 status=0
 for p in $PROGRAMS; do
     run_one "$p" || status=1

@@ -250,8 +250,12 @@ def rows_of(pngs, pcxs, pcx, work, have, only):
         source = pngs[kind] if task == "frompng" else pcxs[kind]
         out = os.path.join(work, f"out{i}{extension[task]}")
         commands = [("pcx", [pcx, task, source, out], out)]
-        for label, command in peer_commands(task, source, out + ".peer" + extension[task], have):
-            commands.append((label, command, out + ".peer" + extension[task]))
+        # Each peer writes a file of its own: its pixels are checked after the last round.
+        for label in ("Pillow", "GraphicsMagick", "ImageMagick", "netpbm"):
+            mine = f"{out}.{label}{extension[task]}"
+            for name, command in peer_commands(task, source, mine, have):
+                if name == label:
+                    commands.append((label, command, mine))
         rows.append({"name": name, "task": task, "source": source, "commands": commands,
                      "check": True})
     return rows
@@ -273,15 +277,17 @@ def batch_row(work, pcx, have):
     listing = os.path.join(work, "batch.list")
     with open(listing, "w") as f:
         f.write("\n".join(inputs) + "\n")
-    loop = f"mkdir -p '{out}.peer'; while read f; do b=$(basename \"$f\" .pcx); %s; done < '{listing}'"
+    loop = "mkdir -p '%s'; while read f; do b=$(basename \"$f\" .pcx); %s; done < '" + listing + "'"
     commands = [("pcx", ["sh", "-c", f"mkdir -p '{out}'; '{pcx}' topng -o '{out}' " +
                          " ".join(f"'{i}'" for i in inputs)], out)]
     if have["pcxtoppm"] and have["pnmtopng"]:
-        commands.append(("netpbm", ["sh", "-c", loop % f"pcxtoppm \"$f\" | pnmtopng > "
-                                    f"'{out}.peer'/$b.png"], out + ".peer"))
+        mine = out + ".netpbm"
+        commands.append(("netpbm", ["sh", "-c", loop % (mine, f"pcxtoppm \"$f\" | pnmtopng > "
+                                                         f"'{mine}'/$b.png")], mine))
     if have["convert"]:
-        commands.append(("ImageMagick", ["sh", "-c", loop % f"{have['convert']} \"$f\" "
-                                         f"'{out}.peer'/$b.png"], out + ".peer"))
+        mine = out + ".ImageMagick"
+        commands.append(("ImageMagick", ["sh", "-c", loop % (mine, f"{have['convert']} \"$f\" "
+                                                              f"'{mine}'/$b.png")], mine))
     return {"name": f"topng batch {BATCH} x {BATCH_SIZE}x{BATCH_SIZE}", "task": "batch",
             "source": folder, "commands": commands, "check": False}
 
@@ -294,6 +300,8 @@ def verdict(row, summary, floor, ours_size):
         return "wrong pixels", None, None
     right = {label: r for label, r in summary.items() if label != "pcx" and r and r["right"]}
     fastest = min(right.items(), key=lambda kv: kv[1]["time"], default=None)
+    if fastest is None and row["task"] != "batch":
+        return "no peer gets these pixels", None, None
     ratio = ours["time"] / fastest[1]["time"] if fastest else None
     missed = []
     by_floor = floor is not None and ours["time"] <= FLOOR_GOAL * floor

@@ -125,6 +125,13 @@ bool ClearlyDistinct(const TPcxHeader& h, int i, int j) {
     return false;
 }
 
+// A CGA header holds the background in byte 16 and the switches in byte 19 (some programs copy
+// byte 16 into 17 and 18) and nothing past them, a header of zeros included. A header whose
+// first four entries go on past byte 19 holds four RGB colours of its own.
+bool HeaderMayBeCga(const TPcxHeader& h) {
+    return AllZero(std::span<const uint8_t>(h.ColorMap + kCgaBytes, kFourEntryBytes - kCgaBytes));
+}
+
 }  // namespace
 
 bool Palette::AllGray() const {
@@ -141,15 +148,6 @@ bool Palette::BlackThenWhite() const {
     static constexpr uint8_t kBlackWhite[2 * kRgbBytes] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
     return entries == 2 && std::equal(kBlackWhite, kBlackWhite + sizeof kBlackWhite, rgb.begin());
 }
-
-// A CGA header holds the background in byte 16 and the switches in byte 19 (some programs copy
-// byte 16 into 17 and 18) and nothing past them, a header of zeros included. A header whose
-// first four entries go on past byte 19 holds four RGB colours of its own.
-namespace {
-bool HeaderMayBeCga(const TPcxHeader& h) {
-    return AllZero(std::span<const uint8_t>(h.ColorMap + kCgaBytes, kFourEntryBytes - kCgaBytes));
-}
-}  // namespace
 
 bool PaletteNeedsUsedColours(const TPcxHeader& header, const PcxKind& kind) {
     return kind.bits == 2 && kind.planes == 1 && HeaderMayBeCga(header);

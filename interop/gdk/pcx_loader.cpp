@@ -129,34 +129,43 @@ bool TellSizeOf(Context& c, const io::Picture& picture) {
     return c.width > 0 && c.height > 0;
 }
 
+// Makes the pixbuf and hands it to the caller; false with *error when it cannot be made.
+bool Deliver(Context& c, const io::Picture& picture, GError** error) {
+    if (!c.sized && !TellSizeOf(c, picture)) {
+        return true;  // the caller asked for no pixels
+    }
+    GdkPixbuf* pixbuf = MakePixbuf(picture, c.width, c.height, error);
+    if (!pixbuf) {
+        return false;
+    }
+    if (picture.dpiX > 0) {
+        const std::string x = std::to_string(picture.dpiX);
+        const std::string y = std::to_string(picture.dpiY);
+        gdk_pixbuf_set_option(pixbuf, "x-dpi", x.c_str());
+        gdk_pixbuf_set_option(pixbuf, "y-dpi", y.c_str());
+    }
+    if (c.preparedFunc) {
+        c.preparedFunc(pixbuf, nullptr, c.userData);
+    }
+    if (c.updatedFunc) {
+        c.updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf),
+                      c.userData);
+    }
+    g_object_unref(pixbuf);
+    return true;
+}
+
 gboolean StopLoad(gpointer context, GError** error) {
     Context* c = static_cast<Context*>(context);
-    gboolean ok = TRUE;
+    bool ok = true;
     if (!c->declined) {
         io::Picture picture;
         std::string why;
         if (!io::Decode(c->bytes, 1, io::DefaultMaxPixels(), picture, &why)) {
             SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, why);
-            ok = FALSE;
-        } else if (!c->sized && !(c->sized = true, TellSizeOf(*c, picture))) {
-            // The caller asked for no pixels.
-        } else if (GdkPixbuf* pixbuf = MakePixbuf(picture, c->width, c->height, error)) {
-            if (picture.dpiX > 0) {
-                const std::string x = std::to_string(picture.dpiX);
-                const std::string y = std::to_string(picture.dpiY);
-                gdk_pixbuf_set_option(pixbuf, "x-dpi", x.c_str());
-                gdk_pixbuf_set_option(pixbuf, "y-dpi", y.c_str());
-            }
-            if (c->preparedFunc) {
-                c->preparedFunc(pixbuf, nullptr, c->userData);
-            }
-            if (c->updatedFunc) {
-                c->updatedFunc(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf),
-                               gdk_pixbuf_get_height(pixbuf), c->userData);
-            }
-            g_object_unref(pixbuf);
+            ok = false;
         } else {
-            ok = FALSE;
+            ok = Deliver(*c, picture, error);
         }
     }
     delete c;

@@ -463,3 +463,25 @@ TEST_F(WindowPresenter, AWindowOpensWhereItWasLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPresenter, AWindowStartsFullScreenWhenAskedTo) {
+    presenter_.reset();
+    host::Settings settings;
+    settings.fullscreen = true;
+    std::string error;
+    presenter_ = host::CreateWindowPresenter("pcxkit window test", settings, &error);
+    ASSERT_TRUE(presenter_) << error;
+    presenter_->WaitForInput(Render());
+    window_ = FindWindow();
+    ASSERT_NE(window_, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    // Its place as a window is what is kept, not the full screen's.
+    presenter_.reset();
+    const auto kept = host::LoadWindowState(stateHome_ + "/pcxkit/pcxkit_window_test.window");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->w % 320, 0) << kept->w;
+}
+
+}  // namespace

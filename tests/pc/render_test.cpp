@@ -115,6 +115,48 @@ TEST(Render, TextCellsUseTheFontAndTheAttributeColours) {
     EXPECT_EQ(Pixel(f, 8, 0), (std::array<uint8_t, 3>{0, 0, 0})) << "blank cells are black";
 }
 
+// The hardware cursor goes with the frame for a window to blink (the pixels never show it):
+// an underline in its cell's last two lines, in the cell's colour, where the BIOS put it, and
+// nowhere when switched off or outside the screen or in a graphics mode.
+TEST(Render, TheTextCursorIsWhereTheBiosPutIt) {
+    auto m = MakeMachine();
+    m->Poke(kTextSegment, (3 * 80 + 5) * 2 + 1, 0x0E);  // yellow at column 5, row 3
+    struct Step {
+        const char* what;
+        uint16_t ax, bx, cx, dx;  // an int 10h call
+        bool shown;
+        int x, y;
+    };
+    const Step steps[] = {
+        {"at the start", 0x0300, 0, 0, 0, true, 0, 14},
+        {"moved", 0x0200, 0, 0, 0x0305, true, 40, 3 * 16 + 14},
+        {"switched off", 0x0100, 0, 0x2000, 0, false, 0, 0},
+        {"on again", 0x0100, 0, 0x0607, 0, true, 40, 3 * 16 + 14},
+        {"off the screen", 0x0200, 0, 0, 0x3000, false, 0, 0},
+    };
+    for (const Step& s : steps) {
+        Call(*m, s.ax, s.bx, s.cx, s.dx);
+        host::Frame f;
+        m->Render(f);
+        EXPECT_EQ(f.cursor.shown, s.shown) << s.what;
+        if (s.shown) {
+            EXPECT_EQ(f.cursor.x, s.x) << s.what;
+            EXPECT_EQ(f.cursor.y, s.y) << s.what;
+            EXPECT_EQ(f.cursor.w, 8) << s.what;
+            EXPECT_EQ(f.cursor.h, 2) << s.what;
+        }
+    }
+    Call(*m, 0x0200, 0, 0, 0x0305);
+    host::Frame f;
+    m->Render(f);
+    EXPECT_EQ(f.cursor.rgb[0], 255);
+    EXPECT_EQ(f.cursor.rgb[1], 255);
+    EXPECT_EQ(f.cursor.rgb[2], 85);
+    SetMode(*m, 0x13);
+    m->Render(f);
+    EXPECT_FALSE(f.cursor.shown) << "no cursor in a graphics mode";
+}
+
 TEST(Render, AVbePackedModeShowsRowsBytesPerScanLineApart) {
     auto m = MakeMachine();
     SetVbeMode(*m, 0x105);

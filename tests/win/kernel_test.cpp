@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/win/dos_names.h"
 #include "platform/win/windows.h"
 
 namespace {
@@ -96,6 +97,42 @@ TEST_F(Files, MissingFilesAndDirectoriesDoNotOpen) {
     EXPECT_EQ(_lopen((dir.string() + "/pictures").c_str(), OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lopen("", OF_READ), HFILE_ERROR);
     EXPECT_EQ(_lread(999, nullptr, 1), HFILE_ERROR);
+}
+
+TEST_F(Files, DriveRootedAtAFolderNamesItsFilesByDosPaths) {
+    std::filesystem::create_directories(dir / "Root" / "Sub");
+    std::filesystem::create_directories(dir / "RootTwin");
+    std::ofstream(dir / "Root" / "Sub" / "A Long Name.pcx") << "x";
+    std::ofstream(dir / "Root" / "top.pcx") << "top";
+    SetDriveRoot((dir / "Root").string());
+    struct Case {
+        std::filesystem::path host;
+        std::string dos;  // empty: not on drive C:
+    };
+    const Case cases[] = {
+        {dir / "Root" / "top.pcx", "C:\\top.pcx"},
+        {dir / "Root" / "Sub" / "A Long Name.pcx", "C:\\Sub\\A Long Name.pcx"},
+        {dir / "Root" / "Sub" / ".." / "top.pcx", "C:\\top.pcx"},
+        {dir / "Root" / "missing.pcx", "C:\\missing.pcx"},  // not there yet, but on the drive
+        {dir / "Root", ""},                                 // the root itself names no file
+        {dir / "RootTwin" / "top.pcx", ""},  // a folder whose name only starts like the root's
+        {dir / "Pictures" / "COVER.PCX", ""},
+        {dir / "Root" / ".." / "Pictures" / "COVER.PCX", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host.string());
+        EXPECT_EQ(DosPathOfHost(c.host.string()), c.dos);
+    }
+    // DOS names now look from the new root, whatever the working directory.
+    HFILE f = _lopen("C:\\TOP.PCX", OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    char buf[4] = {};
+    EXPECT_EQ(_lread(f, buf, 3), 3);
+    EXPECT_STREQ(buf, "top");
+    _lclose(f);
+    // Put back, drive C: is the working directory again, where no such file lies.
+    SetDriveRoot("");
+    EXPECT_EQ(_lopen("C:\\TOP.PCX", OF_READ), HFILE_ERROR);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ constexpr double kMetresPerInch = 0.0254;
 // smaller than Pillow's zlib at its default level, at a fraction of the time; higher levels up
 // to 9 gain almost nothing and the slow ones above it cost several times as much.
 constexpr int kLevel = 6;
+// Dithered 1-bit pictures come out 2.7 % larger than Pillow's zlib makes them at level 6, and
+// 0.5 % larger at level 10, which costs little there: their rows are an eighth of 8-bit ones.
+constexpr int kOneBitLevel = 10;
 // Filtered data a part holds. Smaller parts keep every core busy sooner and the memory in
 // flight small; the files come out the same size with parts of 128 KB as with parts of 1 MB.
 constexpr size_t kPartBytes = 128 * 1024;
@@ -343,12 +346,12 @@ void FilterRow(const RowFilter& form, const uint8_t* cur, const uint8_t* up, boo
 // worker holds the row above its first one.
 class Worker {
 public:
-    Worker(size_t capacity, const RowFilter& form)
+    Worker(size_t capacity, const RowFilter& form, int level)
         : form_(form),
           raw_(capacity / (form.rowBytes + 1) * form.rowBytes),
           above_(form.rowBytes),
           data_(capacity),
-          compressor_(libdeflate_alloc_compressor(kLevel)),
+          compressor_(libdeflate_alloc_compressor(level)),
           chunk_(compressor_ == nullptr ? 0
                                         : libdeflate_deflate_compress_bound(compressor_, capacity) +
                                               kSeamBytes + kChunkFraming) {}
@@ -638,7 +641,8 @@ bool PngWriter::Begin(std::FILE* file, int width, int height, const PngFormat& f
         WorkPool::Shared().Reserve(static_cast<unsigned>(workers - 1));
     }
     for (size_t i = 0; i < workers; ++i) {
-        s.workers.push_back(std::make_unique<Worker>(capacity, s.filter));
+        s.workers.push_back(std::make_unique<Worker>(capacity, s.filter,
+                                                     format.bitDepth == 1 ? kOneBitLevel : kLevel));
         if (s.workers.back()->Compressor() == nullptr) {
             error_ = kNoMemory;
             return false;

@@ -7,7 +7,6 @@
 
 #include "platform/win/gdi/canvas.h"
 #include "platform/win/gdi/geometry.h"
-#include "platform/win/user/menus.h"
 #include "platform/win/windows.h"
 
 namespace win::detail {
