@@ -8,16 +8,20 @@
 # back to headless, or stop with status 2 when a window was asked for.
 #
 # Usage: scripts/window_check.sh CASE     (CASE: nodisplay picture scaled textmode keys close
-#                                           destroyed fade, or all)
+#                                           destroyed fade gone signal stay fullscreen
+#                                           maximised, or all)
 # The build is found through PCXKIT_WINDOW_BIN (its bin/), PCXKIT_WINDOW_DEMO (its demo/ with the
 # sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe), PCXKIT_WINDOW_SCALE
 # (tests/scale_shot) and PCXKIT_WINDOW_CLOSE (tests/send_close); without them, through build/
 # beside this script.
-# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing).
+# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing, or
+# Openbox for the cases that need a window manager).
 set -uo pipefail
 
 readonly SKIP=77
 readonly X_SCREEN="1280x1024x24"
+# A larger screen for maximising, so the maximised window is no whole multiple of the picture.
+readonly MAX_SCREEN="1600x1200x24"
 # The largest whole multiple of the picture that fits four fifths of that screen.
 readonly FIT_W=1024 FIT_H=819
 # How long a window may take to appear, a picture to settle and a program to end, in tenths.
@@ -38,6 +42,7 @@ SCALER=${PCXKIT_WINDOW_SCALE:-$here/../build/tests/scale_shot}
 CLOSER=${PCXKIT_WINDOW_CLOSE:-$here/../build/tests/send_close}
 
 PID=""       # the program under test, while it runs
+WM_PID=""    # the window manager, for the cases that start one
 WID=""       # its window
 STATUS=""    # its exit status once it ended
 WORK=""
@@ -50,6 +55,10 @@ cleanup() {
     if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
         kill "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
+    fi
+    if [[ -n "$WM_PID" ]] && kill -0 "$WM_PID" 2>/dev/null; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
     fi
     # PCXKIT_WINDOW_KEEP=1 keeps the captures and the programs' output for a look.
     if [[ -n "$WORK" && -d "$WORK" ]]; then
@@ -172,6 +181,12 @@ expect_size() {
 # What the screen shows inside the window, captured from the X screen itself.
 capture() {
     window_geometry
+    # Under a window manager the window sits in its frame, and the place xdotool gives is the
+    # frame's: the window is captured by itself instead.
+    if [[ -n "$WM_PID" ]]; then
+        import -window "$WID" +repage "$1" 2>/dev/null
+        return
+    fi
     import -window root -crop "${GW}x${GH}+${GX}+${GY}" +repage "$1" 2>/dev/null
 }
 
@@ -630,7 +645,142 @@ case_stay() {
     say "stay: an ended program's last screen stays until a key or the close button"
 }
 
-readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay"
+# --- With a window manager ------------------------------------------------------------------
+
+# Full screen and maximising are the window manager's to carry out: these cases start a light
+# one (Openbox) on their own X server, with a key of its own for maximise as a desktop has.
+start_wm() {
+    command -v openbox >/dev/null 2>&1 || skip "openbox is not installed (scripts/deps.sh test): the full-screen and maximised geometry need a window manager"
+    cat >"$WORK/rc.xml" <<'XML' || fail "cannot write the window manager's settings"
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="ToggleMaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+    # Openbox runs its startup command once it manages the screen: the cases begin then.
+    openbox --sm-disable --config-file "$WORK/rc.xml" --startup "touch $WORK/wm-ready" \
+        >"$WORK/wm.txt" 2>&1 &
+    WM_PID=$!
+    local i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        [[ -e "$WORK/wm-ready" ]] && return 0
+        kill -0 "$WM_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the window manager did not start: $(head -c 400 "$WORK/wm.txt")"
+}
+
+# The window's place and size, given a moment to become that (a manager moves windows in its
+# own time).
+expect_geometry() {
+    local x=$1 y=$2 w=$3 h=$4 what=$5 i
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        window_geometry
+        [[ "$GX $GY $GW $GH" == "$x $y $w $h" ]] && return 0
+        sleep 0.1
+    done
+    fail "$what: the window is ${GW}x${GH} at $GX,$GY, expected ${w}x${h} at $x,$y"
+}
+
+# Alt+Enter and F11 make the window cover the screen, mode 13h's 4:3 picture filling it across
+# with black bars above and below only; pressed again, the window is back at its size and place.
+# PCXKIT_FULLSCREEN=1 starts so.
+case_fullscreen() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$SCALER"
+    start_wm
+    local ref win sw sh
+    ref=$(fresh_dir full-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir full-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    local shot="$ref/shots/001.png"
+    sw=${X_SCREEN%%x*}
+    sh=${X_SCREEN#*x}
+    sh=${sh%%x*}
+    # 4:3 on the screen: as wide as the screen, as tall as that width makes it, centred.
+    local fh=$((sw * 3 / 4))
+    ((fh <= sh)) || fail "the check's screen must be at most 4:3"
+    shown "$shot" "$sw" "$fh" "$WORK/full-picture.png"
+    framed "$WORK/full-picture.png" "$sw" "$sh" 0 $(((sh - fh) / 2)) "$WORK/full.png"
+    shown "$shot" 960 720 "$WORK/windowed.png"
+
+    start_window "$win" "$BIN/vgashow"
+    expect_size 960 720 "vgashow under a window manager"
+    expect_picture "$WORK/windowed.png" "vgashow under a window manager"
+    local x0 y0 key
+    window_geometry
+    x0=$GX y0=$GY
+    for key in F11 alt+Return; do
+        press "$key"
+        expect_geometry 0 0 "$sw" "$sh" "vgashow after $key"
+        expect_picture "$WORK/full.png" "vgashow full screen by $key"
+        press "$key"
+        expect_geometry "$x0" "$y0" 960 720 "vgashow after $key again"
+        expect_picture "$WORK/windowed.png" "vgashow back from full screen by $key"
+    done
+    kill -0 "$PID" 2>/dev/null || fail "vgashow ended on a key the window takes for itself"
+    press Return
+    wait_end "vgashow after a key"
+    expect_status 0 "vgashow after a key" "$win"
+
+    win=$(fresh_dir full-start) || exit 1
+    cp "$ref/TEST256.PCX" "$win/"
+    start_window "$win" "$BIN/vgashow" PCXKIT_FULLSCREEN=1
+    expect_geometry 0 0 "$sw" "$sh" "vgashow started with PCXKIT_FULLSCREEN=1"
+    expect_picture "$WORK/full.png" "vgashow started full screen"
+    press F11
+    expect_size 960 720 "vgashow started full screen, after F11"
+    expect_picture "$WORK/windowed.png" "vgashow started full screen, back in a window"
+    press Return
+    wait_end "vgashow started full screen, after a key"
+    expect_status 0 "vgashow started full screen, after a key" "$win"
+    say "fullscreen: F11 and Alt+Enter cover the screen with the picture 4:3 and return the window to its place; PCXKIT_FULLSCREEN=1 starts so"
+}
+
+# Maximised by the window manager, the window shows the picture filling it (not at its first
+# size in a sea of black); PCXKIT_SCALE=integer keeps whole multiples in the larger window.
+case_maximised() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$SCALER"
+    start_wm
+    local ref win shot scale mode
+    ref=$(fresh_dir max-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir max-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    shot="$ref/shots/001.png"
+    for scale in sharp integer; do
+        start_window "$win" "$BIN/vgashow" PCXKIT_SCALE="$scale"
+        # Four times 320 x 240 fits four fifths of this screen.
+        expect_size 1280 960 "vgashow ($scale)"
+        xdotool key super+Up || fail "xdotool could not send super+Up"
+        local i
+        for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+            window_geometry
+            ((GW > 1280 && GH > 960)) && break
+            sleep 0.1
+        done
+        ((GW > 1280 && GH > 960)) || fail "vgashow ($scale): the window manager did not maximise it (${GW}x${GH})"
+        # The picture's 4:3 within the maximised window: as large as fits, or the largest whole
+        # multiple of 320 x 240 that fits.
+        local pw ph
+        if [[ "$scale" == sharp ]]; then
+            pw=$GW ph=$((GW * 3 / 4))
+            if ((ph > GH)); then ph=$GH pw=$((GH * 4 / 3)); fi
+        else
+            local s=$((GW / 320 < GH / 240 ? GW / 320 : GH / 240))
+            pw=$((320 * s)) ph=$((240 * s))
+        fi
+        shown "$shot" "$pw" "$ph" "$WORK/max-picture.png"
+        framed "$WORK/max-picture.png" "$GW" "$GH" $(((GW - pw) / 2)) $(((GH - ph) / 2)) "$WORK/max.png"
+        expect_picture "$WORK/max.png" "vgashow maximised ($scale, ${pw}x${ph} in ${GW}x${GH})"
+        say "maximised: $scale shows the picture as ${pw}x${ph} in the ${GW}x${GH} window"
+        press Return
+        wait_end "vgashow maximised ($scale), after a key"
+        expect_status 0 "vgashow maximised ($scale), after a key" "$win"
+    done
+}
+
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay fullscreen maximised"
 
 main() {
     local which=${1:-}
@@ -648,11 +798,13 @@ main() {
 
     if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
         need_tools xvfb-run Xvfb xauth xdotool import convert compare identify cmp
-        # Each case gets its own X server with no window manager, the screen 24 bits deep so
+        # Each case gets its own X server (with no window manager unless the case starts one), the screen 24 bits deep so
         # colours arrive exactly. Displays from :400 up are these checks' own (CTest runs them
         # one at a time), so no other test's server starts on the same one while xvfb-run looks
         # for a free number.
-        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -n 400 -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
+        local screen=$X_SCREEN
+        [[ "$which" == maximised ]] && screen=$MAX_SCREEN
+        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -n 400 -s "-screen 0 $screen -nolisten tcp" "$0" "$which"
     fi
     [[ "$which" == nodisplay ]] && need_tools timeout
 
