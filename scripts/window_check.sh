@@ -8,7 +8,7 @@
 # back to headless, or stop with status 2 when a window was asked for.
 #
 # Usage: scripts/window_check.sh CASE     (CASE: nodisplay picture scaled textmode keys close
-#                                           destroyed fade gone signal stay fullscreen
+#                                           destroyed fade gone signal stay lookit fullscreen
 #                                           maximised, or all)
 # The build is found through PCXKIT_WINDOW_BIN (its bin/), PCXKIT_WINDOW_DEMO (its demo/ with the
 # sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe), PCXKIT_WINDOW_SCALE
@@ -118,7 +118,7 @@ start_window() {
     WID=""
     # The window is titled with the program's name in capitals, as DOS would show it.
     local title i
-    title=$(basename "$program" | tr '[:lower:]' '[:upper:]')
+    title=${WINDOW_TITLE:-$(basename "$program" | tr '[:lower:]' '[:upper:]')}
     for ((i = 0; i < APPEAR_TENTHS; ++i)); do
         WID=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
         [[ -n "$WID" ]] && break
@@ -645,6 +645,89 @@ case_stay() {
     say "stay: an ended program's last screen stays until a key or the close button"
 }
 
+# The part of the window where two captures differ, as W H X Y ("0 0 0 0" when they do not).
+difference_box() {
+    local box
+    box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -trim \
+        -format '%w %h %X %Y' info: 2>/dev/null) || { echo "0 0 0 0"; return; }
+    box=${box//+/}
+    # Trimmed down to nothing, ImageMagick leaves one pixel of a cleared page.
+    if [[ $(differing_pixels "$1" "$2") == 0 ]]; then echo "0 0 0 0"; else echo "$box"; fi
+}
+
+# Captures the window into OUT until two captures in a row agree (the window has settled), and
+# until it differs from DIFFERENT_FROM when that is given.
+settled() {
+    local out=$1 other=${2:-} what=$3 prev="$WORK/settle.png" i
+    capture "$prev"
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        sleep 0.1
+        capture "$out"
+        if [[ $(differing_pixels "$out" "$prev") == 0 ]] &&
+            [[ -z "$other" || $(differing_pixels "$out" "$other") != 0 ]]; then
+            return 0
+        fi
+        cp "$out" "$prev"
+    done
+    fail "$what: the window did not settle to a new picture"
+}
+
+# Fails unless the box W H X Y lies within a square of SIZE around the point PX, PY.
+expect_box_near() {
+    local box=$1 px=$2 py=$3 size=$4 what=$5 w h x y
+    read -r w h x y <<<"$box"
+    ((w > 0 && w <= size && h <= size && x >= px - size && x <= px + size && y >= py - size &&
+        y <= py + size)) || fail "$what: the change is ${w}x${h} at $x,$y, expected an arrow's near $px,$py"
+}
+
+# Lookit draws its own arrow where the host's pointer is: held at the edge as the pointer
+# leaves and hidden once it is out, so no second arrow stays behind. Another window taking the
+# focus draws Lookit's active window (the About box) in inactive colours; the focus back, it is
+# as it was.
+case_lookit() {
+    need_build "$BIN/lookit"
+    need_tools xlogo
+    local dir
+    dir=$(fresh_dir lookit COLOR256.PCX) || exit 1
+    WINDOW_TITLE=Lookit start_window "$dir" "$BIN/lookit"
+    local inside="$WORK/inside.png" edge="$WORK/edge.png" out="$WORK/out.png" box
+    xdotool mousemove --window "$WID" 500 400
+    settled "$inside" "" "lookit with the pointer inside"
+    xdotool mousemove --window "$WID" 1 400
+    settled "$edge" "$inside" "lookit with the pointer at the edge"
+    # Leaving: the pointer at the screen's corner, outside the centred window.
+    xdotool mousemove 0 0
+    settled "$out" "$edge" "lookit with the pointer gone"
+    box=$(difference_box "$edge" "$out")
+    expect_box_near "$box" 1 400 32 "lookit, the pointer leaving at the edge"
+    # Nothing else of its arrow is left: from the first capture, only the arrow inside went.
+    box=$(difference_box "$inside" "$out")
+    expect_box_near "$box" 500 400 32 "lookit, the pointer gone"
+    say "lookit: its arrow follows the pointer to the edge and is hidden once the pointer leaves"
+
+    xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
+    local logo=$! other="" i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        other=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -n 1)
+        [[ -n "$other" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$other" ]] || { kill "$logo"; fail "lookit: the other window (xlogo) did not appear"; }
+    timeout 5 xdotool windowfocus --sync "$other" >/dev/null 2>&1
+    local unfocused="$WORK/unfocused.png" back="$WORK/back.png" w h
+    settled "$unfocused" "$out" "lookit without the focus"
+    read -r w h _ _ <<<"$(difference_box "$out" "$unfocused")"
+    ((h < GH / 2)) || { kill "$logo"; fail "lookit without the focus: ${w}x${h} changed, expected its captions"; }
+    timeout 5 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
+    kill "$logo" 2>/dev/null
+    wait "$logo" 2>/dev/null
+    expect_picture "$out" "lookit with the focus back"
+    say "lookit: without the focus its active window (the About box) is drawn in inactive colours (${w}x${h} changed), and active again with it"
+    "$CLOSER" "$WID" 2>/dev/null || xdotool windowclose "$WID" 2>/dev/null
+    wait_end "lookit after a close request"
+    expect_status 0 "lookit after a close request" "$dir"
+}
+
 # --- With a window manager ------------------------------------------------------------------
 
 # Full screen and maximising are the window manager's to carry out: these cases start a light
@@ -780,7 +863,7 @@ case_maximised() {
     done
 }
 
-readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay fullscreen maximised"
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay lookit fullscreen maximised"
 
 main() {
     local which=${1:-}
