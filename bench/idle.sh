@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How much of one core each program takes while it waits at its first prompt in a window, shown
-# and minimised, and a few of them full screen: the goal is under 1 %. Lookit is measured twice: at its first prompt (the About
-# box) and at the File Open dialog, where the name box's caret blinks. Runs on a virtual X server (Xvfb) of its own, each
+# and minimised, and a few of them full screen under a window manager: the goal is under 1 %.
+# Lookit is measured twice: at its first prompt (the About box) and at the File Open dialog,
+# where the name box's caret blinks. Runs on a virtual X server (Xvfb) of its own, each
 # program in a scratch copy of the build's demo/ with the sample pictures and the files the copy
 # programs write, so the show programs have something to show.
 #

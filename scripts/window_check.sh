@@ -861,6 +861,32 @@ case_maximised() {
         wait_end "vgashow maximised ($scale), after a key"
         expect_status 0 "vgashow maximised ($scale), after a key" "$win"
     done
+
+    # Lookit's 1024 x 768 desktop opens at its own size here, then fills the maximised window
+    # as sharply as the scaler makes it, the pointer kept out of the window (its arrow hidden).
+    need_build "$BIN/lookit"
+    win=$(fresh_dir max-lookit COLOR256.PCX) || exit 1
+    WINDOW_TITLE=Lookit start_window "$win" "$BIN/lookit"
+    expect_size 1024 768 "lookit"
+    xdotool mousemove 0 0
+    settled "$WORK/lookit-1.png" "" "lookit at its own size"
+    xdotool key super+Up || fail "xdotool could not send super+Up"
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        window_geometry
+        ((GW > 1024 && GH > 768)) && break
+        sleep 0.1
+    done
+    ((GW > 1024 && GH > 768)) || fail "lookit: the window manager did not maximise it (${GW}x${GH})"
+    xdotool mousemove 0 0
+    local pw=$GW ph=$((GW * 3 / 4))
+    if ((ph > GH)); then ph=$GH pw=$((GH * 4 / 3)); fi
+    shown "$WORK/lookit-1.png" "$pw" "$ph" "$WORK/lookit-picture.png"
+    framed "$WORK/lookit-picture.png" "$GW" "$GH" $(((GW - pw) / 2)) $(((GH - ph) / 2)) "$WORK/lookit-max.png"
+    expect_picture "$WORK/lookit-max.png" "lookit maximised (${pw}x${ph} in ${GW}x${GH})"
+    say "maximised: Lookit's 1024x768 desktop fills the ${GW}x${GH} window as ${pw}x${ph}"
+    "$CLOSER" "$WID" 2>/dev/null || xdotool windowclose "$WID" 2>/dev/null
+    wait_end "lookit maximised, after a close request"
+    expect_status 0 "lookit maximised, after a close request" "$win"
 }
 
 readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay lookit fullscreen maximised"
