@@ -15,9 +15,9 @@ fi
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build-fuzz
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -DPCXKIT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# cmake runs every time (it is idempotent), so a changed option or a package installed since
+# reaches an existing build directory too.
+CC=clang CXX=clang++ cmake -S . -B "$build" -DPCXKIT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target fuzz_targets -j "$(nproc)"
 mkdir -p fuzz/corpus/seed
 "$build/fuzz/make_corpus" fuzz/corpus/seed

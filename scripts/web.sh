@@ -31,9 +31,10 @@ fi
 # Debian's emscripten runs its JavaScript tools with the system's node modules.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 
-test -f "$native/CMakeCache.txt" || cmake -S . -B "$native"
+# cmake runs every time (it is idempotent): options and packages changed since reach both builds.
+cmake -S . -B "$native" >/dev/null
 cmake --build "$native" -j "$jobs" --target mksamples samples pcx "${programs[@]}"
-test -f "$wasm/CMakeCache.txt" || emcmake cmake -S . -B "$wasm" -DPCXKIT_WEB=ON >/dev/null
+emcmake cmake -S . -B "$wasm" -DPCXKIT_WEB=ON >/dev/null
 cmake --build "$wasm" -j "$jobs"
 
 rm -rf "$site"
