@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How much of one core each program takes while it waits at its first prompt in a window, shown
-# and minimised: the goal is under 1 %. Lookit is measured twice: at its first prompt (the About
-# box) and at the File Open dialog, where the name box's caret blinks. Runs on a virtual X server (Xvfb) of its own, each
+# and minimised, and a few of them full screen under a window manager: the goal is under 1 %.
+# Lookit is measured twice: at its first prompt (the About box) and at the File Open dialog,
+# where the name box's caret blinks. Runs on a virtual X server (Xvfb) of its own, each
 # program in a scratch copy of the build's demo/ with the sample pictures and the files the copy
 # programs write, so the show programs have something to show.
 #
@@ -20,6 +21,9 @@ readonly GOAL_PERCENT=1
 # vesainfo-text is VESAINFO on a VGA without VESA, at its prompt in text mode with the cursor
 # blinking.
 readonly PROGRAMS="vesacopy vesashow vgacopy vgashow egacopy egashow vesainfo vesainfo-text paldemo lookit lookit-open"
+# The same programs full screen (PCXKIT_FULLSCREEN=1), once a window manager (Openbox) runs to
+# make them so; without one these rows are left out.
+readonly FULL_PROGRAMS="vgashow-full vesainfo-text-full lookit-full"
 readonly KEY_GAP=0.5
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -40,6 +44,10 @@ cleanup() {
     if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
         kill "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
+    fi
+    if [[ -n "$WM_PID" ]] && kill -0 "$WM_PID" 2>/dev/null; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
     fi
     rm -rf "$WORK"
 }
@@ -105,7 +113,8 @@ press_keys() {
 }
 
 run_one() {
-    local name=$1 program=$1 dir="$WORK/run-$1" title wid="" i keys=() adapter=vesa
+    local name=$1 program=${1%-full} dir="$WORK/run-$1" title wid="" i keys=() adapter=vesa full=0
+    [[ "$name" == *-full ]] && full=1
     mkdir -p "$dir" && cp "$WORK"/*.PCX "$dir/"
     if [[ "$name" == lookit-open ]]; then
         # The About box closed, then File, Open; End clears the name's selection, which would
@@ -113,7 +122,7 @@ run_one() {
         program=lookit
         keys=(Return alt+f o End)
     fi
-    if [[ "$name" == vesainfo-text ]]; then
+    if [[ "$program" == vesainfo-text ]]; then
         program=vesainfo
         adapter=vga
     fi
@@ -122,7 +131,7 @@ run_one() {
         *) title=$(echo "$program" | tr '[:lower:]' '[:upper:]') ;;
     esac
     # The window's place is kept in the scratch folder: every program opens as it does at first.
-    (cd "$dir" && exec env PCXKIT_DISPLAY=window PCXKIT_ADAPTER="$adapter" XDG_STATE_HOME="$dir/state" \
+    (cd "$dir" && exec env PCXKIT_DISPLAY=window PCXKIT_FULLSCREEN="$full" PCXKIT_ADAPTER="$adapter" XDG_STATE_HOME="$dir/state" \
         "$BUILD/bin/$program" \
         >stdout.txt 2>stderr.txt) &
     PID=$!
@@ -149,14 +158,36 @@ run_one() {
     local verdict=ok
     awk -v a="$shown" -v b="$hidden" -v g="$GOAL_PERCENT" 'BEGIN { exit !(a + 0 < g && b + 0 < g) }' ||
         verdict="over the goal"
-    printf '%-13s %9s %% %11s %%   %s\n' "$name" "$shown" "$hidden" "$verdict"
+    printf '%-18s %9s %% %11s %%   %s\n' "$name" "$shown" "$hidden" "$verdict"
+}
+
+WM_PID=""
+# Openbox on this script's X server, ready once it has run its startup command.
+start_wm() {
+    command -v openbox >/dev/null 2>&1 || return 1
+    openbox --sm-disable --startup "touch $WORK/wm-ready" >"$WORK/wm.txt" 2>&1 &
+    WM_PID=$!
+    local i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        [[ -e "$WORK/wm-ready" ]] && return 0
+        kill -0 "$WM_PID" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
 }
 
 prepare
 echo "CPU share of one core at the first prompt, over ${SECONDS_MEASURED} s (goal: under ${GOAL_PERCENT} %)"
-printf '%-13s %11s %13s\n' program visible minimised
+printf '%-18s %11s %13s\n' program visible minimised
 status=0
 for p in $PROGRAMS; do
     run_one "$p" || status=1
 done
+if start_wm; then
+    for p in $FULL_PROGRAMS; do
+        run_one "$p" || status=1
+    done
+else
+    echo "(full screen left out: no window manager; scripts/deps.sh test installs Openbox)"
+fi
 exit "$status"

@@ -18,7 +18,7 @@ build=(
 # drive, and clang for the sanitizer builds.
 test=(
   netpbm imagemagick graphicsmagick python3-pil
-  xvfb xauth xdotool x11-apps
+  xvfb xauth xdotool x11-apps openbox
   clang libclang-rt-14-dev
   python3-gi gir1.2-gdkpixbuf-2.0 libgdk-pixbuf2.0-bin shared-mime-info
   python3-dask python3-distributed

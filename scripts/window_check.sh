@@ -8,16 +8,20 @@
 # back to headless, or stop with status 2 when a window was asked for.
 #
 # Usage: scripts/window_check.sh CASE     (CASE: nodisplay picture scaled textmode keys close
-#                                           destroyed fade, or all)
+#                                           destroyed fade gone signal stay lookit fullscreen
+#                                           maximised, or all)
 # The build is found through PCXKIT_WINDOW_BIN (its bin/), PCXKIT_WINDOW_DEMO (its demo/ with the
 # sample pictures), PCXKIT_WINDOW_PROBE (tests/key_probe), PCXKIT_WINDOW_SCALE
 # (tests/scale_shot) and PCXKIT_WINDOW_CLOSE (tests/send_close); without them, through build/
 # beside this script.
-# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing).
+# Exit status: 0 passed, 1 failed, 77 skipped (xvfb-run, xdotool or ImageMagick is missing, or
+# Openbox for the cases that need a window manager).
 set -uo pipefail
 
 readonly SKIP=77
 readonly X_SCREEN="1280x1024x24"
+# A larger screen for maximising, so the maximised window is no whole multiple of the picture.
+readonly MAX_SCREEN="1600x1200x24"
 # The largest whole multiple of the picture that fits four fifths of that screen.
 readonly FIT_W=1024 FIT_H=819
 # How long a window may take to appear, a picture to settle and a program to end, in tenths.
@@ -38,6 +42,7 @@ SCALER=${PCXKIT_WINDOW_SCALE:-$here/../build/tests/scale_shot}
 CLOSER=${PCXKIT_WINDOW_CLOSE:-$here/../build/tests/send_close}
 
 PID=""       # the program under test, while it runs
+WM_PID=""    # the window manager, for the cases that start one
 WID=""       # its window
 STATUS=""    # its exit status once it ended
 WORK=""
@@ -50,6 +55,10 @@ cleanup() {
     if [[ -n "$PID" ]] && kill -0 "$PID" 2>/dev/null; then
         kill "$PID" 2>/dev/null
         wait "$PID" 2>/dev/null
+    fi
+    if [[ -n "$WM_PID" ]] && kill -0 "$WM_PID" 2>/dev/null; then
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
     fi
     # PCXKIT_WINDOW_KEEP=1 keeps the captures and the programs' output for a look.
     if [[ -n "$WORK" && -d "$WORK" ]]; then
@@ -109,7 +118,7 @@ start_window() {
     WID=""
     # The window is titled with the program's name in capitals, as DOS would show it.
     local title i
-    title=$(basename "$program" | tr '[:lower:]' '[:upper:]')
+    title=${WINDOW_TITLE:-$(basename "$program" | tr '[:lower:]' '[:upper:]')}
     for ((i = 0; i < APPEAR_TENTHS; ++i)); do
         WID=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
         [[ -n "$WID" ]] && break
@@ -172,6 +181,12 @@ expect_size() {
 # What the screen shows inside the window, captured from the X screen itself.
 capture() {
     window_geometry
+    # Under a window manager the window sits in its frame, and the place xdotool gives is the
+    # frame's: the window is captured by itself instead.
+    if [[ -n "$WM_PID" ]]; then
+        import -window "$WID" +repage "$1" 2>/dev/null
+        return
+    fi
     import -window root -crop "${GW}x${GH}+${GX}+${GY}" +repage "$1" 2>/dev/null
 }
 
@@ -630,7 +645,251 @@ case_stay() {
     say "stay: an ended program's last screen stays until a key or the close button"
 }
 
-readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay"
+# The part of the window where two captures differ, as W H X Y ("0 0 0 0" when they do not).
+difference_box() {
+    local box
+    box=$(convert "$1" "$2" -compose difference -composite -threshold 0 -trim \
+        -format '%w %h %X %Y' info: 2>/dev/null) || { echo "0 0 0 0"; return; }
+    box=${box//+/}
+    # Trimmed down to nothing, ImageMagick leaves one pixel of a cleared page.
+    if [[ $(differing_pixels "$1" "$2") == 0 ]]; then echo "0 0 0 0"; else echo "$box"; fi
+}
+
+# Captures the window into OUT until two captures in a row agree (the window has settled), and
+# until it differs from DIFFERENT_FROM when that is given.
+settled() {
+    local out=$1 other=${2:-} what=$3 prev="$WORK/settle.png" i
+    capture "$prev"
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        sleep 0.1
+        capture "$out"
+        if [[ $(differing_pixels "$out" "$prev") == 0 ]] &&
+            [[ -z "$other" || $(differing_pixels "$out" "$other") != 0 ]]; then
+            return 0
+        fi
+        cp "$out" "$prev"
+    done
+    fail "$what: the window did not settle to a new picture"
+}
+
+# Fails unless the box W H X Y lies within a square of SIZE around the point PX, PY.
+expect_box_near() {
+    local box=$1 px=$2 py=$3 size=$4 what=$5 w h x y
+    read -r w h x y <<<"$box"
+    ((w > 0 && w <= size && h <= size && x >= px - size && x <= px + size && y >= py - size &&
+        y <= py + size)) || fail "$what: the change is ${w}x${h} at $x,$y, expected an arrow's near $px,$py"
+}
+
+# Lookit draws its own arrow where the host's pointer is: held at the edge as the pointer
+# leaves and hidden once it is out, so no second arrow stays behind. Another window taking the
+# focus draws Lookit's active window (the About box) in inactive colours; the focus back, it is
+# as it was.
+case_lookit() {
+    need_build "$BIN/lookit"
+    need_tools xlogo
+    local dir
+    dir=$(fresh_dir lookit COLOR256.PCX) || exit 1
+    WINDOW_TITLE=Lookit start_window "$dir" "$BIN/lookit"
+    local inside="$WORK/inside.png" edge="$WORK/edge.png" out="$WORK/out.png" box
+    xdotool mousemove --window "$WID" 500 400
+    settled "$inside" "" "lookit with the pointer inside"
+    xdotool mousemove --window "$WID" 1 400
+    settled "$edge" "$inside" "lookit with the pointer at the edge"
+    # Leaving: the pointer at the screen's corner, outside the centred window.
+    xdotool mousemove 0 0
+    settled "$out" "$edge" "lookit with the pointer gone"
+    box=$(difference_box "$edge" "$out")
+    expect_box_near "$box" 1 400 32 "lookit, the pointer leaving at the edge"
+    # Nothing else of its arrow is left: from the first capture, only the arrow inside went.
+    box=$(difference_box "$inside" "$out")
+    expect_box_near "$box" 500 400 32 "lookit, the pointer gone"
+    say "lookit: its arrow follows the pointer to the edge and is hidden once the pointer leaves"
+
+    xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
+    local logo=$! other="" i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        other=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -n 1)
+        [[ -n "$other" ]] && break
+        sleep 0.1
+    done
+    [[ -n "$other" ]] || { kill "$logo"; fail "lookit: the other window (xlogo) did not appear"; }
+    timeout 5 xdotool windowfocus --sync "$other" >/dev/null 2>&1
+    local unfocused="$WORK/unfocused.png" back="$WORK/back.png" w h
+    settled "$unfocused" "$out" "lookit without the focus"
+    read -r w h _ _ <<<"$(difference_box "$out" "$unfocused")"
+    ((h < GH / 2)) || { kill "$logo"; fail "lookit without the focus: ${w}x${h} changed, expected its captions"; }
+    timeout 5 xdotool windowfocus --sync "$WID" >/dev/null 2>&1
+    kill "$logo" 2>/dev/null
+    wait "$logo" 2>/dev/null
+    expect_picture "$out" "lookit with the focus back"
+    say "lookit: without the focus its active window (the About box) is drawn in inactive colours (${w}x${h} changed), and active again with it"
+    "$CLOSER" "$WID" 2>/dev/null || xdotool windowclose "$WID" 2>/dev/null
+    wait_end "lookit after a close request"
+    expect_status 0 "lookit after a close request" "$dir"
+}
+
+# --- With a window manager ------------------------------------------------------------------
+
+# Full screen and maximising are the window manager's to carry out: these cases start a light
+# one (Openbox) on their own X server, with a key of its own for maximise as a desktop has.
+start_wm() {
+    command -v openbox >/dev/null 2>&1 || skip "openbox is not installed (scripts/deps.sh test): the full-screen and maximised geometry need a window manager"
+    cat >"$WORK/rc.xml" <<'XML' || fail "cannot write the window manager's settings"
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="W-Up"><action name="ToggleMaximize"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+    # Openbox runs its startup command once it manages the screen: the cases begin then.
+    openbox --sm-disable --config-file "$WORK/rc.xml" --startup "touch $WORK/wm-ready" \
+        >"$WORK/wm.txt" 2>&1 &
+    WM_PID=$!
+    local i
+    for ((i = 0; i < APPEAR_TENTHS; ++i)); do
+        [[ -e "$WORK/wm-ready" ]] && return 0
+        kill -0 "$WM_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    fail "the window manager did not start: $(head -c 400 "$WORK/wm.txt")"
+}
+
+# The window's place and size, given a moment to become that (a manager moves windows in its
+# own time).
+expect_geometry() {
+    local x=$1 y=$2 w=$3 h=$4 what=$5 i
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        window_geometry
+        [[ "$GX $GY $GW $GH" == "$x $y $w $h" ]] && return 0
+        sleep 0.1
+    done
+    fail "$what: the window is ${GW}x${GH} at $GX,$GY, expected ${w}x${h} at $x,$y"
+}
+
+# Alt+Enter and F11 make the window cover the screen, mode 13h's 4:3 picture filling it across
+# with black bars above and below only; pressed again, the window is back at its size and place.
+# PCXKIT_FULLSCREEN=1 starts so.
+case_fullscreen() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$SCALER"
+    start_wm
+    local ref win sw sh
+    ref=$(fresh_dir full-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir full-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    local shot="$ref/shots/001.png"
+    sw=${X_SCREEN%%x*}
+    sh=${X_SCREEN#*x}
+    sh=${sh%%x*}
+    # 4:3 on the screen: as wide as the screen, as tall as that width makes it, centred.
+    local fh=$((sw * 3 / 4))
+    ((fh <= sh)) || fail "the check's screen must be at most 4:3"
+    shown "$shot" "$sw" "$fh" "$WORK/full-picture.png"
+    framed "$WORK/full-picture.png" "$sw" "$sh" 0 $(((sh - fh) / 2)) "$WORK/full.png"
+    shown "$shot" 960 720 "$WORK/windowed.png"
+
+    start_window "$win" "$BIN/vgashow"
+    expect_size 960 720 "vgashow under a window manager"
+    expect_picture "$WORK/windowed.png" "vgashow under a window manager"
+    local x0 y0 key
+    window_geometry
+    x0=$GX y0=$GY
+    for key in F11 alt+Return; do
+        press "$key"
+        expect_geometry 0 0 "$sw" "$sh" "vgashow after $key"
+        expect_picture "$WORK/full.png" "vgashow full screen by $key"
+        press "$key"
+        expect_geometry "$x0" "$y0" 960 720 "vgashow after $key again"
+        expect_picture "$WORK/windowed.png" "vgashow back from full screen by $key"
+    done
+    kill -0 "$PID" 2>/dev/null || fail "vgashow ended on a key the window takes for itself"
+    press Return
+    wait_end "vgashow after a key"
+    expect_status 0 "vgashow after a key" "$win"
+
+    win=$(fresh_dir full-start) || exit 1
+    cp "$ref/TEST256.PCX" "$win/"
+    start_window "$win" "$BIN/vgashow" PCXKIT_FULLSCREEN=1
+    expect_geometry 0 0 "$sw" "$sh" "vgashow started with PCXKIT_FULLSCREEN=1"
+    expect_picture "$WORK/full.png" "vgashow started full screen"
+    press F11
+    expect_size 960 720 "vgashow started full screen, after F11"
+    expect_picture "$WORK/windowed.png" "vgashow started full screen, back in a window"
+    press Return
+    wait_end "vgashow started full screen, after a key"
+    expect_status 0 "vgashow started full screen, after a key" "$win"
+    say "fullscreen: F11 and Alt+Enter cover the screen with the picture 4:3 and return the window to its place; PCXKIT_FULLSCREEN=1 starts so"
+}
+
+# Maximised by the window manager, the window shows the picture filling it (not at its first
+# size in a sea of black); PCXKIT_SCALE=integer keeps whole multiples in the larger window.
+case_maximised() {
+    need_build "$BIN/vgacopy" "$BIN/vgashow" "$SCALER"
+    start_wm
+    local ref win shot scale mode
+    ref=$(fresh_dir max-headless COLOR256.PCX) || exit 1
+    win=$(fresh_dir max-window) || exit 1
+    vgashow_dirs "$ref" "$win"
+    shot="$ref/shots/001.png"
+    for scale in sharp integer; do
+        start_window "$win" "$BIN/vgashow" PCXKIT_SCALE="$scale"
+        # Four times 320 x 240 fits four fifths of this screen.
+        expect_size 1280 960 "vgashow ($scale)"
+        xdotool key super+Up || fail "xdotool could not send super+Up"
+        local i
+        for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+            window_geometry
+            ((GW > 1280 && GH > 960)) && break
+            sleep 0.1
+        done
+        ((GW > 1280 && GH > 960)) || fail "vgashow ($scale): the window manager did not maximise it (${GW}x${GH})"
+        # The picture's 4:3 within the maximised window: as large as fits, or the largest whole
+        # multiple of 320 x 240 that fits.
+        local pw ph
+        if [[ "$scale" == sharp ]]; then
+            pw=$GW ph=$((GW * 3 / 4))
+            if ((ph > GH)); then ph=$GH pw=$((GH * 4 / 3)); fi
+        else
+            local s=$((GW / 320 < GH / 240 ? GW / 320 : GH / 240))
+            pw=$((320 * s)) ph=$((240 * s))
+        fi
+        shown "$shot" "$pw" "$ph" "$WORK/max-picture.png"
+        framed "$WORK/max-picture.png" "$GW" "$GH" $(((GW - pw) / 2)) $(((GH - ph) / 2)) "$WORK/max.png"
+        expect_picture "$WORK/max.png" "vgashow maximised ($scale, ${pw}x${ph} in ${GW}x${GH})"
+        say "maximised: $scale shows the picture as ${pw}x${ph} in the ${GW}x${GH} window"
+        press Return
+        wait_end "vgashow maximised ($scale), after a key"
+        expect_status 0 "vgashow maximised ($scale), after a key" "$win"
+    done
+
+    # Lookit's 1024 x 768 desktop opens at its own size here, then fills the maximised window
+    # as sharply as the scaler makes it, the pointer kept out of the window (its arrow hidden).
+    need_build "$BIN/lookit"
+    win=$(fresh_dir max-lookit COLOR256.PCX) || exit 1
+    WINDOW_TITLE=Lookit start_window "$win" "$BIN/lookit"
+    expect_size 1024 768 "lookit"
+    xdotool mousemove 0 0
+    settled "$WORK/lookit-1.png" "" "lookit at its own size"
+    xdotool key super+Up || fail "xdotool could not send super+Up"
+    for ((i = 0; i < SETTLE_TENTHS; ++i)); do
+        window_geometry
+        ((GW > 1024 && GH > 768)) && break
+        sleep 0.1
+    done
+    ((GW > 1024 && GH > 768)) || fail "lookit: the window manager did not maximise it (${GW}x${GH})"
+    xdotool mousemove 0 0
+    local pw=$GW ph=$((GW * 3 / 4))
+    if ((ph > GH)); then ph=$GH pw=$((GH * 4 / 3)); fi
+    shown "$WORK/lookit-1.png" "$pw" "$ph" "$WORK/lookit-picture.png"
+    framed "$WORK/lookit-picture.png" "$GW" "$GH" $(((GW - pw) / 2)) $(((GH - ph) / 2)) "$WORK/lookit-max.png"
+    expect_picture "$WORK/lookit-max.png" "lookit maximised (${pw}x${ph} in ${GW}x${GH})"
+    say "maximised: Lookit's 1024x768 desktop fills the ${GW}x${GH} window as ${pw}x${ph}"
+    "$CLOSER" "$WID" 2>/dev/null || xdotool windowclose "$WID" 2>/dev/null
+    wait_end "lookit maximised, after a close request"
+    expect_status 0 "lookit maximised, after a close request" "$win"
+}
+
+readonly ALL_CASES="nodisplay picture scaled textmode keys close destroyed fade gone signal stay lookit fullscreen maximised"
 
 main() {
     local which=${1:-}
@@ -648,11 +907,13 @@ main() {
 
     if [[ "$which" != nodisplay && -z "${PCXKIT_WINDOW_INSIDE:-}" ]]; then
         need_tools xvfb-run Xvfb xauth xdotool import convert compare identify cmp
-        # Each case gets its own X server with no window manager, the screen 24 bits deep so
+        # Each case gets its own X server (with no window manager unless the case starts one), the screen 24 bits deep so
         # colours arrive exactly. Displays from :400 up are these checks' own (CTest runs them
         # one at a time), so no other test's server starts on the same one while xvfb-run looks
         # for a free number.
-        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -n 400 -s "-screen 0 $X_SCREEN -nolisten tcp" "$0" "$which"
+        local screen=$X_SCREEN
+        [[ "$which" == maximised ]] && screen=$MAX_SCREEN
+        PCXKIT_WINDOW_INSIDE=1 exec xvfb-run -a -n 400 -s "-screen 0 $screen -nolisten tcp" "$0" "$which"
     fi
     [[ "$which" == nodisplay ]] && need_tools timeout
 
