@@ -151,8 +151,9 @@ constexpr KeyName kSpecialKeys[] = {
 
 class WebPresenter final : public PresenterCore {
 public:
-    // The page gets a turn before the program goes on to set up its screen: starting a
-    // program is then two short tasks for the browser rather than one long one.
+    // The page gets a turn before the program goes on to set up its screen, and again before
+    // the first picture is drawn: starting a program is then three shorter tasks for the
+    // browser rather than one long one.
     explicit WebPresenter(const Settings& settings)
         : squarePixels_(settings.aspect == Aspect::Square) {
         pcxkit_web_yield();
@@ -199,6 +200,11 @@ protected:
     // few rows it changed, not the whole picture. Other enlargements (the shape of a monitor whose
     // pixels are not square) are resampled here.
     void Draw(const Frame& frame, ChangedRows changed, bool cursorLit) override {
+        // The first picture waits for a turn of its own (see the constructor).
+        if (!drewOnce_) {
+            drewOnce_ = true;
+            pcxkit_web_yield();
+        }
         int room[2] = {};
         roomVersion_ = pcxkit_web_room(room);
         int outW = room[0];
@@ -310,6 +316,7 @@ protected:
     TextCursor drawnCursor_;
     Frame scaled_;
     int roomVersion_ = -1;
+    bool drewOnce_ = false;
 };
 
 }  // namespace

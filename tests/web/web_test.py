@@ -431,6 +431,15 @@ def check_picture_shape(page):
     assert abs(w / h - 4 / 3) < 0.01, f"lookit's desktop shown {w} x {h}"
     assert got["pixels"] == got["screen"] and got["smooth"], \
         f"lookit's shrunk desktop is not the screen's pixels filtered by the canvas: {got}"
+    # What the page shows is the desktop (its teal around the window), not a canvas left blank
+    # by the way frames reach the screen; "Run it again" waits for the end.
+    shown = Image.open(io.BytesIO(
+        page.browser.find_element("id", "screen").screenshot_as_png)).convert("RGB")
+    corner = shown.getpixel((shown.width // 20, shown.height // 20))
+    assert corner == (0, 128, 128), f"lookit's desktop is shown as {corner} at its corner"
+    assert not page.browser.execute_script(
+        "return document.getElementById('restart').getBoundingClientRect().width"), \
+        "'Run it again' is shown while the program runs"
 
 
 # --- The drive across tabs, links and uploads --------------------------------------------------

@@ -82,8 +82,12 @@
 
   // --- The screen --------------------------------------------------------------------------
 
-  const context = canvas.getContext("2d");
+  // Opaque, so the compositor need not blend the picture with the stage; desynchronized, so a
+  // frame goes to the screen without the main thread copying the whole canvas for the
+  // compositor (a pointer's move puts a few rows, and costs what putting them costs).
+  const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
   let image = null;
+  let canvasShown = "";
   // The emulated screen's size, which the canvas's picture may be scaled from.
   const screen = { width: 0, height: 0 };
   window.pcxkit.screen = screen;
@@ -130,11 +134,18 @@
     if (!window.pcxkit.firstFrame) {
       window.pcxkit.firstFrame = performance.now();  // for tests/web/measure.py
     }
+    // The canvas's size on the page is written only when it changes: a frame then leaves the
+    // page's layout alone, and the next pointer move's reading of the canvas's place costs
+    // nothing.
     const ratio = window.devicePixelRatio || 1;
-    canvas.style.width = (cssWidth / ratio) + "px";
-    canvas.style.height = (cssHeight / ratio) + "px";
-    // Enlarged pixels stay crisp; a picture larger than the room is shrunk with filtering.
-    canvas.classList.toggle("shrunk", cssWidth < width || cssHeight < height);
+    const shown = `${cssWidth}x${cssHeight}/${ratio} of ${width}x${height}`;
+    if (shown !== canvasShown) {
+      canvasShown = shown;
+      canvas.style.width = (cssWidth / ratio) + "px";
+      canvas.style.height = (cssHeight / ratio) + "px";
+      // Enlarged pixels stay crisp; a picture larger than the room is shrunk with filtering.
+      canvas.classList.toggle("shrunk", cssWidth < width || cssHeight < height);
+    }
     screen.width = screenWidth;
     screen.height = screenHeight;
     first = Math.max(first | 0, 0);
@@ -191,7 +202,14 @@
   const events = [];
   let wake = null;
 
+  // A move still waiting for the program is replaced by the next one, as a mouse's driver
+  // keeps only where the mouse is: the program draws the pointer once for all of them.
   function push(event) {
+    const last = events[events.length - 1];
+    if (event.kind === 3 && last && last.kind === 3 && last.mods === event.mods) {
+      events[events.length - 1] = event;
+      return;
+    }
     events.push(event);
     if (wake) {
       wake();
@@ -705,6 +723,13 @@
     };
     state.module = Module;
     window.Module = Module;
+    // The program's code is fetched alongside its script, not once the script has run.
+    const preload = document.createElement("link");
+    preload.rel = "preload";
+    preload.as = "fetch";
+    preload.crossOrigin = "anonymous";
+    preload.href = program + ".wasm";
+    document.head.append(preload);
     const script = document.createElement("script");
     script.src = program + ".js";
     script.onerror = () => say("The program " + program + " could not be loaded.");
