@@ -493,8 +493,20 @@ protected:
             picture = &scaled_;
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
         if (Upload(*picture, unscaled, changed)) {
+            // Only the bars around the picture are cleared: the picture covers the rest, and a
+            // full-screen window would otherwise be filled twice at every cursor blink.
+            const SDL_Rect bars[] = {
+                {0, 0, outW, p.y},
+                {0, p.y + p.h, outW, outH - p.y - p.h},
+                {0, p.y, p.x, p.h},
+                {p.x + p.w, p.y, outW - p.x - p.w, p.h},
+            };
+            for (const SDL_Rect& bar : bars) {
+                if (bar.w > 0 && bar.h > 0) {
+                    SDL_RenderFillRect(renderer_, &bar);
+                }
+            }
             SDL_Rect dst{p.x, p.y, p.w, p.h};
             SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
             if (cursorLit) {
@@ -511,6 +523,8 @@ protected:
                 SDL_SetRenderDrawColor(renderer_, c.rgb[0], c.rgb[1], c.rgb[2], 255);
                 SDL_RenderFillRect(renderer_, &bar);
             }
+        } else {
+            SDL_RenderClear(renderer_);
         }
         SDL_RenderPresent(renderer_);
         // The window may sleep for long now: what was drawn must not wait in Xlib's queue.
