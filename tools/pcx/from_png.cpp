@@ -142,9 +142,9 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     RowForm form;
     form.width = shape.width;
     form.indexed = true;
-    form.packedBits = reader.PackedBits();
-    form.rowBytes = form.packedBits == 0 ? shape.RowBytes()
-                                         : (size_t(shape.width) * size_t(form.packedBits) + 7) / 8;
+    form.chunkyBits = reader.ChunkyBits();
+    form.rowBytes = form.chunkyBits == 0 ? shape.RowBytes()
+                                         : (size_t(shape.width) * size_t(form.chunkyBits) + 7) / 8;
     if (reader.ChecksIndices()) {
         form.indexLimit = shape.palette.entries;
     }

@@ -116,7 +116,7 @@ void CutSamples(png_structp png, png_row_infop row, png_bytep data) {
 }
 
 // Sets libpng's transformations for the picture ReadPngImage makes and says what it will be.
-bool PrepareImage(png_structp png, png_infop info, bool packed, SampleCut& cut,
+bool PrepareImage(png_structp png, png_infop info, bool chunky, SampleCut& cut,
                   pcxkit::PixelFormat& format, int& grayDepth) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -140,7 +140,7 @@ bool PrepareImage(png_structp png, png_infop info, bool packed, SampleCut& cut,
     }
     if ((type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) && !transparent) {
         format = pcxkit::PixelFormat::Indexed;
-        if (depth < 8 && !packed) {
+        if (depth < 8 && !chunky) {
             png_set_packing(png);
         }
         if (type == PNG_COLOR_TYPE_GRAY) {
@@ -368,7 +368,7 @@ PngReader::~PngReader() {
 }
 
 bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
-                     bool packed) {
+                     bool chunky) {
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
@@ -422,7 +422,7 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
     pcxkit::Image& image = shape_;
     image = pcxkit::Image{};
     int grayDepth = 0;
-    if (!PrepareImage(png, info, packed, state_->cut, image.format, grayDepth)) {
+    if (!PrepareImage(png, info, chunky, state_->cut, image.format, grayDepth)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
     }
     image.width = static_cast<int>(width);
@@ -448,8 +448,8 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
             // A gray ramp covers every sample; a palette may have fewer entries than indices.
             state_->checkIndices = entries < (1 << png_get_bit_depth(png, info));
         }
-        if (packed) {
-            packedBits_ = png_get_bit_depth(png, info) < 8 ? png_get_bit_depth(png, info) : 0;
+        if (chunky) {
+            chunkyBits_ = png_get_bit_depth(png, info) < 8 ? png_get_bit_depth(png, info) : 0;
         }
     }
     png_uint_32 xRes = 0, yRes = 0;
@@ -458,7 +458,7 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         image.dpiX = static_cast<int>(xRes * kMetresPerInch + 0.5);
         image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
     }
-    // Rows as the PNG holds them, which need no transformation but spreading packed indices.
+    // Rows as the PNG holds them, which need no transformation but spreading chunky indices.
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     if (image.format == pcxkit::PixelFormat::Indexed && depth <= 8 &&
@@ -468,7 +468,7 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         w.depth = depth;
         w.width = image.width;
         w.rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
-        w.spread = depth < 8 && !packed;
+        w.spread = depth < 8 && !chunky;
         state_->bytes = bytes;
         state_->tryWhole = true;
     }

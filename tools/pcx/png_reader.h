@@ -37,13 +37,13 @@ public:
     // Reads the header (the bytes must outlive the reader) and refuses what ReadPngImage
     // refuses before any row is read. Shape() then holds the picture's size, pixel format,
     // palette and resolution, without pixels. False with *error a sentence about the PNG.
-    // packed: the rows of an indexed picture of fewer than 8 bits a pixel come as the PNG holds
-    // them, PackedBits() a pixel, the leftmost in the top bits; else one byte a pixel.
+    // chunky: the rows of an indexed picture of fewer than 8 bits a pixel come as the PNG holds
+    // them, ChunkyBits() a pixel, the leftmost in the top bits; else one byte a pixel.
     bool Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
-              bool packed = false);
+              bool chunky = false);
     const pcxkit::Image& Shape() const { return shape_; }
-    // 1, 2 or 4 for packed rows, else 0 (rows of Shape().RowBytes()).
-    int PackedBits() const { return packedBits_; }
+    // 1, 2 or 4 for chunky rows, else 0 (rows of Shape().RowBytes()).
+    int ChunkyBits() const { return chunkyBits_; }
     // An interlaced PNG gives its rows only all at once, through ReadAll.
     bool Interlaced() const;
     // Whether an index may reach past the palette, which makes the PNG bad (BadIndex).
@@ -60,7 +60,7 @@ public:
 private:
     std::unique_ptr<State> state_;
     pcxkit::Image shape_;
-    int packedBits_ = 0;
+    int chunkyBits_ = 0;
 };
 
 // Why a PNG is bad whose pixel in `row` (from 0) uses a colour the palette lacks.

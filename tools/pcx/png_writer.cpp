@@ -127,7 +127,7 @@ size_t ContinueStream(z_stream& z, uint8_t* deflated, size_t size) {
 
 // How the rows of a picture are filtered.
 struct RowFilter {
-    size_t rowBytes = 0;       // packed, without the filter byte
+    size_t rowBytes = 0;       // chunky, without the filter byte
     size_t bytesPerPixel = 1;  // for the filters: at least one
     bool adaptive = false;     // choose a filter for each row; indexed rows are kept as they are
 };
@@ -311,7 +311,7 @@ void ApplyFilter(int filter, const uint8_t* cur, const uint8_t* up, size_t n, si
     }
 }
 
-// Filters the packed row `cur` (under `up`, zeros above the first) into `to`, rowBytes + 1
+// Filters the chunky row `cur` (under `up`, zeros above the first) into `to`, rowBytes + 1
 // bytes: true colour with the filter that leaves the smallest sum of magnitudes (the usual
 // choice, as libpng makes it; the first of equal ones).
 void FilterRow(const RowFilter& form, const uint8_t* cur, const uint8_t* up, bool first,
@@ -367,7 +367,7 @@ public:
 
     // Null when there was no memory for it.
     libdeflate_compressor* Compressor() const { return compressor_; }
-    // Where the writer puts the next row, packed; `above` is the row before it, when the part
+    // Where the writer puts the next row, chunky; `above` is the row before it, when the part
     // starts with it (null above the picture's first row).
     uint8_t* NextRow(const uint8_t* above, int row) {
         if (rows_ == 0) {
@@ -442,7 +442,7 @@ private:
     }
 
     const RowFilter& form_;
-    std::vector<uint8_t> raw_;    // the part's rows, packed
+    std::vector<uint8_t> raw_;    // the part's rows, chunky
     std::vector<uint8_t> above_;  // the row above the first (zeros above the picture)
     size_t rows_ = 0;
     size_t firstRow_ = 0;
@@ -470,9 +470,9 @@ struct PngWriter::State {
     int height = 0;
     PngFormat format;
     RowFilter filter;
-    size_t rowBytes = 0;  // packed, without the filter byte
+    size_t rowBytes = 0;  // chunky, without the filter byte
     int rowsWritten = 0;
-    const uint8_t* lastRow = nullptr;  // packed, in the worker that has it
+    const uint8_t* lastRow = nullptr;  // chunky, in the worker that has it
 
     // The workers take the parts in turn; a picture of one part is filtered into the one
     // worker's buffer and compressed there whole, as one zlib stream, on the writer's thread.
@@ -681,10 +681,10 @@ bool PngWriter::WriteRow(const uint8_t* row) {
     }
     State& s = *state_;
     Worker& w = *s.workers[s.filling];
-    uint8_t* packed = w.NextRow(s.lastRow, s.rowsWritten);
-    s.Pack(row, packed);
+    uint8_t* chunky = w.NextRow(s.lastRow, s.rowsWritten);
+    s.Pack(row, chunky);
     w.Added();
-    s.lastRow = packed;
+    s.lastRow = chunky;
     ++s.rowsWritten;
     const bool last = s.rowsWritten == s.height;
     // The last row is sent by Finish, which knows whether the picture was one part.

@@ -36,7 +36,7 @@ RowEncoder::RowEncoder(const pcxkit::PcxEncoder& encoder, int height, const RowF
     const size_t slots = onPool_ ? workers * kSlotsPerWorker + kSpareSlots : 1;
     for (size_t i = 0; i < slots; ++i) {
         ring_.push_back(std::make_unique<Slot>(encoder));
-        ring_.back()->spread.resize(form.packedBits != 0 ? size_t(form.width) : 0);
+        ring_.back()->spread.resize(form.chunkyBits != 0 ? size_t(form.width) : 0);
     }
 }
 
@@ -116,8 +116,8 @@ void RowEncoder::Encode(Slot& slot) {
     batch.badRow = -1;
     for (int i = 0; i < batch.count; ++i) {
         const uint8_t* row = batch.rows + size_t(i) * batch.stride;
-        if (form_.packedBits != 0) {
-            pcxkit::planes::ChunkyToPixels(row, form_.packedBits, slot.spread);
+        if (form_.chunkyBits != 0) {
+            pcxkit::planes::ChunkyToPixels(row, form_.chunkyBits, slot.spread);
             row = slot.spread.data();
         }
         if (form_.indexed) {

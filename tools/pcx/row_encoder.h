@@ -45,10 +45,10 @@ struct RowForm {
     int width = 0;
     size_t rowBytes = 0;  // of one row as handed over
     bool indexed = false;
-    // Of an indexed picture: pixels of 1, 2 or 4 bits packed into bytes as in a PNG (the
+    // Of an indexed picture: chunky pixels of 1, 2 or 4 bits as in a PNG (the
     // leftmost in the top bits), which are spread to a byte each before encoding; 0 for a
     // byte a pixel.
-    int packedBits = 0;
+    int chunkyBits = 0;
     // Of an indexed picture: indices from this one on are past its palette.
     int indexLimit = pcxkit::kMaxPaletteEntries;
 };
@@ -82,7 +82,7 @@ private:
         explicit Slot(const pcxkit::PcxEncoder& e) : encoder(e) {}
         RowBatch batch;
         pcxkit::PcxEncoder encoder;   // each has its own scratch line
-        std::vector<uint8_t> spread;  // a packed row a byte a pixel
+        std::vector<uint8_t> spread;  // a chunky row a byte a pixel
         WorkPool::Task task;          // encodes the batch on the pool
     };
 
