@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -139,29 +140,26 @@ Placement PlacePicture(const Frame& frame, bool squarePixels, Scale scale, int o
     return p;
 }
 
-void ScaleFrame(const Frame& src, int width, int height, Frame& dst) {
-    if (dst.width != width || dst.height != height) {
-        dst.Resize(width, height);
-    }
-    dst.aspectX = src.aspectX;
-    dst.aspectY = src.aspectY;
-    if (src.width <= 0 || src.height <= 0 || width <= 0 || height <= 0) {
-        return;
-    }
-    const AxisTaps across = MakeTaps(src.width, width);
-    const AxisTaps down = MakeTaps(src.height, height);
-    // Across first, only for the source rows some output row uses.
-    std::vector<uint8_t> rows(static_cast<size_t>(src.height) * static_cast<size_t>(width) * 3);
+namespace {
+
+// Output rows [top, bottom) of src resampled into dst, which has the output's size: across
+// first, only for the source rows those output rows use, then down.
+void ScaleRows(const Frame& src, const AxisTaps& across, const AxisTaps& down, int top, int bottom,
+               Frame& dst) {
+    const int width = dst.width;
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> rows(static_cast<size_t>(src.height) * rowBytes);
     std::vector<bool> needed(static_cast<size_t>(src.height), false);
-    for (const Tap& t : down.taps) {
-        needed[static_cast<size_t>(t.index)] = true;
+    for (int k = down.first[static_cast<size_t>(top)]; k < down.first[static_cast<size_t>(bottom)];
+         ++k) {
+        needed[static_cast<size_t>(down.taps[k].index)] = true;
     }
     for (int y = 0; y < src.height; ++y) {
         if (!needed[static_cast<size_t>(y)]) {
             continue;
         }
         const uint8_t* in = src.Row(y);
-        uint8_t* out = rows.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 3;
+        uint8_t* out = rows.data() + static_cast<size_t>(y) * rowBytes;
         for (int x = 0; x < width; ++x, out += 3) {
             const int a = across.first[static_cast<size_t>(x)];
             if (across.Single(x)) {
@@ -181,9 +179,8 @@ void ScaleFrame(const Frame& src, int width, int height, Frame& dst) {
             out[2] = Mix(b);
         }
     }
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
     std::vector<uint32_t> sum(rowBytes);
-    for (int y = 0; y < height; ++y) {
+    for (int y = top; y < bottom; ++y) {
         uint8_t* out = dst.Row(y);
         const int a = down.first[static_cast<size_t>(y)];
         if (down.Single(y)) {
@@ -203,6 +200,53 @@ void ScaleFrame(const Frame& src, int width, int height, Frame& dst) {
             out[i] = Mix(sum[i]);
         }
     }
+}
+
+bool Prepare(const Frame& src, int width, int height, Frame& dst) {
+    if (dst.width != width || dst.height != height) {
+        dst.Resize(width, height);
+    }
+    dst.aspectX = src.aspectX;
+    dst.aspectY = src.aspectY;
+    return src.width > 0 && src.height > 0 && width > 0 && height > 0;
+}
+
+}  // namespace
+
+void ScaleFrame(const Frame& src, int width, int height, Frame& dst) {
+    if (Prepare(src, width, height, dst)) {
+        ScaleRows(src, MakeTaps(src.width, width), MakeTaps(src.height, height), 0, height, dst);
+    }
+}
+
+std::pair<int, int> ScaleFrameRows(const Frame& src, int width, int height, Frame& dst, int top,
+                                   int bottom) {
+    if (dst.width != width || dst.height != height) {
+        ScaleFrame(src, width, height, dst);
+        return {0, height};
+    }
+    if (!Prepare(src, width, height, dst) || top >= bottom) {
+        return {0, 0};
+    }
+    const AxisTaps down = MakeTaps(src.height, height);
+    // The taps of successive output rows move down the source, so the rows that reach
+    // [top, bottom) are one run.
+    int first = height, last = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int k = down.first[static_cast<size_t>(y)]; k < down.first[static_cast<size_t>(y) + 1];
+             ++k) {
+            if (down.taps[k].index >= top && down.taps[k].index < bottom) {
+                first = std::min(first, y);
+                last = y + 1;
+                break;
+            }
+        }
+    }
+    if (first >= last) {
+        return {0, 0};
+    }
+    ScaleRows(src, MakeTaps(src.width, width), down, first, last, dst);
+    return {first, last};
 }
 
 }  // namespace host

@@ -14,6 +14,8 @@
 // each window pixel covers.
 #pragma once
 
+#include <utility>
+
 #include "platform/host/presenter.h"
 
 namespace host {
@@ -31,5 +33,12 @@ Placement PlacePicture(const Frame& frame, bool squarePixels, Scale scale, int o
 
 // The frame resampled to width × height.
 void ScaleFrame(const Frame& src, int width, int height, Frame& dst);
+
+// As ScaleFrame, for a dst that already holds an earlier frame of src's size resampled to width ×
+// height which differs from src only in rows [top, bottom): just the output rows those reach are
+// made again, and returned as [first, second) (all of them when dst had another size). A blinking
+// cursor or a moving pointer then costs a few rows, not the whole picture.
+std::pair<int, int> ScaleFrameRows(const Frame& src, int width, int height, Frame& dst, int top,
+                                   int bottom);
 
 }  // namespace host

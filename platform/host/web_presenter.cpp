@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_core.h"
@@ -244,9 +245,22 @@ protected:
             picture = &withCursor_;
         }
         if (!whole && !shrunk && p.w > 0 && p.h > 0) {
-            ScaleFrame(*picture, p.w, p.h, scaled_);
+            // The resampled picture of the last draw is kept: when it was made from a frame of
+            // this size for this room, only the rows that changed are made again (a blinking
+            // cursor at a prompt would otherwise resample the whole screen four times a second).
+            if (scaledFor_ == roomVersion_ && scaledFrom_ == std::pair(frame.width, frame.height)) {
+                const auto rows =
+                    ScaleFrameRows(*picture, p.w, p.h, scaled_, changed.top, changed.bottom);
+                changed = {rows.first, rows.second};
+            } else {
+                ScaleFrame(*picture, p.w, p.h, scaled_);
+                changed = {0, scaled_.height};
+            }
+            scaledFor_ = roomVersion_;
+            scaledFrom_ = {frame.width, frame.height};
             picture = &scaled_;
-            changed = {0, scaled_.height};
+        } else {
+            scaledFor_ = -1;
         }
         pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
                            std::max(p.h, 1), frame.width, frame.height, changed.top,
@@ -315,6 +329,9 @@ protected:
     Frame withCursor_;
     TextCursor drawnCursor_;
     Frame scaled_;
+    // What scaled_ was made for: the room's version (-1: nothing kept) and the frame's size.
+    int scaledFor_ = -1;
+    std::pair<int, int> scaledFrom_;
     int roomVersion_ = -1;
     bool drewOnce_ = false;
 };

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -141,6 +143,57 @@ TEST(ScaleFrame, AFlatColourStaysExactlyItself) {
         }
         EXPECT_EQ(colours, (std::set<std::tuple<int, int, int>>{{200, 77, 77}})) << w << "x" << h;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rescaling only the rows a change reaches gives what resampling the whole picture gives, and
+// says which rows it made: up and down, at the 4:3 correction, for a change at the top, the
+// middle and the bottom, and for none.
+TEST(ScaleFrameRows, MakesAgainOnlyTheRowsAChangeReachesAndThemExactly) {
+    struct Case {
+        int w, h, outW, outH, top, bottom;
+    };
+    for (const Case c :
+         {Case{64, 40, 80, 66, 0, 2}, Case{64, 40, 80, 66, 17, 19}, Case{64, 40, 80, 66, 38, 40},
+          Case{64, 40, 50, 23, 10, 30}, Case{64, 40, 80, 66, 5, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.outW << "x" << c.outH
+                                        << " rows " << c.top << "-" << c.bottom);
+        host::Frame before = Picture(c.w, c.h);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                Set(before, x, y, static_cast<uint8_t>(x * 7 + y * 13));
+            }
+        }
+        host::Frame after = before;
+        for (int y = c.top; y < c.bottom; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                Set(after, x, y, static_cast<uint8_t>(255 - x));
+            }
+        }
+        host::Frame kept, whole;
+        host::ScaleFrame(before, c.outW, c.outH, kept);
+        const host::Frame old = kept;
+        const auto rows = host::ScaleFrameRows(after, c.outW, c.outH, kept, c.top, c.bottom);
+        host::ScaleFrame(after, c.outW, c.outH, whole);
+        EXPECT_EQ(kept.rgb, whole.rgb);
+        for (int y = 0; y < c.outH; ++y) {
+            const bool made = y >= rows.first && y < rows.second;
+            const bool differs = !std::equal(old.Row(y), old.Row(y) + c.outW * 3, whole.Row(y));
+            EXPECT_TRUE(made || !differs) << "row " << y << " changed but was not made again";
+        }
+        if (c.top == c.bottom) {
+            EXPECT_EQ(rows.first, rows.second);
+        } else {
+            EXPECT_LT(rows.second - rows.first, c.outH) << "the whole picture was made again";
+        }
+    }
+    // A kept picture of another size is made whole.
+    host::Frame src = Picture(8, 4), dst;
+    const auto rows = host::ScaleFrameRows(src, 10, 6, dst, 1, 2);
+    EXPECT_EQ(rows, std::make_pair(0, 6));
 }
 
 }  // namespace
