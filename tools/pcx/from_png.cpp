@@ -118,6 +118,27 @@ Guess GuessKind(const pcxkit::Palette& palette, const Options& options) {
 
 // An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
 // turned out wrong, or the PNG is one that only gives its rows all at once.
+// The PNG's rows read batch by batch straight into the encoder's batches, until the encoder
+// refuses more. On a damaged PNG the encoder is finished and the fault reported: false.
+bool ReadRowsInto(PngReader& reader, RowEncoder& rows, int height, const std::string& in) {
+    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
+    std::string error;
+    for (int y = 0; y < height && !rows.Refused(); y += rows.BatchRows()) {
+        RowBatch& batch = rows.Next();
+        const int count = std::min(rows.BatchRows(), height - y);
+        for (int i = 0; i < count; ++i) {
+            pointers[size_t(i)] = batch.Row(i);
+        }
+        if (!reader.ReadRows(pointers.data(), count, &error)) {
+            rows.Finish();
+            ReportError(InputName(in), error);
+            return false;
+        }
+        rows.Submit(batch, y, count);
+    }
+    return true;
+}
+
 Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
                       const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
@@ -170,19 +191,8 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
         held.insert(held.end(), b.encoded, b.encoded + b.encodedSize);
         return true;
     });
-    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
-    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
-        RowBatch& batch = rows.Next();
-        const int count = std::min(rows.BatchRows(), shape.height - y);
-        for (int i = 0; i < count; ++i) {
-            pointers[size_t(i)] = batch.Row(i);
-        }
-        if (!reader.ReadRows(pointers.data(), count, &error)) {
-            rows.Finish();
-            ReportError(InputName(in), error);
-            return Made::Failed;
-        }
-        rows.Submit(batch, y, count);
+    if (!ReadRowsInto(reader, rows, shape.height, in)) {
+        return Made::Failed;
     }
     rows.Finish();
     if (writeFailed) {
@@ -248,19 +258,8 @@ Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
         writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
         return !writeFailed;
     });
-    std::vector<uint8_t*> pointers(size_t(rows.BatchRows()));
-    for (int y = 0; y < shape.height && !rows.Refused(); y += rows.BatchRows()) {
-        RowBatch& batch = rows.Next();
-        const int count = std::min(rows.BatchRows(), shape.height - y);
-        for (int i = 0; i < count; ++i) {
-            pointers[size_t(i)] = batch.Row(i);
-        }
-        if (!reader.ReadRows(pointers.data(), count, &error)) {
-            rows.Finish();
-            ReportError(InputName(in), error);
-            return Made::Failed;
-        }
-        rows.Submit(batch, y, count);
+    if (!ReadRowsInto(reader, rows, shape.height, in)) {
+        return Made::Failed;
     }
     if (!rows.Finish() || writeFailed || !Put(sink, trailer)) {
         return Made::WriteFailed;
