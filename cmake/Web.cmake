@@ -2,7 +2,8 @@
 #
 # Asyncify lets a program's waits (a key, the retrace, Delay) hand the browser its turn and come
 # back where they left off, so the programs keep their ordinary loops. The drive C: is the
-# current directory, an IndexedDB-backed folder the page mounts before main.
+# current directory, a folder of the runtime's memory file system that the page fills from its
+# own IndexedDB records before main (web/site/drive.js), and stores back file by file.
 add_link_options(
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=131072
@@ -10,9 +11,8 @@ add_link_options(
   -sEXIT_RUNTIME=1
   -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web
-  -lidbfs.js
   "--post-js=${CMAKE_SOURCE_DIR}/web/asyncify_exit.js"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','IDBFS','addRunDependency','removeRunDependency']")
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ENV','addRunDependency','removeRunDependency']")
 
 foreach(_dir ${PCXKIT_PROGRAM_DIRS})
   add_subdirectory(${_dir})

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -143,54 +144,71 @@ Placement PlacePicture(const Frame& frame, bool squarePixels, Scale scale, int o
 namespace {
 
 // Output rows [top, bottom) of src resampled into dst, which has the output's size: across
-// first, only for the source rows those output rows use, then down.
+// first, only for the source rows those output rows use, then down. Both passes copy where a
+// pixel or row has a single tap, and a width kept as it is (the 4:3 correction changes only the
+// height) is not resampled across at all: a blinking cursor then costs its few rows.
 void ScaleRows(const Frame& src, const AxisTaps& across, const AxisTaps& down, int top, int bottom,
                Frame& dst) {
+    if (top >= bottom) {
+        return;
+    }
     const int width = dst.width;
     const size_t rowBytes = static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> rows(static_cast<size_t>(src.height) * rowBytes);
-    std::vector<bool> needed(static_cast<size_t>(src.height), false);
+    // The source rows used, one run: the taps of successive output rows move down the source.
+    int lo = src.height, hi = 0;
     for (int k = down.first[static_cast<size_t>(top)]; k < down.first[static_cast<size_t>(bottom)];
          ++k) {
-        needed[static_cast<size_t>(down.taps[k].index)] = true;
+        lo = std::min(lo, down.taps[k].index);
+        hi = std::max(hi, down.taps[k].index + 1);
     }
-    for (int y = 0; y < src.height; ++y) {
-        if (!needed[static_cast<size_t>(y)]) {
-            continue;
-        }
-        const uint8_t* in = src.Row(y);
-        uint8_t* out = rows.data() + static_cast<size_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x, out += 3) {
-            const int a = across.first[static_cast<size_t>(x)];
-            if (across.Single(x)) {
-                std::memcpy(out, in + static_cast<size_t>(across.taps[a].index) * 3, 3);
-                continue;
+    bool sameWidth = width == src.width;
+    for (int x = 0; sameWidth && x < width; ++x) {
+        sameWidth =
+            across.Single(x) && across.taps[across.first[static_cast<size_t>(x)]].index == x;
+    }
+    std::unique_ptr<uint8_t[]> acrossRows;
+    if (!sameWidth) {
+        acrossRows.reset(new uint8_t[static_cast<size_t>(hi - lo) * rowBytes]);
+        for (int y = lo; y < hi; ++y) {
+            const uint8_t* in = src.Row(y);
+            uint8_t* out = acrossRows.get() + static_cast<size_t>(y - lo) * rowBytes;
+            for (int x = 0; x < width; ++x, out += 3) {
+                const int a = across.first[static_cast<size_t>(x)];
+                if (across.Single(x)) {
+                    const uint8_t* p = in + static_cast<size_t>(across.taps[a].index) * 3;
+                    out[0] = p[0];
+                    out[1] = p[1];
+                    out[2] = p[2];
+                    continue;
+                }
+                uint32_t r = 0, g = 0, b = 0;
+                for (int k = a; k < across.first[static_cast<size_t>(x) + 1]; ++k) {
+                    const uint8_t* p = in + static_cast<size_t>(across.taps[k].index) * 3;
+                    const uint32_t w = across.taps[k].weight;
+                    r += p[0] * w;
+                    g += p[1] * w;
+                    b += p[2] * w;
+                }
+                out[0] = Mix(r);
+                out[1] = Mix(g);
+                out[2] = Mix(b);
             }
-            uint32_t r = 0, g = 0, b = 0;
-            for (int k = a; k < across.first[static_cast<size_t>(x) + 1]; ++k) {
-                const uint8_t* p = in + static_cast<size_t>(across.taps[k].index) * 3;
-                const uint32_t w = across.taps[k].weight;
-                r += p[0] * w;
-                g += p[1] * w;
-                b += p[2] * w;
-            }
-            out[0] = Mix(r);
-            out[1] = Mix(g);
-            out[2] = Mix(b);
         }
     }
-    std::vector<uint32_t> sum(rowBytes);
+    auto row = [&](int y) {
+        return sameWidth ? src.Row(y) : acrossRows.get() + static_cast<size_t>(y - lo) * rowBytes;
+    };
+    std::vector<uint32_t> sum;
     for (int y = top; y < bottom; ++y) {
         uint8_t* out = dst.Row(y);
         const int a = down.first[static_cast<size_t>(y)];
         if (down.Single(y)) {
-            std::memcpy(out, rows.data() + static_cast<size_t>(down.taps[a].index) * rowBytes,
-                        rowBytes);
+            std::memcpy(out, row(down.taps[a].index), rowBytes);
             continue;
         }
-        std::fill(sum.begin(), sum.end(), 0);
+        sum.assign(rowBytes, 0);
         for (int k = a; k < down.first[static_cast<size_t>(y) + 1]; ++k) {
-            const uint8_t* in = rows.data() + static_cast<size_t>(down.taps[k].index) * rowBytes;
+            const uint8_t* in = row(down.taps[k].index);
             const uint32_t w = down.taps[k].weight;
             for (size_t i = 0; i < rowBytes; ++i) {
                 sum[i] += in[i] * w;

@@ -216,7 +216,6 @@ protected:
         const Placement p = PlacePicture(frame, squarePixels_, Scale::Integer, outW, outH);
         const bool whole = p.w > 0 && p.h > 0 && p.w % frame.width == 0 && p.h % frame.height == 0;
         const bool shrunk = p.w < frame.width || p.h < frame.height;
-        const Frame* picture = &frame;
         // The cursor's rows, where it is and where it was drawn last, are drawn again: it blinks
         // and moves without a pixel of the screen changing.
         const TextCursor drawn = drawnCursor_;
@@ -230,30 +229,45 @@ protected:
             }
         }
         drawnCursor_ = frame.cursor;
+        // The page shows pictures only, so the cursor is drawn into a copy of the frame. The copy
+        // is kept: only the changed rows (the cursor's among them) are copied into it again, so
+        // a blink costs the cursor's rows and not the whole screen.
+        if (shown_.width != frame.width || shown_.height != frame.height ||
+            shown_.rgb.size() != frame.rgb.size()) {
+            shown_ = frame;
+            changed = {0, frame.height};
+        } else if (!changed.Empty()) {
+            const size_t rowBytes = static_cast<size_t>(frame.width) * 3;
+            std::copy(frame.Row(changed.top),
+                      frame.Row(changed.top) +
+                          rowBytes * static_cast<size_t>(changed.bottom - changed.top),
+                      shown_.Row(changed.top));
+        }
+        shown_.aspectX = frame.aspectX;
+        shown_.aspectY = frame.aspectY;
+        shown_.cursor = frame.cursor;
         if (cursorLit) {
-            // The page shows pictures only: the cursor goes into a copy of this one.
-            withCursor_ = frame;
             const TextCursor& c = frame.cursor;
             for (int y = std::max(c.y, 0); y < std::min(c.y + c.h, frame.height); ++y) {
                 for (int x = std::max(c.x, 0); x < std::min(c.x + c.w, frame.width); ++x) {
-                    uint8_t* px = withCursor_.Row(y) + static_cast<size_t>(x) * 3;
+                    uint8_t* px = shown_.Row(y) + static_cast<size_t>(x) * 3;
                     px[0] = c.rgb[0];
                     px[1] = c.rgb[1];
                     px[2] = c.rgb[2];
                 }
             }
-            picture = &withCursor_;
         }
+        const Frame* picture = &shown_;
         if (!whole && !shrunk && p.w > 0 && p.h > 0) {
             // The resampled picture of the last draw is kept: when it was made from a frame of
             // this size for this room, only the rows that changed are made again (a blinking
             // cursor at a prompt would otherwise resample the whole screen four times a second).
             if (scaledFor_ == roomVersion_ && scaledFrom_ == std::pair(frame.width, frame.height)) {
                 const auto rows =
-                    ScaleFrameRows(*picture, p.w, p.h, scaled_, changed.top, changed.bottom);
+                    ScaleFrameRows(shown_, p.w, p.h, scaled_, changed.top, changed.bottom);
                 changed = {rows.first, rows.second};
             } else {
-                ScaleFrame(*picture, p.w, p.h, scaled_);
+                ScaleFrame(shown_, p.w, p.h, scaled_);
                 changed = {0, scaled_.height};
             }
             scaledFor_ = roomVersion_;
@@ -325,8 +339,9 @@ protected:
 
     bool squarePixels_ = false;
     bool ownPointer_ = false;
-    // The picture with the cursor lit, and as resampled for the canvas; the cursor last drawn.
-    Frame withCursor_;
+    // The picture as the canvas has it (the cursor drawn in while lit), and as resampled for the
+    // canvas; the cursor last drawn.
+    Frame shown_;
     TextCursor drawnCursor_;
     Frame scaled_;
     // What scaled_ was made for: the room's version (-1: nothing kept) and the frame's size.

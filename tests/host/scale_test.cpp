@@ -150,15 +150,16 @@ TEST(ScaleFrame, AFlatColourStaysExactlyItself) {
 namespace {
 
 // Rescaling only the rows a change reaches gives what resampling the whole picture gives, and
-// says which rows it made: up and down, at the 4:3 correction, for a change at the top, the
-// middle and the bottom, and for none.
+// says which rows it made: up and down, at the 4:3 correction (with the width kept, doubled or
+// resampled), for a change at the top, the middle and the bottom, and for none.
 TEST(ScaleFrameRows, MakesAgainOnlyTheRowsAChangeReachesAndThemExactly) {
     struct Case {
         int w, h, outW, outH, top, bottom;
     };
     for (const Case c :
          {Case{64, 40, 80, 66, 0, 2}, Case{64, 40, 80, 66, 17, 19}, Case{64, 40, 80, 66, 38, 40},
-          Case{64, 40, 50, 23, 10, 30}, Case{64, 40, 80, 66, 5, 5}}) {
+          Case{64, 40, 50, 23, 10, 30}, Case{64, 40, 80, 66, 5, 5}, Case{64, 40, 64, 53, 12, 16},
+          Case{64, 40, 64, 53, 36, 40}, Case{32, 20, 64, 53, 7, 9}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.outW << "x" << c.outH
                                         << " rows " << c.top << "-" << c.bottom);
         host::Frame before = Picture(c.w, c.h);
