@@ -4,6 +4,14 @@
 # back where they left off, so the programs keep their ordinary loops. The drive C: is the
 # current directory, a folder of the runtime's memory file system that the page fills from its
 # own IndexedDB records before main (web/site/drive.js), and stores back file by file.
+
+# -O2 rather than -Os: a program's start runs once, in the browser's baseline compile of the
+# WebAssembly, where -Os's calls left in every small helper (emscripten builds -Os without
+# inlining) made each fill of a screen-sized buffer a call a pixel; at -O2 the start and a blink
+# of the cursor take a fraction of the time, for about a tenth more to download.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+
 add_link_options(
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=131072

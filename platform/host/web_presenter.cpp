@@ -12,22 +12,23 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/host/presenter.h"
 #include "platform/host/presenter_core.h"
 #include "platform/host/scale.h"
 #include "platform/host/window_presenter.h"
 
-// The canvas shows the picture (width x height pixels) at cssWidth x cssHeight device pixels; the
-// screen it came from is frameWidth x frameHeight, which the page maps the mouse into. Only rows
-// top to bottom (exclusive) of the picture differ from the one the canvas has.
+// The canvas shows the picture (width x height RGBA pixels) at cssWidth x cssHeight device
+// pixels; the screen it came from is frameWidth x frameHeight, which the page maps the mouse into.
+// Only rows top to bottom (exclusive) of the picture differ from the one the canvas has.
 // clang-format off
-EM_JS(void, pcxkit_web_present, (const uint8_t* rgb, int width, int height, int cssWidth,
+EM_JS(void, pcxkit_web_present, (const uint8_t* rgba, int width, int height, int cssWidth,
                                  int cssHeight, int frameWidth, int frameHeight, int top,
                                  int bottom), {
     if (Module.pcxkitPresent) {
-        Module.pcxkitPresent(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height,
-                             cssWidth, cssHeight, frameWidth, frameHeight, top, bottom);
+        Module.pcxkitPresent(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
+                             height, cssWidth, cssHeight, frameWidth, frameHeight, top, bottom);
     }
 });
 // clang-format on
@@ -276,7 +277,25 @@ protected:
         } else {
             scaledFor_ = -1;
         }
-        pcxkit_web_present(picture->rgb.data(), picture->width, picture->height, std::max(p.w, 1),
+        // The canvas takes RGBA: the changed rows are converted here, so the page hands the
+        // memory to the canvas as it is rather than converting pixels in script.
+        const size_t pixels = static_cast<size_t>(picture->width) * picture->height;
+        if (rgba_.size() != pixels * 4) {
+            rgba_.assign(pixels * 4, 0xFF);
+            changed = {0, picture->height};
+        }
+        if (!changed.Empty()) {
+            const size_t from = static_cast<size_t>(changed.top) * picture->width;
+            const size_t to = static_cast<size_t>(changed.bottom) * picture->width;
+            const uint8_t* in = picture->rgb.data() + from * 3;
+            uint8_t* out = rgba_.data() + from * 4;
+            for (size_t i = from; i < to; ++i, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        }
+        pcxkit_web_present(rgba_.data(), picture->width, picture->height, std::max(p.w, 1),
                            std::max(p.h, 1), frame.width, frame.height, changed.top,
                            changed.bottom);
     }
@@ -344,6 +363,8 @@ protected:
     Frame shown_;
     TextCursor drawnCursor_;
     Frame scaled_;
+    // The picture as the canvas takes it, four bytes a pixel (the fourth always opaque).
+    std::vector<uint8_t> rgba_;
     // What scaled_ was made for: the room's version (-1: nothing kept) and the frame's size.
     int scaledFor_ = -1;
     std::pair<int, int> scaledFrom_;

@@ -86,7 +86,6 @@
   // frame goes to the screen without the main thread copying the whole canvas for the
   // compositor (a pointer's move puts a few rows, and costs what putting them costs).
   const context = canvas.getContext("2d", { alpha: false, desynchronized: true });
-  let image = null;
   let canvasShown = "";
   // The emulated screen's size, which the canvas's picture may be scaled from.
   const screen = { width: 0, height: 0 };
@@ -116,20 +115,16 @@
   new ResizeObserver(measureRoom).observe(stage);
 
   // Rows top to bottom (exclusive) of the picture changed since the last one; a new size
-  // redraws all. Only those rows are converted and put on the canvas.
-  function present(rgb, width, height, cssWidth, cssHeight, screenWidth, screenHeight, top, bottom) {
+  // redraws all. The picture is the program's own memory, four bytes a pixel: it is handed to
+  // the canvas as it is, and only the changed rows are put.
+  function present(rgba, width, height, cssWidth, cssHeight, screenWidth, screenHeight, top, bottom) {
     let first = top;
     let last = bottom - 1;
-    if (canvas.width !== width || canvas.height !== height || !image) {
+    if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      image = context.createImageData(width, height);
       first = 0;
       last = height - 1;
-      const px = image.data;
-      for (let i = 3; i < px.length; i += 4) {
-        px[i] = 255;
-      }
     }
     if (!window.pcxkit.firstFrame) {
       window.pcxkit.firstFrame = performance.now();  // for tests/web/measure.py
@@ -153,14 +148,7 @@
     if (last < first) {
       return;
     }
-    const px = image.data;
-    const end = (last + 1) * width * 3;
-    for (let j = first * width * 3, i = first * width * 4; j < end; i += 4, j += 3) {
-      px[i] = rgb[j];
-      px[i + 1] = rgb[j + 1];
-      px[i + 2] = rgb[j + 2];
-    }
-    context.putImageData(image, 0, 0, 0, first, width, last - first + 1);
+    context.putImageData(new ImageData(rgba, width, height), 0, 0, 0, first, width, last - first + 1);
   }
 
   // An emulated desktop that draws its own pointer has the page's hidden over the picture.
