@@ -41,9 +41,21 @@ ChangedRows CompareFrames(const Frame& before, const Frame& now) {
         // Not a picture of its stated size: nothing to compare row by row.
         return {0, before.rgb == now.rgb ? 0 : height};
     }
+    // Eight bytes at a time: a pointer's move renders the whole screen, and the browser's libc
+    // compares byte by byte.
     auto rowSame = [&](int y) {
-        const size_t at = static_cast<size_t>(y) * rowBytes;
-        return std::memcmp(before.rgb.data() + at, now.rgb.data() + at, rowBytes) == 0;
+        const uint8_t* a = before.rgb.data() + static_cast<size_t>(y) * rowBytes;
+        const uint8_t* b = now.rgb.data() + static_cast<size_t>(y) * rowBytes;
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            uint64_t wa = 0, wb = 0;
+            std::memcpy(&wa, a + i, 8);
+            std::memcpy(&wb, b + i, 8);
+            if (wa != wb) {
+                return false;
+            }
+        }
+        return std::memcmp(a + i, b + i, rowBytes - i) == 0;
     };
     int top = 0;
     int bottom = height;
