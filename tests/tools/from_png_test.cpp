@@ -239,6 +239,16 @@ TEST_F(FromPng, IndexedPngsGiveTheWholePictureFile) {
 }
 
 TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
+    // An RGBA picture is a 32-bit one only where some pixel is not opaque, which may show late.
+    const auto withAlpha = [](PngPicture p, bool lastTransparent) {
+        for (size_t i = 3; i < p.samples.size(); i += 4) {
+            p.samples[i] = 255;
+        }
+        if (lastTransparent) {
+            p.samples.back() = 0;
+        }
+        return p;
+    };
     const struct {
         const char* label;
         PngPicture picture;
@@ -251,6 +261,11 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
         {"RGB of few colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6)},
         {"RGB of many colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7)},
         {"RGBA", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8)},
+        {"RGBA, opaque", withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 256, 10), false)},
+        {"RGBA, of few colours, opaque",
+         withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4, 10), false)},
+        {"RGBA, transparent in its last pixel",
+         withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 256, 10), true)},
         {"gray and alpha", TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 5, 9)},
     };
     for (const auto& c : cases) {
@@ -317,6 +332,7 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
     const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
     const Bytes fewRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6));
     const Bytes manyRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7));
+    const Bytes rgba = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8));
     const struct {
         const char* label;
         const Bytes& png;
@@ -329,7 +345,8 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
         {"256 as rgba", all, "rgba"},        {"few RGB as rgb", fewRgb, "rgb"},
         {"few RGB as 256", fewRgb, "256"},   {"few RGB as 16", fewRgb, "16"},
         {"many RGB as rgb", manyRgb, "rgb"}, {"many RGB as rgba", manyRgb, "rgba"},
-        {"many RGB as 256", manyRgb, "256"},
+        {"many RGB as 256", manyRgb, "256"}, {"RGBA as rgba", rgba, "rgba"},
+        {"RGBA as rgb", rgba, "rgb"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);

@@ -246,9 +246,11 @@ struct PngReader::State {
     // Rows that need no transformation come from the stream, unless its data fail; then libpng
     // reads the PNG from its first row, skipping those the stream gave.
     std::span<const uint8_t> bytes;
+    bool fastLater = false;  // begun by the first ReadRows: a caller may read no row at all
     bool fast = false;
     PngRowStream stream;
     size_t rowBytes = 0;  // as the PNG holds them
+    size_t bytesPerPixel = 1;
     int depth = 8;
     bool spread = false;  // rows of fewer than 8 bits a pixel become a byte a pixel
 };
@@ -370,7 +372,8 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         s.rowBytes = (size_t(width) * channels * size_t(depth) + 7) / 8;
         s.spread = depth < 8 && !chunky;
         s.bytes = bytes;
-        s.fast = s.stream.Begin(bytes, s.rowBytes, depth < 8 ? 1 : channels, image.height);
+        s.bytesPerPixel = depth < 8 ? 1 : channels;
+        s.fastLater = true;
     }
     return true;
 }
@@ -385,6 +388,10 @@ bool PngReader::SamplesCut() const { return state_->cut.lost; }
 
 bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
     State& s = *state_;
+    if (s.fastLater) {
+        s.fastLater = false;
+        s.fast = s.stream.Begin(s.bytes, s.rowBytes, s.bytesPerPixel, shape_.height);
+    }
     int i = 0;
     for (; s.fast && i < count; ++i) {
         const uint8_t* row = s.stream.Next();
@@ -410,7 +417,7 @@ bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
 }
 
 bool PngReader::ReadAll(uint8_t* const* rows, std::string* error) {
-    if (state_->fast) {
+    if (state_->fast || state_->fastLater) {
         return ReadRows(rows, shape_.height, error);
     }
     if (!ReadImage(state_->png, const_cast<png_bytepp>(rows))) {

@@ -14,11 +14,11 @@ namespace {
 constexpr size_t kSignatureBytes = 8;
 // The ring holds this much, or kMinRingRows rows of a wide picture: enough that the inflater
 // seldom waits for the caller, few enough to stay in the larger caches.
-constexpr size_t kRingBytes = size_t{4} << 20;
+constexpr size_t kRingBytes = size_t{1} << 20;
 constexpr size_t kMinRingRows = 16;
 // The inflater tells the caller of its rows this often, and stops to see whether the caller has
 // made room.
-constexpr size_t kStepBytes = size_t{256} << 10;
+constexpr size_t kStepBytes = size_t{64} << 10;
 
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -121,8 +121,8 @@ const uint8_t* PngRowStream::Next() {
         Keep(true);
     }
     uint8_t* row = ring_.get() + (size_t(next_) * stride_) % ringBytes_;
-    const uint8_t* up = next_ == 0 ? zeros_.data()
-                                   : ring_.get() + (size_t(next_ - 1) * stride_) % ringBytes_ + 1;
+    const uint8_t* up =
+        next_ == 0 ? zeros_.data() : ring_.get() + (size_t(next_ - 1) * stride_) % ringBytes_ + 1;
     if (!Unfilter(row, up, stride_ - 1, bytesPerPixel_)) {
         failed_.store(true, std::memory_order_release);
         return nullptr;
