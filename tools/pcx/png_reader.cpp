@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/planes.h"
+#include "common/png_format.h"
 
 namespace pcxtool {
 
@@ -273,49 +274,7 @@ bool GatherData(std::span<const uint8_t> bytes, size_t most, std::vector<uint8_t
     return false;
 }
 
-uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Undoes the row's filter in place; false for a filter PNG does not have.
-bool Unfilter(uint8_t* row, const uint8_t* up, size_t n, size_t bpp) {
-    const uint8_t filter = row[0];
-    uint8_t* cur = row + 1;
-    switch (filter) {
-        case 0:
-            return true;
-        case 1:
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
-            }
-            return true;
-        case 2:
-            for (size_t i = 0; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            return true;
-        case 3:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + (up[i] >> 1));
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
-            }
-            return true;
-        case 4:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
-            }
-            return true;
-        default:
-            return false;
-    }
-}
+using pcxkit::png::Unfilter;
 
 // Inflates and unfilters every row, or false (and nothing held) when libpng should read them.
 bool InflateWhole(std::span<const uint8_t> bytes, WholeRows& w, int height) {
