@@ -81,8 +81,8 @@ const uint8_t* PngRowStream::Next() {
         Keep(true);
     }
     uint8_t* row = ring_.get() + (size_t(next_) * stride_) % ringBytes_;
-    const uint8_t* up = next_ == 0 ? zeros_.data()
-                                   : ring_.get() + (size_t(next_ - 1) * stride_) % ringBytes_ + 1;
+    const uint8_t* up =
+        next_ == 0 ? zeros_.data() : ring_.get() + (size_t(next_ - 1) * stride_) % ringBytes_ + 1;
     if (!Unfilter(row, up, stride_ - 1, bytesPerPixel_)) {
         failed_.store(true, std::memory_order_release);
         return nullptr;
