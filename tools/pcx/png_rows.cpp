@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/png_format.h"
+
 namespace pcxtool {
 namespace {
 
@@ -24,49 +26,7 @@ uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
 }
 
-uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Undoes the row's filter in place; false for a filter PNG does not have.
-bool Unfilter(uint8_t* row, const uint8_t* up, size_t n, size_t bpp) {
-    const uint8_t filter = row[0];
-    uint8_t* cur = row + 1;
-    switch (filter) {
-        case 0:
-            return true;
-        case 1:
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
-            }
-            return true;
-        case 2:
-            for (size_t i = 0; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            return true;
-        case 3:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + (up[i] >> 1));
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
-            }
-            return true;
-        case 4:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
-            }
-            return true;
-        default:
-            return false;
-    }
-}
+using pcxkit::png::Unfilter;
 
 }  // namespace
 
