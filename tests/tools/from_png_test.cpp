@@ -249,6 +249,15 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
         }
         return p;
     };
+    // Past 16 colours an RGB picture's rows are encoded as they come, which more than 256
+    // colours at the end must undo.
+    PngPicture lateColours = TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6);
+    for (size_t x = 0; x < size_t(kWidth); ++x) {
+        unsigned* pixel = &lateColours.samples[(size_t(kHeight - 1) * kWidth + x) * 3];
+        pixel[0] = unsigned(x);
+        pixel[1] = 255 - unsigned(x);
+        pixel[2] = unsigned(x * 3 % 256);
+    }
     const struct {
         const char* label;
         PngPicture picture;
@@ -260,6 +269,8 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
         {"16-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 16, 300, 5)},
         {"RGB of few colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6)},
         {"RGB of many colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7)},
+        {"RGB of eight colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 2, 13)},
+        {"RGB of more than 256 colours in its last row", lateColours},
         {"RGBA", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8)},
         {"RGBA, opaque", withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 256, 10), false)},
         {"RGBA, of few colours, opaque",
@@ -269,7 +280,9 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
         {"gray and alpha", TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 5, 9)},
     };
     for (const auto& c : cases) {
-        ExpectSameAsWhole(c.label, EncodePng(c.picture));
+        const Bytes png = EncodePng(c.picture);
+        ExpectSameAsWhole(c.label, png);
+        ExpectSameAsWhole(std::string(c.label) + ", uncompressed", png, "", false);
     }
 }
 
