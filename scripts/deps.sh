@@ -10,7 +10,7 @@ set -euo pipefail
 build=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  libpng-dev libdeflate-dev libsdl2-dev
+  libpng-dev libdeflate-dev libisal-dev libsdl2-dev
   # The Python module and the gdk-pixbuf loader are built when these are present.
   python3-dev pybind11-dev python3-pybind11 python3-numpy libgdk-pixbuf-2.0-dev
 )

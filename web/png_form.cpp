@@ -1,25 +1,23 @@
 #include "web/png_form.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace pcxweb {
 namespace {
 
-constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr size_t kChunkFraming = 12;  // length, type, CRC
+namespace png = pcxkit::png;
+using png::Be32;
+using png::kSignature;
+
 // A PCX window is described by signed 16-bit coordinates.
 constexpr uint32_t kMaxSide = 32767;
 // Deflate expands its input at most about 1032 times: a PNG whose rows need more than that of
 // its size cannot hold them, and is refused before any memory is taken for them.
 constexpr uint64_t kMaxInflation = 1100;
-constexpr double kMetresPerInch = 0.0254;
-constexpr int kMaxEntries = 256;
+constexpr int kMaxEntries = png::kMaxPaletteEntries;
 
 enum ColourType : int { kGray = 0, kRgb = 2, kPalette = 3, kGrayAlpha = 4, kRgba = 6 };
-enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 
 // Adam7: where each pass starts and how far its pixels are apart, across and down.
 constexpr int kStartX[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -27,61 +25,13 @@ constexpr int kStartY[7] = {0, 0, 4, 0, 2, 0, 1};
 constexpr int kStepX[7] = {8, 8, 4, 4, 2, 2, 1};
 constexpr int kStepY[7] = {8, 8, 8, 4, 4, 2, 2};
 
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
-void PutBe32(uint8_t* at, uint32_t v) {
-    at[0] = static_cast<uint8_t>(v >> 24);
-    at[1] = static_cast<uint8_t>(v >> 16);
-    at[2] = static_cast<uint8_t>(v >> 8);
-    at[3] = static_cast<uint8_t>(v);
-}
-
-const std::array<uint32_t, 256>& CrcTable() {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
-}
-
-uint32_t Crc(const uint8_t* data, size_t size) {
-    const auto& table = CrcTable();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
 void AppendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t size) {
     const size_t at = out.size();
-    out.resize(at + size + kChunkFraming);
-    PutBe32(&out[at], static_cast<uint32_t>(size));
-    std::memcpy(&out[at + 4], type, 4);
+    out.resize(at + size + png::kChunkFraming);
     if (size > 0) {
         std::memcpy(&out[at + 8], data, size);
     }
-    PutBe32(&out[at + 8 + size], Crc(&out[at + 4], size + 4));
-}
-
-uint8_t PaethPredictor(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a);
-    const int pb = std::abs(p - b);
-    const int pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) {
-        return static_cast<uint8_t>(a);
-    }
-    return static_cast<uint8_t>(pb <= pc ? b : c);
+    png::FrameChunk(&out[at], type, size);
 }
 
 bool Fail(std::string* error, const std::string& why) {
@@ -171,7 +121,7 @@ bool PngReading::Open(std::span<const uint8_t> file, std::string* error) {
             return Damaged(error, std::string("its data end early, in its ") + name + " chunk");
         }
         const std::span<const uint8_t> data = file.subspan(body, length);
-        if (Be32(&file[body + length]) != Crc(type, size_t{length} + 4)) {
+        if (Be32(&file[body + length]) != png::Crc32(type, size_t{length} + 4)) {
             if (critical) {
                 return Damaged(error, std::string("its ") + name + " chunk fails its CRC check");
             }
@@ -208,8 +158,8 @@ bool PngReading::Open(std::span<const uint8_t> file, std::string* error) {
             }
         } else if (std::memcmp(type, "pHYs", 4) == 0) {
             if (length == 9 && data[8] == 1 && !sawData) {
-                image_.dpiX = static_cast<int>(Be32(&data[0]) * kMetresPerInch + 0.5);
-                image_.dpiY = static_cast<int>(Be32(&data[4]) * kMetresPerInch + 0.5);
+                image_.dpiX = static_cast<int>(Be32(&data[0]) * png::kMetresPerInch + 0.5);
+                image_.dpiY = static_cast<int>(Be32(&data[4]) * png::kMetresPerInch + 0.5);
             }
         } else if (std::memcmp(type, "IDAT", 4) == 0) {
             if (colourType_ == kPalette && !sawPalette_) {
@@ -361,38 +311,8 @@ bool PngReading::Feed(std::span<const uint8_t> bytes, std::string* error) {
 }
 
 bool PngReading::Unfilter(std::string* error) {
-    const uint8_t filter = row_[0];
-    uint8_t* cur = row_.data() + 1;
-    const uint8_t* up = previous_.data();
-    const size_t n = rowBytes_;
-    switch (filter) {
-        case kNone:
-            break;
-        case kSub:
-            for (size_t i = bpp_; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp_]);
-            }
-            break;
-        case kUp:
-            for (size_t i = 0; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            break;
-        case kAverage:
-            for (size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp_ ? cur[i - bpp_] : 0;
-                cur[i] = static_cast<uint8_t>(cur[i] + (a + up[i]) / 2);
-            }
-            break;
-        case kPaeth:
-            for (size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp_ ? cur[i - bpp_] : 0;
-                const int c = i >= bpp_ ? up[i - bpp_] : 0;
-                cur[i] = static_cast<uint8_t>(cur[i] + PaethPredictor(a, up[i], c));
-            }
-            break;
-        default:
-            return Damaged(error, "a row has the unknown filter " + std::to_string(filter));
+    if (!png::Unfilter(row_.data(), previous_.data(), rowBytes_, bpp_)) {
+        return Damaged(error, "a row has the unknown filter " + std::to_string(row_[0]));
     }
     return true;
 }
@@ -503,26 +423,12 @@ bool PngReading::Finish(pcxkit::Image& image, std::string* error) {
 
 // --- Writing -----------------------------------------------------------------------------------
 
-namespace {
-
-int IndexDepth(int entries) {
-    constexpr int kDepths[] = {1, 2, 4, 8};
-    for (int depth : kDepths) {
-        if (entries <= (1 << depth)) {
-            return depth;
-        }
-    }
-    return 8;
-}
-
-}  // namespace
-
 PngWriting::PngWriting(const PngShape& shape) : shape_(shape) {
     int channels = 1;
     switch (shape.format) {
         case pcxkit::PixelFormat::Indexed:
             colourType_ = kPalette;
-            depth_ = IndexDepth(shape.palette.entries);
+            depth_ = png::IndexDepth(shape.palette.entries);
             break;
         case pcxkit::PixelFormat::Rgb:
             colourType_ = kRgb;
@@ -533,26 +439,18 @@ PngWriting::PngWriting(const PngShape& shape) : shape_(shape) {
             channels = 4;
             break;
     }
-    rowBytes_ = (size_t(shape.width) * size_t(channels) * size_t(depth_) + 7) / 8;
-    bpp_ = std::max<size_t>(1, size_t(channels * depth_) / 8);
-    adaptive_ = colourType_ != kPalette;
-    packed_.assign(rowBytes_, 0);
-    previous_.assign(rowBytes_, 0);
-    for (std::vector<uint8_t>& c : candidates_) {
-        c.assign(adaptive_ ? rowBytes_ : 0, 0);
-    }
+    filter_.rowBytes = (size_t(shape.width) * size_t(channels) * size_t(depth_) + 7) / 8;
+    filter_.bytesPerPixel = std::max<size_t>(1, size_t(channels * depth_) / 8);
+    filter_.adaptive = colourType_ != kPalette;
+    packed_.assign(filter_.rowBytes, 0);
+    previous_.assign(filter_.rowBytes, 0);
 }
 
 std::vector<uint8_t> PngWriting::Head() const {
     std::vector<uint8_t> out(kSignature, kSignature + sizeof kSignature);
     uint8_t ihdr[13];
-    PutBe32(ihdr, static_cast<uint32_t>(shape_.width));
-    PutBe32(ihdr + 4, static_cast<uint32_t>(shape_.height));
-    ihdr[8] = static_cast<uint8_t>(depth_);
-    ihdr[9] = static_cast<uint8_t>(colourType_);
-    ihdr[10] = 0;  // deflate
-    ihdr[11] = 0;  // adaptive filtering
-    ihdr[12] = 0;  // not interlaced
+    png::WriteHeader(ihdr, static_cast<uint32_t>(shape_.width),
+                     static_cast<uint32_t>(shape_.height), depth_, colourType_);
     AppendChunk(out, "IHDR", ihdr, sizeof ihdr);
     if (colourType_ == kPalette) {
         const size_t entries = size_t(std::clamp(shape_.palette.entries, 0, kMaxEntries));
@@ -560,93 +458,24 @@ std::vector<uint8_t> PngWriting::Head() const {
     }
     if (shape_.dpiX > 0 && shape_.dpiY > 0) {
         uint8_t phys[9];
-        PutBe32(phys, static_cast<uint32_t>(shape_.dpiX / kMetresPerInch + 0.5));
-        PutBe32(phys + 4, static_cast<uint32_t>(shape_.dpiY / kMetresPerInch + 0.5));
-        phys[8] = 1;  // the unit is the metre
+        png::WriteResolution(phys, shape_.dpiX, shape_.dpiY);
         AppendChunk(out, "pHYs", phys, sizeof phys);
     }
     return out;
 }
 
-// The row at the picture's depth: indices of fewer than 8 bits share bytes, leftmost in the
-// high bits.
-void PngWriting::Pack(const uint8_t* row) {
-    if (colourType_ != kPalette || depth_ == 8) {
-        std::memcpy(packed_.data(), row, rowBytes_);
-        return;
-    }
-    std::fill(packed_.begin(), packed_.end(), 0);
-    const size_t perByte = size_t(8 / depth_);
-    const unsigned mask = (1u << depth_) - 1;
-    for (size_t x = 0; x < size_t(shape_.width); ++x) {
-        const auto shift = static_cast<int>(8 - size_t(depth_) * (x % perByte + 1));
-        packed_[x / perByte] |= static_cast<uint8_t>((row[x] & mask) << shift);
-    }
-}
-
 // The filters pcx topng chooses: for indices Up where the row is mostly the one above, else
 // none; for colours the filter that leaves the smallest sum of magnitudes.
 void PngWriting::Row(const uint8_t* row, std::vector<uint8_t>& out) {
-    Pack(row);
-    const size_t n = rowBytes_;
-    const uint8_t* cur = packed_.data();
-    const uint8_t* up = previous_.data();
-    const size_t at = out.size();
-    out.resize(at + n + 1);
-    uint8_t* to = out.data() + at;
-    if (!adaptive_) {
-        size_t same = 0;
-        for (size_t i = 0; i < n; ++i) {
-            same += cur[i] == up[i] ? 1 : 0;
-        }
-        if (!first_ && same * 4 >= n * 3) {
-            to[0] = kUp;
-            for (size_t i = 0; i < n; ++i) {
-                to[1 + i] = static_cast<uint8_t>(cur[i] - up[i]);
-            }
-        } else {
-            to[0] = kNone;
-            std::memcpy(to + 1, cur, n);
-        }
+    // The row at the picture's depth: indices of fewer than 8 bits share bytes.
+    if (colourType_ != kPalette || depth_ == 8) {
+        std::memcpy(packed_.data(), row, filter_.rowBytes);
     } else {
-        uint64_t best = UINT64_MAX;
-        int chosen = kNone;
-        for (int f = kNone; f <= kPaeth; ++f) {
-            std::vector<uint8_t>& c = candidates_[f];
-            uint64_t sum = 0;
-            for (size_t i = 0; i < n; ++i) {
-                const int a = i >= bpp_ ? cur[i - bpp_] : 0;
-                const int b = up[i];
-                const int d = i >= bpp_ ? up[i - bpp_] : 0;
-                int predicted = 0;
-                switch (f) {
-                    case kSub:
-                        predicted = a;
-                        break;
-                    case kUp:
-                        predicted = b;
-                        break;
-                    case kAverage:
-                        predicted = (a + b) / 2;
-                        break;
-                    case kPaeth:
-                        predicted = PaethPredictor(a, b, d);
-                        break;
-                    default:
-                        break;
-                }
-                const auto v = static_cast<uint8_t>(cur[i] - predicted);
-                c[i] = v;
-                sum += v < 128 ? v : 256 - v;
-            }
-            if (sum < best) {
-                best = sum;
-                chosen = f;
-            }
-        }
-        to[0] = static_cast<uint8_t>(chosen);
-        std::memcpy(to + 1, candidates_[chosen].data(), n);
+        png::PackIndices(row, size_t(shape_.width), depth_, packed_.data());
     }
+    const size_t at = out.size();
+    out.resize(at + filter_.rowBytes + 1);
+    png::FilterRow(filter_, packed_.data(), previous_.data(), first_, out.data() + at);
     previous_.swap(packed_);
     first_ = false;
 }

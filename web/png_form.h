@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "codec/pcx_decoder.h"
+#include "common/png_format.h"
 
 namespace pcxweb {
 
@@ -93,21 +94,16 @@ public:
     std::vector<uint8_t> Head() const;
     // One row of the shape's width of pixels, filtered onto the end of `out`.
     void Row(const uint8_t* row, std::vector<uint8_t>& out);
-    size_t FilteredRowBytes() const { return rowBytes_ + 1; }
+    size_t FilteredRowBytes() const { return filter_.rowBytes + 1; }
 
 private:
-    void Pack(const uint8_t* row);
-
     PngShape shape_;
     int colourType_ = 3;
     int depth_ = 8;
-    size_t rowBytes_ = 0;
-    size_t bpp_ = 1;
-    bool adaptive_ = false;
+    pcxkit::png::RowFilter filter_;
     bool first_ = true;
     std::vector<uint8_t> packed_;
     std::vector<uint8_t> previous_;
-    std::vector<uint8_t> candidates_[5];
 };
 
 }  // namespace pcxweb

@@ -100,12 +100,15 @@ Bytes EncodePng(const PngPicture& p) {
     return out;
 }
 
-// The file as the codec makes it from the whole picture in memory.
+// The file as the codec makes it from the whole picture in memory, read by libpng alone.
 bool WholePictureFile(const Bytes& input, const std::string& kindName, bool compressed, Bytes& file,
                       std::string& error) {
     pcxkit::Image image;
-    const bool read = pcxtool::LooksLikePnm(input) ? pcxtool::ReadPnmImage(input, image, &error)
-                                                   : pcxtool::ReadPngImage(input, image, &error);
+    const bool read =
+        pcxtool::LooksLikePnm(input)
+            ? pcxtool::ReadPnmImage(input, image, &error)
+            : pcxtool::ReadPngImage(input, image, &error, pcxtool::kDefaultMaxPngPixels, nullptr,
+                                    pcxtool::PngRows::LibpngOnly);
     if (!read) {
         return false;
     }
@@ -236,6 +239,25 @@ TEST_F(FromPng, IndexedPngsGiveTheWholePictureFile) {
 }
 
 TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
+    // An RGBA picture is a 32-bit one only where some pixel is not opaque, which may show late.
+    const auto withAlpha = [](PngPicture p, bool lastTransparent) {
+        for (size_t i = 3; i < p.samples.size(); i += 4) {
+            p.samples[i] = 255;
+        }
+        if (lastTransparent) {
+            p.samples.back() = 0;
+        }
+        return p;
+    };
+    // Past 16 colours an RGB picture's rows are encoded as they come, which more than 256
+    // colours at the end must undo.
+    PngPicture lateColours = TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6);
+    for (size_t x = 0; x < size_t(kWidth); ++x) {
+        unsigned* pixel = &lateColours.samples[(size_t(kHeight - 1) * kWidth + x) * 3];
+        pixel[0] = unsigned(x);
+        pixel[1] = 255 - unsigned(x);
+        pixel[2] = unsigned(x * 3 % 256);
+    }
     const struct {
         const char* label;
         PngPicture picture;
@@ -247,11 +269,20 @@ TEST_F(FromPng, GrayAndTrueColourPngsGiveTheWholePictureFile) {
         {"16-bit gray", TrueColour(PNG_COLOR_TYPE_GRAY, 16, 300, 5)},
         {"RGB of few colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6)},
         {"RGB of many colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7)},
+        {"RGB of eight colours", TrueColour(PNG_COLOR_TYPE_RGB, 8, 2, 13)},
+        {"RGB of more than 256 colours in its last row", lateColours},
         {"RGBA", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8)},
+        {"RGBA, opaque", withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 256, 10), false)},
+        {"RGBA, of few colours, opaque",
+         withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 4, 10), false)},
+        {"RGBA, transparent in its last pixel",
+         withAlpha(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 256, 10), true)},
         {"gray and alpha", TrueColour(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 5, 9)},
     };
     for (const auto& c : cases) {
-        ExpectSameAsWhole(c.label, EncodePng(c.picture));
+        const Bytes png = EncodePng(c.picture);
+        ExpectSameAsWhole(c.label, png);
+        ExpectSameAsWhole(std::string(c.label) + ", uncompressed", png, "", false);
     }
 }
 
@@ -314,6 +345,7 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
     const Bytes sixteen = EncodePng(Indexed(16, 16, 4));
     const Bytes fewRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 4, 6));
     const Bytes manyRgb = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7));
+    const Bytes rgba = EncodePng(TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8));
     const struct {
         const char* label;
         const Bytes& png;
@@ -326,7 +358,8 @@ TEST_F(FromPng, AKindAskedForGivesTheWholePictureFile) {
         {"256 as rgba", all, "rgba"},        {"few RGB as rgb", fewRgb, "rgb"},
         {"few RGB as 256", fewRgb, "256"},   {"few RGB as 16", fewRgb, "16"},
         {"many RGB as rgb", manyRgb, "rgb"}, {"many RGB as rgba", manyRgb, "rgba"},
-        {"many RGB as 256", manyRgb, "256"},
+        {"many RGB as 256", manyRgb, "256"}, {"RGBA as rgba", rgba, "rgba"},
+        {"RGBA as rgb", rgba, "rgb"},
     };
     for (const auto& c : cases) {
         ExpectSameAsWhole(c.label, c.png, c.kind);
@@ -415,8 +448,9 @@ size_t PeakResidentBytes() {
     return static_cast<size_t>(usage.ru_maxrss) * 1024;
 }
 
-// The PNG with its IDAT chunks replaced by one holding `data`, with a right CRC unless `badCrc`.
-Bytes WithData(const Bytes& png, const Bytes& data, bool badCrc = false) {
+// The PNG with its IDAT chunks replaced by `pieces` holding `data` between them, each with a
+// right CRC but the one numbered `badCrc`.
+Bytes WithData(const Bytes& png, const Bytes& data, int pieces = 1, int badCrc = -1) {
     Bytes out(png.begin(), png.begin() + 8);
     bool placed = false;
     for (size_t at = 8; at + 12 <= png.size();) {
@@ -425,9 +459,11 @@ Bytes WithData(const Bytes& png, const Bytes& data, bool badCrc = false) {
         const bool idat = std::memcmp(&png[at + 4], "IDAT", 4) == 0;
         if (!idat) {
             out.insert(out.end(), png.begin() + at, png.begin() + at + 12 + length);
-        } else if (!placed) {
-            placed = true;
-            const auto n = static_cast<uint32_t>(data.size());
+        }
+        for (int piece = 0; idat && !placed && piece < pieces; ++piece) {
+            const size_t from = data.size() * size_t(piece) / size_t(pieces);
+            const size_t to = data.size() * size_t(piece + 1) / size_t(pieces);
+            const auto n = static_cast<uint32_t>(to - from);
             Bytes chunk = {uint8_t(n >> 24),
                            uint8_t(n >> 16),
                            uint8_t(n >> 8),
@@ -436,14 +472,15 @@ Bytes WithData(const Bytes& png, const Bytes& data, bool badCrc = false) {
                            'D',
                            'A',
                            'T'};
-            chunk.insert(chunk.end(), data.begin(), data.end());
-            uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(data.size() + 4));
-            crc ^= badCrc ? 1 : 0;
+            chunk.insert(chunk.end(), data.begin() + from, data.begin() + to);
+            uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(n + 4));
+            crc ^= piece == badCrc ? 1 : 0;
             for (const int shift : {24, 16, 8, 0}) {
                 chunk.push_back(static_cast<uint8_t>(crc >> shift));
             }
             out.insert(out.end(), chunk.begin(), chunk.end());
         }
+        placed = placed || idat;
         at += 12 + length;
     }
     return out;
@@ -470,47 +507,79 @@ Bytes RawRows(const Bytes& png, size_t rawBytes) {
 Bytes Deflated(const Bytes& raw) {
     Bytes data(compressBound(raw.size()));
     uLongf size = data.size();
-    EXPECT_EQ(compress(data.data(), &size, raw.data(), raw.size()), Z_OK);
+    EXPECT_EQ(compress2(data.data(), &size, raw.data(), raw.size(), Z_BEST_SPEED), Z_OK);
     data.resize(size);
     return data;
 }
 
-// An indexed PNG's rows are inflated whole where that takes little memory, and read by libpng
-// otherwise; a damaged one reads the same either way: the same refusal, with the same words,
-// or the same file where libpng lets it pass.
+// Most PNGs' rows are inflated and unfiltered by the tool itself, others by libpng; a damaged
+// one reads the same either way: the same refusal, with the same words, or the same file where
+// libpng lets it pass. The damage lies part-way, so that rows have been taken before it is
+// found; the large picture's rows do not fit in the inflater's ring at once.
 TEST_F(FromPng, DamagedDataReadAsLibpngReadsThem) {
-    for (const int depth : {8, 4, 1}) {
-        SCOPED_TRACE(depth);
-        const PngPicture picture = Indexed(1 << depth, 1u << depth, depth);
+    PngPicture large = TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 11);
+    large.width = 1401;
+    large.height = 1103;
+    large.samples = Samples(size_t(large.width) * size_t(large.height) * 3, 256, 12);
+    const struct {
+        const char* label;
+        PngPicture picture;
+    } pictures[] = {
+        {"8-bit indexed", Indexed(256, 256, 8)},
+        {"4-bit indexed", Indexed(16, 16, 4)},
+        {"1-bit indexed", Indexed(2, 2, 1)},
+        {"gray", TrueColour(PNG_COLOR_TYPE_GRAY, 8, 256, 4)},
+        {"RGB", TrueColour(PNG_COLOR_TYPE_RGB, 8, 256, 7)},
+        {"RGBA", TrueColour(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, 8)},
+        {"large RGB", large},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.label);
+        const PngPicture& picture = p.picture;
         const Bytes png = EncodePng(picture);
-        const size_t stride = (size_t(kWidth) * size_t(depth) + 7) / 8 + 1;
-        const Bytes raw = RawRows(png, stride * kHeight);
+        const size_t height = size_t(picture.height);
+        const size_t stride =
+            (size_t(picture.width) * Channels(picture.colourType) * size_t(picture.depth) + 7) / 8 +
+            1;
+        const Bytes raw = RawRows(png, stride * height);
         Bytes badFilter = raw;
-        badFilter[stride * (kHeight / 2)] = 5;
+        badFilter[stride * (height * 7 / 8)] = 5;
         Bytes allPaeth = raw;  // every filter undone from the rows as they are
-        for (size_t y = 0; y < kHeight; ++y) {
+        for (size_t y = 0; y < height; ++y) {
             allPaeth[stride * y] = static_cast<uint8_t>(y % 5);
         }
         Bytes extra = raw;
         extra.insert(extra.end(), {1, 2, 3});
         const Bytes shortRows(raw.begin(), raw.end() - 7);
-        Bytes badAdler = Deflated(raw);
+        const Bytes deflated = Deflated(raw);
+        Bytes badAdler = deflated;
         badAdler.back() ^= 1;
+        Bytes brokenStream = deflated;
+        brokenStream.resize(brokenStream.size() * 3 / 4);
+        brokenStream.resize(brokenStream.size() + 64, 0xFF);
         const struct {
             const char* label;
             Bytes png;
         } cases[] = {
             {"as made", png},
-            {"one IDAT", WithData(png, Deflated(raw))},
-            {"a bad CRC", WithData(png, Deflated(raw), true)},
-            {"a filter PNG does not have", WithData(png, Deflated(badFilter))},
+            {"one IDAT", WithData(png, deflated)},
+            {"a bad CRC", WithData(png, deflated, 1, 0)},
+            {"a bad CRC in a later chunk", WithData(png, deflated, 5, 3)},
+            {"empty chunks between", WithData(png, deflated, int(deflated.size()) + 9)},
+            {"a filter PNG does not have", WithData(png, Deflated(badFilter), 3)},
             {"every filter", WithData(png, Deflated(allPaeth))},
             {"data past the last row", WithData(png, Deflated(extra))},
-            {"rows cut short", WithData(png, Deflated(shortRows))},
+            {"rows cut short", WithData(png, Deflated(shortRows), 4)},
+            {"a damaged stream", WithData(png, brokenStream, 4)},
             {"a bad checksum of the data", WithData(png, badAdler)},
             {"no data", WithData(png, {})},
         };
         for (const auto& c : cases) {
+            const std::string label = c.label;
+            if (p.picture.width > kWidth && label != "a bad CRC in a later chunk" &&
+                label != "a filter PNG does not have" && label != "a damaged stream") {
+                continue;  // the same again, at ten times the cost
+            }
             testing::internal::CaptureStderr();
             ExpectSameAsWhole(c.label, c.png);
             const std::string err = testing::internal::GetCapturedStderr();

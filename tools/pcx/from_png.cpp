@@ -29,6 +29,8 @@ namespace {
 // picture read whole, so memory stays bounded whatever the picture.
 constexpr size_t kMaxHeldBytes = size_t{16} << 20;
 
+constexpr uint8_t kOpaque = 0xFF;
+
 constexpr char kSamplesCut[] =
     "its 16-bit samples are cut to 8 bits, so the PCX file does not hold the picture exactly";
 
@@ -228,8 +230,11 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     return Made::Done;
 }
 
-// An opaque RGB PNG of more than 256 colours, which becomes a 24-bit PCX file as it is: its rows
-// are encoded on other cores as they are read, and the file written as it grows.
+// A true-colour PNG written as it is: an opaque RGB one of more than 256 colours as a 24-bit PCX
+// file, an RGBA one as a 32-bit file. Its rows are encoded on other cores as they are read, and
+// the file written as it grows. An RGBA picture is of that kind only where some pixel is not
+// opaque (else it is reduced as an RGB one), so unless that kind was asked for, the bytes are
+// held back until a pixel shows it; ReadWhole when none does, or the bytes held grow too many.
 Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
                          const Options& options, const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
@@ -239,33 +244,79 @@ Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
         return Made::Failed;
     }
     const pcxkit::Image& shape = reader.Shape();
-    // A PNG is at most 32767 pixels wide (Open refuses more), and so a line of this kind holds
+    const bool alpha = shape.format == pcxkit::PixelFormat::Rgba;
+    // A PNG is at most 32767 pixels wide (Open refuses more), and so a line of these kinds holds
     // every row.
-    const pcxkit::PcxKind& kind = *pcxkit::KindByName("rgb");
+    const pcxkit::PcxKind& kind = *pcxkit::KindByName(alpha ? "rgba" : "rgb");
     const pcxkit::PcxEncoder encoder(kind, shape.width, shape.height, shape.palette,
                                      !options.uncompressed, shape.dpiX, shape.dpiY);
-    std::vector<uint8_t> header, trailer;
-    encoder.AppendHeader(header);
+    std::vector<uint8_t> held, trailer;
+    encoder.AppendHeader(held);
     encoder.AppendTrailer(trailer);
-    if (!Put(sink, header)) {
-        return Made::WriteFailed;
+    bool settled = !alpha || !options.kind.empty();
+    if (settled) {
+        if (!Put(sink, held)) {
+            return Made::WriteFailed;
+        }
+        held = {};
     }
+    bool dropped = false, writeFailed = false;
     RowForm form;
     form.width = shape.width;
     form.rowBytes = shape.RowBytes();
-    bool writeFailed = false;
     RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
-        writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
-        return !writeFailed;
+        if (!settled) {
+            const size_t size = size_t(b.count) * b.stride;
+            for (size_t i = pcxkit::kRgbBytes; i < size && !settled; i += pcxkit::kRgbaBytes) {
+                settled = b.rows[i] != kOpaque;
+            }
+            if (settled) {
+                writeFailed = !Put(sink, held);
+                held = {};
+            }
+        }
+        if (settled) {
+            writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
+            return !writeFailed;
+        }
+        if (held.size() + b.encodedSize > kMaxHeldBytes) {
+            dropped = true;
+            return false;
+        }
+        held.insert(held.end(), b.encoded, b.encoded + b.encodedSize);
+        return true;
     });
     if (!ReadRowsInto(reader, rows, shape.height, in)) {
         return Made::Failed;
     }
-    if (!rows.Finish() || writeFailed || !Put(sink, trailer)) {
+    rows.Finish();
+    if (writeFailed) {
+        return Made::WriteFailed;
+    }
+    if (dropped || !settled) {
+        return Made::ReadWhole;  // nothing was written yet
+    }
+    if (!Put(sink, trailer)) {
         return Made::WriteFailed;
     }
     samplesCut = reader.SamplesCut();
     return Made::Done;
+}
+
+// An RGBA PNG, streamed when its kind is the 32-bit one (asked for, or to be found).
+Made StreamRgbaPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
+                   const ByteSink& sink, bool& samplesCut) {
+    PngReader reader;
+    std::string error;
+    if (!reader.Open(bytes, options.maxPixels, &error)) {
+        ReportError(InputName(in), error);
+        return Made::Failed;
+    }
+    if (reader.Shape().format != pcxkit::PixelFormat::Rgba || reader.Interlaced() ||
+        !(options.kind.empty() || options.kind == "rgba")) {
+        return Made::ReadWhole;
+    }
+    return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
 }
 
 // An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
@@ -294,7 +345,8 @@ Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const O
     }
     pcxkit::Image indexed = shape;
     indexed.format = pcxkit::PixelFormat::Indexed;
-    indexed.pixels.resize(size_t(shape.width) * size_t(shape.height));
+    // Taken as the rows come: a photograph shows its many colours within the first batch.
+    indexed.pixels.reserve(size_t(shape.width) * size_t(shape.height));
     constexpr int kBatchRows = 16;
     const size_t rgbRow = shape.RowBytes();
     std::vector<uint8_t> rgb(rgbRow * kBatchRows);
@@ -309,6 +361,7 @@ Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const O
             ReportError(InputName(in), error);
             return Made::Failed;
         }
+        indexed.pixels.resize(size_t(y + count) * size_t(shape.width));
         if (!numbering.Number(rgb.data(), pcxkit::kRgbBytes, size_t(shape.width) * size_t(count),
                               indexed.pixels.data() + size_t(y) * size_t(shape.width))) {
             // More than 256 colours: a 24-bit picture, unless another kind was asked for.
@@ -345,6 +398,9 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
         LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
     if (made == Made::ReadWhole && !LooksLikePnm(all)) {
         made = StreamRgbPng(all, in, options, sink, samplesCut);
+    }
+    if (made == Made::ReadWhole && !LooksLikePnm(all)) {
+        made = StreamRgbaPng(all, in, options, sink, samplesCut);
     }
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink, samplesCut);

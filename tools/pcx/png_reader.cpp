@@ -2,7 +2,6 @@
 // and keeps only plain locals, so a jump never skips a C++ destructor.
 #include "tools/pcx/png_reader.h"
 
-#include <libdeflate.h>
 #include <png.h>
 
 #include <array>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "codec/planes.h"
+#include "tools/pcx/png_rows.h"
 
 namespace pcxtool {
 
@@ -69,6 +69,17 @@ bool ReadImage(png_structp png, png_bytepp rows) {
         return false;
     }
     png_read_image(png, rows);
+    return true;
+}
+
+// Reads the first `count` rows, each into `row` over the one before.
+bool SkipRows(png_structp png, uint8_t* row, int count) {
+    if (setjmp(png_jmpbuf(png))) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        png_read_row(png, row, nullptr);
+    }
     return true;
 }
 
@@ -226,137 +237,22 @@ std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
            "; --max-pixels N raises the limit";
 }
 
-// libpng inflates a PNG's data in pieces with zlib; libdeflate inflates the whole of it in about
-// half the time, but only whole: the data of every IDAT chunk side by side, and room for every
-// row. Where those two together stay small (a 4096 x 4096 picture of 8 bits a pixel takes 29 MB,
-// one of true colour three times that) the rows are inflated so and unfiltered here; anything
-// unusual about the data (a bad checksum, too little or too much of it, an unknown filter) goes
-// back to libpng, which has not read a row yet and says what is wrong as it always has.
-constexpr size_t kMaxWholeBytes = size_t{32} << 20;
-
-struct WholeRows {
-    std::unique_ptr<uint8_t[]> raw;  // every row, its filter byte first, unfiltered in place
-    size_t rowBytes = 0;             // without the filter byte
-    size_t bytesPerPixel = 1;        // of the filters
-    int depth = 8;
-    bool spread = false;  // rows of fewer than 8 bits a pixel become a byte a pixel
-    int width = 0;
-    int next = 0;  // the row ReadRows gives next
-};
-
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
-// The PNG's IDAT data side by side, or false when its chunks do not read as a plain sequence.
-bool GatherData(std::span<const uint8_t> bytes, size_t most, std::vector<uint8_t>& data) {
-    size_t at = kSignatureBytes;
-    bool inData = false;
-    while (at + 12 <= bytes.size()) {
-        const size_t length = Be32(&bytes[at]);
-        const uint8_t* type = &bytes[at + 4];
-        if (length > bytes.size() - at - 12) {
-            return false;
-        }
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            if (data.size() + length > most ||
-                libdeflate_crc32(0, type, length + 4) != Be32(type + 4 + length)) {
-                return false;
-            }
-            data.insert(data.end(), type + 4, type + 4 + length);
-            inData = true;
-        } else if (inData || std::memcmp(type, "IEND", 4) == 0) {
-            return inData;
-        }
-        at += 12 + length;
-    }
-    return false;
-}
-
-uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-// Undoes the row's filter in place; false for a filter PNG does not have.
-bool Unfilter(uint8_t* row, const uint8_t* up, size_t n, size_t bpp) {
-    const uint8_t filter = row[0];
-    uint8_t* cur = row + 1;
-    switch (filter) {
-        case 0:
-            return true;
-        case 1:
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + cur[i - bpp]);
-            }
-            return true;
-        case 2:
-            for (size_t i = 0; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            return true;
-        case 3:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + (up[i] >> 1));
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + ((cur[i - bpp] + up[i]) >> 1));
-            }
-            return true;
-        case 4:
-            for (size_t i = 0; i < std::min(bpp, n); ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + up[i]);
-            }
-            for (size_t i = bpp; i < n; ++i) {
-                cur[i] = static_cast<uint8_t>(cur[i] + Paeth(cur[i - bpp], up[i], up[i - bpp]));
-            }
-            return true;
-        default:
-            return false;
-    }
-}
-
-// Inflates and unfilters every row, or false (and nothing held) when libpng should read them.
-bool InflateWhole(std::span<const uint8_t> bytes, WholeRows& w, int height) {
-    const size_t stride = w.rowBytes + 1;
-    const size_t rawBytes = stride * size_t(height);
-    std::vector<uint8_t> data;
-    if (rawBytes > kMaxWholeBytes || !GatherData(bytes, kMaxWholeBytes - rawBytes, data)) {
-        return false;
-    }
-    // Not cleared first: the inflate fills every byte, or the rows are not used.
-    w.raw = std::make_unique_for_overwrite<uint8_t[]>(rawBytes);
-    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
-    size_t made = 0;
-    const bool whole = inflater != nullptr &&
-                       libdeflate_zlib_decompress(inflater, data.data(), data.size(), w.raw.get(),
-                                                  rawBytes, &made) == LIBDEFLATE_SUCCESS &&
-                       made == rawBytes;
-    libdeflate_free_decompressor(inflater);
-    const std::vector<uint8_t> zeros(w.rowBytes, 0);
-    for (int y = 0; whole && y < height; ++y) {
-        uint8_t* row = w.raw.get() + size_t(y) * stride;
-        if (!Unfilter(row, y == 0 ? zeros.data() : row - stride + 1, w.rowBytes, w.bytesPerPixel)) {
-            break;
-        }
-        if (y + 1 == height) {
-            return true;
-        }
-    }
-    w.raw.reset();
-    return false;
-}
-
 struct PngReader::State {
     MemoryPng source;
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool checkIndices = false;
     SampleCut cut;
+    // Rows that need no transformation come from the stream, unless its data fail; then libpng
+    // reads the PNG from its first row, skipping those the stream gave.
     std::span<const uint8_t> bytes;
-    bool tryWhole = false;  // rows may be inflated whole, on the first ReadRows
-    WholeRows whole;
+    bool fastLater = false;  // begun by the first ReadRows: a caller may read no row at all
+    bool fast = false;
+    PngRowStream stream;
+    size_t rowBytes = 0;  // as the PNG holds them
+    size_t bytesPerPixel = 1;
+    int depth = 8;
+    bool spread = false;  // rows of fewer than 8 bits a pixel become a byte a pixel
 };
 
 PngReader::PngReader() = default;
@@ -368,7 +264,7 @@ PngReader::~PngReader() {
 }
 
 bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
-                     bool chunky) {
+                     bool chunky, PngRows how) {
     if (bytes.size() < kSignatureBytes || png_sig_cmp(bytes.data(), 0, kSignatureBytes) != 0) {
         return FailWith(error, "not a PNG file (its signature is missing)");
     }
@@ -421,6 +317,10 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
     }
     pcxkit::Image& image = shape_;
     image = pcxkit::Image{};
+    // As the PNG holds its rows: what libpng reports after PrepareImage is what it makes of them.
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    const size_t channels = png_get_channels(png, info);
     int grayDepth = 0;
     if (!PrepareImage(png, info, chunky, state_->cut, image.format, grayDepth)) {
         return FailWith(error, std::string("the PNG is damaged: ") + source.message);
@@ -459,18 +359,21 @@ bool PngReader::Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::st
         image.dpiY = static_cast<int>(yRes * kMetresPerInch + 0.5);
     }
     // Rows as the PNG holds them, which need no transformation but spreading chunky indices.
-    const int depth = png_get_bit_depth(png, info);
-    const int type = png_get_color_type(png, info);
-    if (image.format == pcxkit::PixelFormat::Indexed && depth <= 8 &&
-        (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY) &&
+    const bool asHeld =
+        image.format == pcxkit::PixelFormat::Indexed
+            ? depth <= 8 && (type == PNG_COLOR_TYPE_PALETTE || type == PNG_COLOR_TYPE_GRAY)
+            : depth == 8 &&
+                  (image.format == pcxkit::PixelFormat::Rgb ? type == PNG_COLOR_TYPE_RGB
+                                                            : type == PNG_COLOR_TYPE_RGBA);
+    if (how == PngRows::Fastest && asHeld &&
         png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
-        WholeRows& w = state_->whole;
-        w.depth = depth;
-        w.width = image.width;
-        w.rowBytes = (size_t(width) * size_t(depth) + 7) / 8;
-        w.spread = depth < 8 && !chunky;
-        state_->bytes = bytes;
-        state_->tryWhole = true;
+        State& s = *state_;
+        s.depth = depth;
+        s.rowBytes = (size_t(width) * channels * size_t(depth) + 7) / 8;
+        s.spread = depth < 8 && !chunky;
+        s.bytes = bytes;
+        s.bytesPerPixel = depth < 8 ? 1 : channels;
+        s.fastLater = true;
     }
     return true;
 }
@@ -484,34 +387,39 @@ bool PngReader::ChecksIndices() const { return state_->checkIndices; }
 bool PngReader::SamplesCut() const { return state_->cut.lost; }
 
 bool PngReader::ReadRows(uint8_t* const* rows, int count, std::string* error) {
-    WholeRows& w = state_->whole;
-    if (state_->tryWhole) {
-        state_->tryWhole = false;
-        InflateWhole(state_->bytes, w, shape_.height);
+    State& s = *state_;
+    if (s.fastLater) {
+        s.fastLater = false;
+        s.fast = s.stream.Begin(s.bytes, s.rowBytes, s.bytesPerPixel, shape_.height);
     }
-    if (w.raw != nullptr) {
-        const size_t stride = w.rowBytes + 1;
-        for (int i = 0; i < count && w.next < shape_.height; ++i, ++w.next) {
-            const uint8_t* row = w.raw.get() + size_t(w.next) * stride + 1;
-            if (w.spread) {
-                pcxkit::planes::ChunkyToPixels(row, w.depth,
-                                               std::span<uint8_t>(rows[i], size_t(w.width)));
-            } else {
-                std::memcpy(rows[i], row, w.rowBytes);
+    int i = 0;
+    for (; s.fast && i < count; ++i) {
+        const uint8_t* row = s.stream.Next();
+        if (row == nullptr) {
+            s.fast = false;
+            std::vector<uint8_t> skipped(png_get_rowbytes(s.png, s.info));
+            if (!SkipRows(s.png, skipped.data(), s.stream.Given())) {
+                return FailWith(error, std::string("the PNG is damaged: ") + s.source.message);
             }
+            break;
         }
-        if (w.next == shape_.height) {
-            w.raw.reset();
+        if (s.spread) {
+            pcxkit::planes::ChunkyToPixels(row, s.depth,
+                                           std::span<uint8_t>(rows[i], size_t(shape_.width)));
+        } else {
+            std::memcpy(rows[i], row, s.rowBytes);
         }
-        return true;
     }
-    if (!ReadSomeRows(state_->png, rows, count)) {
-        return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
+    if (i < count && !ReadSomeRows(s.png, rows + i, count - i)) {
+        return FailWith(error, std::string("the PNG is damaged: ") + s.source.message);
     }
     return true;
 }
 
 bool PngReader::ReadAll(uint8_t* const* rows, std::string* error) {
+    if (state_->fast || state_->fastLater) {
+        return ReadRows(rows, shape_.height, error);
+    }
     if (!ReadImage(state_->png, const_cast<png_bytepp>(rows))) {
         return FailWith(error, std::string("the PNG is damaged: ") + state_->source.message);
     }
@@ -524,9 +432,9 @@ std::string BadIndex(size_t row, int colour, int entries) {
 }
 
 bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels, bool* samplesCut) {
+                  uint64_t maxPixels, bool* samplesCut, PngRows how) {
     PngReader reader;
-    if (!reader.Open(bytes, maxPixels, error)) {
+    if (!reader.Open(bytes, maxPixels, error, false, how)) {
         return false;
     }
     image = reader.Shape();  // rows of one byte a pixel

@@ -18,8 +18,14 @@ namespace pcxtool {
 // that differ only in their low byte). pHYs in dots per metre becomes dots per inch. A picture
 // of more than maxPixels pixels is refused before any of its rows is read. False with *error a
 // sentence about the PNG.
+//
+// The rows of most PNGs are inflated and unfiltered here, faster than libpng does; `how` may ask
+// for libpng alone, whose reading those rows are held to: the same picture, the same refusal in
+// the same words.
+enum class PngRows { Fastest, LibpngOnly };
 bool ReadPngImage(std::span<const uint8_t> bytes, pcxkit::Image& image, std::string* error,
-                  uint64_t maxPixels = kDefaultMaxPngPixels, bool* samplesCut = nullptr);
+                  uint64_t maxPixels = kDefaultMaxPngPixels, bool* samplesCut = nullptr,
+                  PngRows how = PngRows::Fastest);
 
 // Why a picture of width x height pixels is refused under the limit of maxPixels.
 std::string TooManyPixels(uint64_t width, uint64_t height, uint64_t maxPixels,
@@ -40,7 +46,7 @@ public:
     // chunky: the rows of an indexed picture of fewer than 8 bits a pixel come as the PNG holds
     // them, ChunkyBits() a pixel, the leftmost in the top bits; else one byte a pixel.
     bool Open(std::span<const uint8_t> bytes, uint64_t maxPixels, std::string* error,
-              bool chunky = false);
+              bool chunky = false, PngRows how = PngRows::Fastest);
     const pcxkit::Image& Shape() const { return shape_; }
     // 1, 2 or 4 for chunky rows, else 0 (rows of Shape().RowBytes()).
     int ChunkyBits() const { return chunkyBits_; }

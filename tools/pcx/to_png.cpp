@@ -1,21 +1,12 @@
 // pcx topng: indexed in the file's own palette (at the fewest bits a pixel its entries need), or
 // true colour with alpha; a real resolution in the header becomes pHYs.
+#include "common/png_format.h"
 #include "tools/pcx/commands.h"
 #include "tools/pcx/convert.h"
 #include "tools/pcx/png_writer.h"
 
 namespace pcxtool {
 namespace {
-
-int IndexDepth(int entries) {
-    constexpr int kDepths[] = {1, 2, 4, 8};
-    for (int depth : kDepths) {
-        if (entries <= (1 << depth)) {
-            return depth;
-        }
-    }
-    return 8;
-}
 
 class PngSink final : public RowSink {
 public:
@@ -27,7 +18,7 @@ public:
         switch (format) {
             case pcxkit::PixelFormat::Indexed:
                 format_.colour = PngColour::Indexed;
-                format_.bitDepth = IndexDepth(p.palette.entries);
+                format_.bitDepth = pcxkit::png::IndexDepth(p.palette.entries);
                 palette_.assign(p.palette.rgb.begin(),
                                 p.palette.rgb.begin() + p.palette.entries * pcxkit::kRgbBytes);
                 break;
