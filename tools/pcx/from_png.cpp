@@ -43,6 +43,48 @@ bool Put(const ByteSink& sink, const std::vector<uint8_t>& bytes) {
 
 enum class Made { Done, Failed, WriteFailed, ReadWhole };
 
+// The bytes of a file whose kind is a guess until a batch of rows settles it: held back until
+// then (at most kMaxHeldBytes, past which the guess is dropped and the picture read whole), and
+// written as they come once it is settled.
+class HeldUntilSettled {
+public:
+    HeldUntilSettled(const ByteSink& sink, std::vector<uint8_t> header)
+        : sink_(sink), held_(std::move(header)) {}
+
+    // Writes what is held; from now on every batch is written as it comes.
+    void Settle() {
+        if (!settled_) {
+            settled_ = true;
+            writeFailed_ = !Put(sink_, held_);
+            held_ = {};
+        }
+    }
+    // Takes a batch, which may settle the kind; false once no more are wanted.
+    bool Take(const RowBatch& b, bool settles) {
+        if (settles) {
+            Settle();
+        }
+        if (settled_) {
+            writeFailed_ = writeFailed_ || !sink_(b.encoded, b.encodedSize);
+            return !writeFailed_;
+        }
+        if (held_.size() + b.encodedSize > kMaxHeldBytes) {
+            dropped_ = true;
+            return false;
+        }
+        held_.insert(held_.end(), b.encoded, b.encoded + b.encodedSize);
+        return true;
+    }
+    bool Settled() const { return settled_; }
+    bool Dropped() const { return dropped_; }
+    bool WriteFailed() const { return writeFailed_; }
+
+private:
+    const ByteSink& sink_;
+    std::vector<uint8_t> held_;
+    bool settled_ = false, dropped_ = false, writeFailed_ = false;
+};
+
 // The header, the rows of a picture already fitted to the kind, and the trailer.
 Made EncodeHeld(const pcxkit::Image& fitted, const pcxkit::PcxKind& kind, bool compressed,
                 const ByteSink& sink) {
@@ -118,8 +160,6 @@ Guess GuessKind(const pcxkit::Palette& palette, const Options& options) {
     return guess;
 }
 
-// An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
-// turned out wrong, or the PNG is one that only gives its rows all at once.
 // The PNG's rows read batch by batch straight into the encoder's batches, until the encoder
 // refuses more. On a damaged PNG the encoder is finished and the fault reported: false.
 bool ReadRowsInto(PngReader& reader, RowEncoder& rows, int height, const std::string& in) {
@@ -141,6 +181,8 @@ bool ReadRowsInto(PngReader& reader, RowEncoder& rows, int height, const std::st
     return true;
 }
 
+// An indexed PNG decoded and encoded row batch by row batch. ReadWhole when the guessed kind
+// turned out wrong, or the PNG is one that only gives its rows all at once.
 Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
                       const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
@@ -158,9 +200,9 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     const Guess guess = GuessKind(shape.palette, options);
     const pcxkit::PcxEncoder encoder(*guess.kind, shape.width, shape.height, shape.palette,
                                      !options.uncompressed, shape.dpiX, shape.dpiY);
-    std::vector<uint8_t> held;
-    encoder.AppendHeader(held);
-    bool settled = false, dropped = false, writeFailed = false;
+    std::vector<uint8_t> header;
+    encoder.AppendHeader(header);
+    HeldUntilSettled out(sink, std::move(header));
     int highest = 0, badRow = -1, badColour = 0;
     RowForm form;
     form.width = shape.width;
@@ -177,30 +219,16 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
             badRow = b.badRow;
             badColour = b.badColour;
         }
-        if (!settled && highest >= guess.settledFrom && badRow < 0) {
-            settled = true;
-            writeFailed = !Put(sink, held);
-            held = {};
-        }
-        if (settled) {
-            writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
-            return !writeFailed;
-        }
-        if (held.size() + b.encodedSize > kMaxHeldBytes) {
-            dropped = true;
-            return false;
-        }
-        held.insert(held.end(), b.encoded, b.encoded + b.encodedSize);
-        return true;
+        return out.Take(b, highest >= guess.settledFrom && badRow < 0);
     });
     if (!ReadRowsInto(reader, rows, shape.height, in)) {
         return Made::Failed;
     }
     rows.Finish();
-    if (writeFailed) {
+    if (out.WriteFailed()) {
         return Made::WriteFailed;
     }
-    if (dropped) {
+    if (out.Dropped()) {
         return Made::ReadWhole;
     }
     if (badRow >= 0) {
@@ -223,7 +251,8 @@ Made StreamIndexedPng(std::span<const uint8_t> bytes, const std::string& in, con
     }
     std::vector<uint8_t> trailer;
     encoder.AppendTrailer(trailer);
-    if ((!settled && !Put(sink, held)) || !Put(sink, trailer)) {
+    out.Settle();
+    if (out.WriteFailed() || !Put(sink, trailer)) {
         return Made::WriteFailed;
     }
     samplesCut = reader.SamplesCut();
@@ -250,50 +279,39 @@ Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
     const pcxkit::PcxKind& kind = *pcxkit::KindByName(alpha ? "rgba" : "rgb");
     const pcxkit::PcxEncoder encoder(kind, shape.width, shape.height, shape.palette,
                                      !options.uncompressed, shape.dpiX, shape.dpiY);
-    std::vector<uint8_t> held, trailer;
-    encoder.AppendHeader(held);
+    std::vector<uint8_t> header, trailer;
+    encoder.AppendHeader(header);
     encoder.AppendTrailer(trailer);
-    bool settled = !alpha || !options.kind.empty();
-    if (settled) {
-        if (!Put(sink, held)) {
+    HeldUntilSettled out(sink, std::move(header));
+    if (!alpha || !options.kind.empty()) {
+        out.Settle();
+        if (out.WriteFailed()) {
             return Made::WriteFailed;
         }
-        held = {};
     }
-    bool dropped = false, writeFailed = false;
+    const auto transparent = [](const RowBatch& b) {
+        const size_t size = size_t(b.count) * b.stride;
+        for (size_t i = pcxkit::kRgbBytes; i < size; i += pcxkit::kRgbaBytes) {
+            if (b.rows[i] != kOpaque) {
+                return true;
+            }
+        }
+        return false;
+    };
     RowForm form;
     form.width = shape.width;
     form.rowBytes = shape.RowBytes();
     RowEncoder rows(encoder, shape.height, form, [&](const RowBatch& b) {
-        if (!settled) {
-            const size_t size = size_t(b.count) * b.stride;
-            for (size_t i = pcxkit::kRgbBytes; i < size && !settled; i += pcxkit::kRgbaBytes) {
-                settled = b.rows[i] != kOpaque;
-            }
-            if (settled) {
-                writeFailed = !Put(sink, held);
-                held = {};
-            }
-        }
-        if (settled) {
-            writeFailed = writeFailed || !sink(b.encoded, b.encodedSize);
-            return !writeFailed;
-        }
-        if (held.size() + b.encodedSize > kMaxHeldBytes) {
-            dropped = true;
-            return false;
-        }
-        held.insert(held.end(), b.encoded, b.encoded + b.encodedSize);
-        return true;
+        return out.Take(b, !out.Settled() && transparent(b));
     });
     if (!ReadRowsInto(reader, rows, shape.height, in)) {
         return Made::Failed;
     }
     rows.Finish();
-    if (writeFailed) {
+    if (out.WriteFailed()) {
         return Made::WriteFailed;
     }
-    if (dropped || !settled) {
+    if (out.Dropped() || !out.Settled()) {
         return Made::ReadWhole;  // nothing was written yet
     }
     if (!Put(sink, trailer)) {
@@ -303,26 +321,11 @@ Made StreamTrueColourPng(std::span<const uint8_t> bytes, const std::string& in,
     return Made::Done;
 }
 
-// An RGBA PNG, streamed when its kind is the 32-bit one (asked for, or to be found).
-Made StreamRgbaPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
-                   const ByteSink& sink, bool& samplesCut) {
-    PngReader reader;
-    std::string error;
-    if (!reader.Open(bytes, options.maxPixels, &error)) {
-        ReportError(InputName(in), error);
-        return Made::Failed;
-    }
-    if (reader.Shape().format != pcxkit::PixelFormat::Rgba || reader.Interlaced() ||
-        !(options.kind.empty() || options.kind == "rgba")) {
-        return Made::ReadWhole;
-    }
-    return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
-}
-
 // An opaque true-colour PNG of at most 256 colours, numbered row batch by row batch as it is
-// read: the picture is held once, as indices, never in true colour. ReadWhole when it turns
-// out to have more colours (a photograph does within its first rows), when a true-colour kind
-// is asked for, or when the PNG gives its rows only all at once.
+// read: the picture is held once, as indices, never in true colour; an RGBA one goes to
+// StreamTrueColourPng. ReadWhole when it turns out to have more colours (a photograph does
+// within its first rows), when a true-colour kind is asked for, or when the PNG gives its rows
+// only all at once.
 Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const Options& options,
                   const ByteSink& sink, bool& samplesCut) {
     PngReader reader;
@@ -332,6 +335,10 @@ Made StreamRgbPng(std::span<const uint8_t> bytes, const std::string& in, const O
         return Made::Failed;
     }
     const pcxkit::Image& shape = reader.Shape();
+    if (shape.format == pcxkit::PixelFormat::Rgba && !reader.Interlaced() &&
+        (options.kind.empty() || options.kind == "rgba")) {
+        return StreamTrueColourPng(bytes, in, options, sink, samplesCut);
+    }
     if (shape.format != pcxkit::PixelFormat::Rgb || reader.Interlaced()) {
         return Made::ReadWhole;
     }
@@ -398,9 +405,6 @@ Made MakePcx(const std::string& in, const Options& options, const ByteSink& sink
         LooksLikePnm(all) ? Made::ReadWhole : StreamIndexedPng(all, in, options, sink, samplesCut);
     if (made == Made::ReadWhole && !LooksLikePnm(all)) {
         made = StreamRgbPng(all, in, options, sink, samplesCut);
-    }
-    if (made == Made::ReadWhole && !LooksLikePnm(all)) {
-        made = StreamRgbaPng(all, in, options, sink, samplesCut);
     }
     if (made == Made::ReadWhole) {
         made = MakeFromHeld(all, in, options, sink, samplesCut);

@@ -13,7 +13,7 @@
 namespace pcxtool {
 namespace {
 
-constexpr size_t kSignatureBytes = 8;
+constexpr size_t kSignatureBytes = sizeof pcxkit::png::kSignature;
 // The ring holds this much, or kMinRingRows rows of a wide picture: enough that the inflater
 // seldom waits for the caller, few enough to stay in the larger caches.
 constexpr size_t kRingBytes = size_t{1} << 20;
@@ -22,10 +22,7 @@ constexpr size_t kMinRingRows = 16;
 // made room.
 constexpr size_t kStepBytes = size_t{64} << 10;
 
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-}
-
+using pcxkit::png::Be32;
 using pcxkit::png::Unfilter;
 
 }  // namespace
